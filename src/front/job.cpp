@@ -1,0 +1,48 @@
+#include "front/job.h"
+
+#include "output/relocation.h"
+#include "output/section_writer.h"
+#include "reading/line_classifier.h"
+#include "reading/refusals.h"
+
+run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
+                       message_log* log) {
+    log_message(log, "Parsing input file\n");
+    run_status status = scan(image, settings.close_all, &job->map, &job->outline, log);
+    if (status != run_status::ok) return status;
+    if (job->outline.records.empty()) {
+        log_message(log, "No bookmarks found!\n");
+        return run_status::no_bookmarks;
+    }
+    status = check_rewritable(job->map, job->outline, static_cast<int64_t>(image.size()), log);
+    if (status != run_status::ok) return status;
+    log_message(log, "Updating bookmark tree\n");
+    link_outline_tree(&job->outline);
+    status = index_builder(job->outline, settings.skip_count, settings.last_decimal,
+                           &job->numbers, log);
+    if (status != run_status::ok) return status;
+    log_message(log, "New bookmark tree built succesfully\n");
+    return run_status::ok;
+}
+
+run_status assemble_job(std::string_view image, prepared_job* job, output_plan* plan,
+                        message_log* log) {
+    log_message(log, "Updating bookmark image\n");
+    outline_section section;
+    write_section(image, job->map, job->outline, job->numbers, &section);
+    return relocate_offsets(image, job->map, &section, plan, log);
+}
+
+memory_run run_in_memory(std::string_view image, const run_settings& settings) {
+    memory_run run;
+    message_log log;
+    prepared_job job;
+    run.status = prepare_job(image, settings, &job, &log);
+    if (run.status == run_status::ok) {
+        output_plan plan;
+        run.status = assemble_job(image, &job, &plan, &log);
+        if (run.status == run_status::ok) run.output = plan_to_string(plan, image);
+    }
+    run.messages = std::move(log.text);
+    return run;
+}

@@ -1,0 +1,39 @@
+// The whole job from the loaded bytes to the output's layout, with no file,
+// no console and no state outside its arguments: main and the tests run the
+// same path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "front/run_settings.h"
+#include "numbering/index_builder.h"
+#include "output/output_plan.h"
+#include "reading/document_map.h"
+#include "reading/message_log.h"
+#include "reading/pdf_object.h"
+#include "reading/run_status.h"
+
+struct prepared_job {
+    document_map map;
+    outline_list outline;
+    numbering numbers;
+};
+
+// Reads the outline and numbers it: everything up to the point where the
+// output file is opened.
+run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
+                       message_log* log);
+
+// Writes the new section and relocates the offsets into `plan`.
+run_status assemble_job(std::string_view image, prepared_job* job, output_plan* plan,
+                        message_log* log);
+
+struct memory_run {
+    run_status status = run_status::ok;
+    std::string messages;
+    std::string output;  // empty when no output would be written
+};
+
+// Both stages on a byte buffer, which is left unchanged.
+memory_run run_in_memory(std::string_view image, const run_settings& settings);

@@ -1,0 +1,121 @@
+// number-bookmarks: asks for a PDF file and three settings, and writes a copy
+// whose bookmark titles begin with their section numbers.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "front/dialogue.h"
+#include "front/job.h"
+#include "front/output_name.h"
+#include "output/output_file.h"
+#include "reading/input_image.h"
+
+namespace {
+// What the out-of-memory and signal handlers need; main sets them as the run
+// goes on. Nothing else in the tool keeps state outside its arguments.
+const char* oom_message = "Error allocation input_pdf_buffer\n";
+char temporary_path[4096] = "";
+}  // namespace
+
+static void drop_temporary() {
+    if (temporary_path[0]) ::unlink(temporary_path);
+}
+
+static void on_out_of_memory() {
+    std::fflush(stdout);
+    ssize_t ignored = ::write(STDOUT_FILENO, oom_message, std::strlen(oom_message));
+    (void)ignored;
+    drop_temporary();
+    ::_exit(1);
+}
+
+static void on_signal(int number) {
+    drop_temporary();
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
+
+static void install_handlers() {
+    std::set_new_handler(on_out_of_memory);
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, on_signal);
+}
+
+static int exit_status(run_status status) {
+    switch (status) {
+        case run_status::ok: return 0;
+        case run_status::input_error:
+        case run_status::output_error: return -1;
+        case run_status::no_bookmarks:
+        case run_status::refused: return -2;
+        case run_status::out_of_memory:
+        case run_status::no_first_item: return 1;
+    }
+    return 1;
+}
+
+static void say(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Opens the temporary output, writes the layout and renames it into place.
+static run_status write_result(const std::string& name, const input_image& image,
+                               prepared_job* job, message_log* log) {
+    output_file file;
+    if (is_same_file(name, image.device, image.inode) || !open_output(name, &file)) {
+        log_message(log, "Error opening output file %s\n", name.c_str());
+        return run_status::output_error;
+    }
+    std::snprintf(temporary_path, sizeof temporary_path, "%s", file.temporary.c_str());
+    oom_message = "Error allocating bookmark_buffer\n";
+    output_plan plan;
+    run_status status = assemble_job(image_view(image), job, &plan, log);
+    if (status == run_status::ok) {
+        // The target is checked again just before it is replaced.
+        bool written = write_output(&file, plan, image_view(image)) &&
+                       !is_same_file(name, image.device, image.inode) && commit_output(&file);
+        if (!written) {
+            log_message(log, "Error writing output file %s\n", name.c_str());
+            status = run_status::output_error;
+        }
+    }
+    discard_output(&file);
+    temporary_path[0] = '\0';
+    return status;
+}
+
+static run_status run(message_log* log) {
+    say("number-bookmarks: writes each bookmark's section number into its title\n");
+    say("Numbers 1, 1.2, 1.2.3 and annexes A, A.1, B; the rest of the file keeps its bytes\n");
+    say("Name of .pdf file: ");
+    std::string name;
+    if (!read_name_line(stdin, &name)) {
+        say("File name too short\n");
+        return run_status::ok;
+    }
+    std::string output = output_name_for(name);
+    log_message(log, "Output file name is %s\n", output.c_str());
+    input_image image;
+    run_status status = load_image(name, &image, log);
+    if (status != run_status::ok) return status;
+    run_settings settings = ask_settings(stdin, stdout);
+    oom_message = "Error allocating a pdf_object\n";
+    prepared_job job;
+    status = prepare_job(image_view(image), settings, &job, log);
+    if (status == run_status::ok) status = write_result(output, image, &job, log);
+    release_image(&image);
+    return status;
+}
+
+int main() {
+    install_handlers();
+    message_log log;
+    log.echo = stdout;
+    return exit_status(run(&log));
+}

@@ -1,0 +1,86 @@
+#include "output/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+static std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+static std::string base_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static mode_t new_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+bool open_output(const std::string& target, output_file* file) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        // An existing target must be a regular file the user may write.
+        if (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
+    }
+    std::string pattern = directory_of(target) + "/." + base_of(target) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    file->target = target;
+    file->temporary = name.data();
+    file->fd = fd;
+    if (::fchmod(fd, new_file_mode()) != 0) {
+        discard_output(file);
+        return false;
+    }
+    return true;
+}
+
+static bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(done));
+    }
+    return true;
+}
+
+bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
+    for (const output_piece& piece : plan.pieces)
+        if (!write_all(file->fd, piece_text(piece, image))) return false;
+    // Written with write(2), so there is no user-space buffer to flush; a
+    // failed close can still report a lost write.
+    bool ok = ::close(file->fd) == 0;
+    file->fd = -1;
+    return ok;
+}
+
+bool commit_output(output_file* file) {
+    if (::rename(file->temporary.c_str(), file->target.c_str()) != 0) return false;
+    file->temporary.clear();
+    return true;
+}
+
+void discard_output(output_file* file) {
+    if (file->fd >= 0) ::close(file->fd);
+    file->fd = -1;
+    if (!file->temporary.empty()) ::unlink(file->temporary.c_str());
+    file->temporary.clear();
+}
+
+bool is_same_file(const std::string& name, uint64_t device, uint64_t inode) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return false;
+    return static_cast<uint64_t>(info.st_dev) == device && static_cast<uint64_t>(info.st_ino) == inode;
+}

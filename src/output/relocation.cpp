@@ -1,0 +1,141 @@
+#include "output/relocation.h"
+
+#include <algorithm>
+#include <cinttypes>
+
+bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_patch* patch) {
+    std::string digits = std::to_string(value);
+    int64_t length = static_cast<int64_t>(digits.size());
+    patch->pos = site.pos;
+    if (zero_pad) {
+        if (value < 0 || length > site.width) return false;
+        patch->width = site.width;
+        patch->text = std::string(static_cast<size_t>(site.width - length), '0') + digits;
+        return true;
+    }
+    if (length > site.width + site.room) return false;
+    patch->width = std::max(length, site.width);
+    patch->text = digits + std::string(static_cast<size_t>(patch->width - length), ' ');
+    return true;
+}
+
+namespace {
+struct relocation {
+    std::string_view image;
+    const document_map* map = nullptr;
+    const outline_section* section = nullptr;
+    int64_t delta = 0;
+    std::vector<number_patch> patches;
+    message_log* log = nullptr;
+};
+}  // namespace
+
+// Adds the patch that writes `value` at `site`, unless it is unchanged;
+// false after the message when it does not fit.
+static bool add_patch(relocation* r, const number_site& site, int64_t value, bool zero_pad) {
+    if (site.pos < 0 || value == site.value) return true;
+    number_patch patch;
+    if (!make_patch(site, value, zero_pad, &patch)) {
+        log_message(r->log,
+                    "Error - no room to write %" PRId64 " over the number %" PRId64
+                    " at offset %" PRId64 "\n",
+                    value, site.value, site.pos);
+        return false;
+    }
+    r->patches.push_back(std::move(patch));
+    return true;
+}
+
+// The value shifted when it points behind the start of the old region.
+static int64_t shifted(const relocation& r, const number_site& site) {
+    return site.value > r.map->outline_start ? site.value + r.delta : site.value;
+}
+
+static bool patch_linearization(relocation* r) {
+    const document_map& map = *r->map;
+    if (map.linearized_length.pos >= 0 &&
+        !add_patch(r, map.linearized_length, map.linearized_length.value + r->delta, false))
+        return false;
+    return add_patch(r, map.main_xref_offset, shifted(*r, map.main_xref_offset), false) &&
+           add_patch(r, map.first_page_end, shifted(*r, map.first_page_end), false);
+}
+
+// The new offset of an entry's object.
+static int64_t entry_target(relocation* r, const xref_entry& entry) {
+    const document_map& map = *r->map;
+    int64_t offset = entry.offset.value;
+    if (offset >= map.outline_end) return offset + r->delta;
+    if (offset <= map.outline_start) return offset;
+    int64_t k = entry.object_number;
+    if (k < map.outlines_object)
+        log_message(r->log, "error object range %" PRId64 " vs %" PRId64 "\n", k,
+                    map.outlines_object);
+    auto found = r->section->bookmark_offsets.find(k);
+    if (found == r->section->bookmark_offsets.end()) {
+        log_message(r->log,
+                    "Error - xref_object=%" PRId64 " does not have a bookmark_offsets entry\n", k);
+        return offset;
+    }
+    return map.outline_start + found->second;
+}
+
+static bool patch_xref_sections(relocation* r) {
+    for (const xref_section& section : r->map->xref_sections) {
+        if (!add_patch(r, section.prev, shifted(*r, section.prev), false)) return false;
+        for (const xref_subsection& sub : section.subsections) {
+            if (!sub.loaded) log_message(r->log, "did not load xref base and number\n");
+            for (const xref_entry& entry : sub.entries) {
+                if (!entry.in_use) continue;
+                if (!add_patch(r, entry.offset, entry_target(r, entry), true)) return false;
+            }
+        }
+    }
+    for (const number_site& site : r->map->startxref_records)
+        if (!add_patch(r, site, shifted(*r, site), false)) return false;
+    return true;
+}
+
+// Head, new section and tail, with the patches written over the image's
+// numbers on the way.
+static void lay_out(relocation* r, std::string section, output_plan* plan) {
+    std::sort(r->patches.begin(), r->patches.end(),
+              [](const number_patch& a, const number_patch& b) { return a.pos < b.pos; });
+    int64_t start = r->map->outline_start;
+    int64_t end = r->map->outline_end;
+    int64_t cursor = 0;
+    bool section_done = false;
+    for (number_patch& patch : r->patches) {
+        if (patch.pos >= start && patch.pos < end) continue;  // never inside the region
+        if (patch.pos >= end && !section_done) {
+            plan_image(plan, cursor, start);
+            plan_bytes(plan, std::move(section));
+            cursor = end;
+            section_done = true;
+        }
+        plan_image(plan, cursor, patch.pos);
+        plan_bytes(plan, std::move(patch.text));
+        cursor = patch.pos + patch.width;
+    }
+    if (!section_done) {
+        plan_image(plan, cursor, start);
+        plan_bytes(plan, std::move(section));
+        cursor = end;
+    }
+    plan_image(plan, cursor, static_cast<int64_t>(r->image.size()));
+}
+
+run_status relocate_offsets(std::string_view image, const document_map& map,
+                            outline_section* section, output_plan* plan, message_log* log) {
+    relocation r;
+    r.image = image;
+    r.map = &map;
+    r.section = section;
+    r.log = log;
+    r.delta = static_cast<int64_t>(section->bytes.size()) - (map.outline_end - map.outline_start);
+    log_message(log, "New bookmark section is %" PRId64 " bytes larger\n", r.delta);
+    if (!patch_linearization(&r)) return run_status::refused;
+    log_message(log, "Updating cross references\n");
+    if (!patch_xref_sections(&r)) return run_status::refused;
+    lay_out(&r, std::move(section->bytes), plan);
+    return run_status::ok;
+}

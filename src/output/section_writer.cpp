@@ -1,0 +1,106 @@
+#include "output/section_writer.h"
+
+#include "reading/pdf_string.h"
+
+static std::string_view span_text(std::string_view image, byte_span span) {
+    return image.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start));
+}
+
+static void put_number(std::string* out, int64_t value) { *out += std::to_string(value); }
+
+static void put_reference(std::string* out, const char* key, const object_ref& ref) {
+    if (ref.number == 0) return;
+    *out += key;
+    *out += ' ';
+    put_number(out, ref.number);
+    *out += ' ';
+    put_number(out, ref.generation);
+    *out += " R \r";
+}
+
+static void put_count(std::string* out, int64_t count) {
+    if (count == 0) return;
+    *out += "/Count ";
+    put_number(out, count);
+    *out += " \r";
+}
+
+// "/Title (...)\r" in the title's own form, the number and a space in front.
+static void put_title(std::string* out, std::string_view image, const pdf_object& record,
+                      const std::string& number) {
+    bool hex = record.title == title_kind::hex;
+    std::string_view raw = span_text(image, record.title_raw);
+    *out += hex ? "/Title <" : "/Title (";
+    if (number.empty()) {
+        *out += raw;
+    } else {
+        *out += prefix_string(hex ? string_form::hex : string_form::literal, raw, number + " ");
+    }
+    *out += hex ? ">\r" : ")\r";
+}
+
+static void put_other_keys(std::string* out, std::string_view image, const outline_list& list,
+                           const pdf_object& record) {
+    for (int64_t i = record.other_begin; i < record.other_end; ++i) {
+        *out += span_text(image, list.other_keys[static_cast<size_t>(i)]);
+        *out += '\r';
+    }
+}
+
+static void put_header(std::string* out, const pdf_object& record) {
+    put_number(out, record.object_number);
+    *out += ' ';
+    put_number(out, record.generation);
+    *out += " obj\r<< \r";
+}
+
+static void put_root(std::string* out, std::string_view image, const outline_list& list,
+                     const pdf_object& root) {
+    put_header(out, root);
+    put_count(out, root.count);
+    put_reference(out, "/First", root.first);
+    put_reference(out, "/Last", root.last);
+    put_other_keys(out, image, list, root);
+    *out += ">> \rendobj\r";
+}
+
+static void put_item(std::string* out, std::string_view image, const outline_list& list,
+                     const pdf_object& item, const std::string& number) {
+    put_header(out, item);
+    if (item.title != title_kind::other) put_title(out, image, item, number);
+    if (item.dest.end > item.dest.start) {
+        *out += "/Dest ";
+        *out += span_text(image, item.dest);
+        *out += '\r';
+    }
+    put_reference(out, "/Parent", item.parent);
+    put_reference(out, "/Prev", item.prev);
+    put_reference(out, "/Next", item.next);
+    put_reference(out, "/First", item.first);
+    put_reference(out, "/Last", item.last);
+    put_count(out, item.count);
+    put_other_keys(out, image, list, item);
+    *out += ">> \rendobj\r";
+}
+
+void write_section(std::string_view image, const document_map& map, const outline_list& list,
+                   const numbering& numbers, outline_section* section) {
+    std::string& out = section->bytes;
+    out.reserve(static_cast<size_t>(map.outline_end - map.outline_start) * 11 / 10 + 64);
+    section->bookmark_offsets.reserve(list.records.size());
+    int64_t cursor = map.outline_start;
+    for (size_t i = 0; i < list.records.size(); ++i) {
+        const pdf_object& record = list.records[i];
+        // What lies between objects (line ends, comments) stays as it was.
+        out += span_text(image, {cursor, record.object.start});
+        section->bookmark_offsets[record.object_number] = static_cast<int64_t>(out.size());
+        if (!numbers.reached[i] || !record.dictionary) {
+            out += span_text(image, record.object);
+        } else if (i == 0) {
+            put_root(&out, image, list, record);
+        } else {
+            put_item(&out, image, list, record, numbers.number[i]);
+        }
+        cursor = record.object.end;
+    }
+}

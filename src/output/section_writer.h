@@ -1,0 +1,25 @@
+// The new outline section: the region's objects in file order, the ones the
+// tree reaches regenerated with their numbered titles, the others copied as
+// they stand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "numbering/index_builder.h"
+#include "reading/document_map.h"
+#include "reading/pdf_object.h"
+
+struct outline_section {
+    std::string bytes;
+    // Object number to its offset from the start of the section; when two
+    // records carry one number the later one's.
+    std::unordered_map<int64_t, int64_t> bookmark_offsets;
+};
+
+// Writes the section that replaces the image's bytes from map.outline_start
+// to map.outline_end.
+void write_section(std::string_view image, const document_map& map, const outline_list& list,
+                   const numbering& numbers, outline_section* section);

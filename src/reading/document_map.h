@@ -1,0 +1,60 @@
+// Everything the one pass over the file records besides the outline records:
+// the numbers that hold byte offsets, and what decides whether the file can
+// be rewritten at all.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A decimal number in the image.
+struct number_site {
+    int64_t pos = -1;   // first digit (or sign); -1 when absent
+    int64_t width = 0;  // its bytes
+    int64_t value = 0;
+    int64_t room = 0;   // spaces that follow it on its line, free to take digits
+};
+
+struct xref_entry {
+    number_site offset;  // the ten-digit offset field
+    int64_t object_number = 0;
+    int64_t generation = 0;
+    bool in_use = false;
+};
+
+struct xref_subsection {
+    int64_t header_pos = 0;
+    bool loaded = false;  // its header read as first object and count
+    int64_t first_object = 0;
+    std::vector<xref_entry> entries;
+};
+
+struct xref_section {
+    int64_t keyword_pos = -1;    // the xref line; -1 for a trailer without one
+    int64_t entries_start = 0;  // just after the xref line
+    std::vector<xref_subsection> subsections;
+    bool has_trailer = false;
+    number_site prev;  // the trailer's /Prev
+};
+
+struct object_header {
+    int64_t number = 0;
+    int64_t generation = 0;
+    int64_t pos = 0;
+};
+
+struct document_map {
+    std::vector<xref_section> xref_sections;
+    std::vector<number_site> startxref_records;
+    bool linearized = false;
+    number_site linearized_length;  // /L
+    number_site main_xref_offset;   // /T
+    number_site first_page_end;     // /E
+    bool outlines_seen = false;
+    int64_t outlines_object = 0;
+    int64_t outlines_generation = 0;
+    int64_t outline_start = -1;  // the outline root's header
+    int64_t outline_end = -1;    // just after the last endobj line of the region
+    std::vector<object_header> headers;  // object headers outside the region
+    int64_t xref_stream_pos = -1;        // a /Type /XRef object, or /XRefStm
+    int64_t encrypt_pos = -1;            // /Encrypt in a trailer
+};

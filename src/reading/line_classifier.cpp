@@ -1,0 +1,296 @@
+#include "reading/line_classifier.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <vector>
+
+#include "reading/line_buffer.h"
+#include "reading/outline_region.h"
+#include "reading/pdf_lexer.h"
+
+static bool contains(std::string_view line, std::string_view word) {
+    return line.find(word) != std::string_view::npos;
+}
+
+// A number's place in the image, and the spaces after it that may take more
+// digits: all of them before a line end or a delimiter, all but one before
+// anything else, which needs its separator.
+static number_site site_of(std::string_view text, const pdf_token& token) {
+    number_site site;
+    site.pos = token.start;
+    site.width = token.end - token.start;
+    site.value = token.value;
+    size_t size = text.size();
+    size_t after = static_cast<size_t>(token.end);
+    while (after < size && text[after] == ' ') ++after;
+    site.room = static_cast<int64_t>(after) - token.end;
+    bool separated = after == size || is_line_end(text[after]) || text[after] == '\n' ||
+                     is_pdf_delimiter(text[after]);
+    if (!separated && site.room > 0) --site.room;
+    return site;
+}
+
+// Where the data of a stream begins when this line holds its keyword: at the
+// end of the line, or followed by a line feed. -1 when it holds none.
+static int64_t stream_data_start(std::string_view text, int64_t pos, std::string_view line) {
+    size_t at = line.rfind("stream");
+    if (at == std::string_view::npos) return -1;
+    std::string_view before = trim_white(line.substr(0, at));
+    if (!before.empty() && before.substr(before.size() >= 2 ? before.size() - 2 : 0) != ">>")
+        return -1;
+    std::string_view after = line.substr(at + 6);
+    if (!after.empty() && after[0] == '\n') return pos + static_cast<int64_t>(at) + 7;
+    if (!trim_white(after).empty()) return -1;
+    int64_t next = next_line(text, pos);
+    if (next < static_cast<int64_t>(text.size()) && text[static_cast<size_t>(next)] == '\n')
+        ++next;
+    return next;
+}
+
+// The position after the endstream keyword that closes data starting at `data`.
+static int64_t skip_stream(std::string_view text, int64_t data) {
+    const char* found = static_cast<const char*>(memmem(
+        text.data() + data, text.size() - static_cast<size_t>(data), "endstream", 9));
+    return found ? found - text.data() + 9 : static_cast<int64_t>(text.size());
+}
+
+// Reads the dictionary entries from `pos` up to the ">>" that closes the
+// dictionary they stand in, giving each key and its value's first token to
+// `take`. Returns the position after that ">>", or after the last value read.
+template <typename take_entry>
+static int64_t read_entries(std::string_view text, int64_t pos, take_entry take) {
+    for (;;) {
+        pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) return key.end;
+        if (key.kind != token_kind::name) return pos;
+        int64_t value_end = skip_value(text, key.end);
+        if (value_end < 0) return pos;
+        take(token_text(text, key), next_token(text, key.end), value_end);
+        pos = value_end;
+    }
+}
+
+// The trailer's dictionary after the keyword at `pos`: its /Prev, and the
+// keys that make the file one this tool cannot rewrite.
+static int64_t read_trailer(std::string_view text, int64_t pos, xref_section* section,
+                            document_map* map) {
+    section->has_trailer = true;
+    pdf_token open = next_token(text, pos);
+    if (open.kind != token_kind::dict_open) return next_line(text, pos);
+    return read_entries(text, open.end, [&](std::string_view key, const pdf_token& value,
+                                            int64_t value_end) {
+        if (key == "/Prev" && value.kind == token_kind::integer && value.end == value_end)
+            section->prev = site_of(text, value);
+        if (key == "/Encrypt" && map->encrypt_pos < 0) map->encrypt_pos = value.start;
+        if (key == "/XRefStm" && map->xref_stream_pos < 0) map->xref_stream_pos = value.start;
+    });
+}
+
+// One entry "offset generation n|f" at `pos`; false when the tokens there
+// are not one.
+static bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry,
+                            int64_t* after) {
+    pdf_token offset = next_token(text, pos);
+    pdf_token generation = next_token(text, offset.end);
+    pdf_token flag = next_token(text, generation.end);
+    if (offset.kind != token_kind::integer || generation.kind != token_kind::integer) return false;
+    if (!token_is(text, flag, "n") && !token_is(text, flag, "f")) return false;
+    entry->offset = site_of(text, offset);
+    entry->generation = generation.value;
+    entry->in_use = token_is(text, flag, "n");
+    *after = flag.end;
+    return true;
+}
+
+// Reads the subsections after an xref line. Returns where the line walk goes
+// on: the trailer keyword's line, or the line that did not read.
+static int64_t read_xref_section(std::string_view text, int64_t pos, document_map* map) {
+    xref_section& section = map->xref_sections.emplace_back();
+    section.keyword_pos = pos;
+    section.entries_start = next_line(text, pos);
+    pos = section.entries_start;
+    for (;;) {
+        pdf_token first = next_token(text, pos);
+        if (first.kind == token_kind::end || token_is(text, first, "trailer")) return first.start;
+        xref_subsection& sub = section.subsections.emplace_back();
+        sub.header_pos = first.start;
+        pdf_token count = next_token(text, first.end);
+        if (first.kind != token_kind::integer || count.kind != token_kind::integer ||
+            count.value < 0 || line_end(text, first.start) < count.end)
+            return first.start;  // reported when the entries are relocated
+        sub.loaded = true;
+        sub.first_object = first.value;
+        pos = count.end;
+        for (int64_t i = 0; i < count.value; ++i) {
+            xref_entry entry;
+            int64_t after = 0;
+            if (!read_xref_entry(text, pos, &entry, &after)) break;
+            entry.object_number = sub.first_object + i;
+            sub.entries.push_back(entry);
+            pos = after;
+        }
+    }
+}
+
+// The /L, /T and /E of the linearization dictionary, whose /Linearized key
+// starts at `pos`.
+static void read_linearization(std::string_view text, int64_t pos, document_map* map) {
+    map->linearized = true;
+    read_entries(text, pos, [&](std::string_view key, const pdf_token& value, int64_t value_end) {
+        if (value.kind != token_kind::integer || value.end != value_end) return;
+        if (key == "/L") map->linearized_length = site_of(text, value);
+        if (key == "/T") map->main_xref_offset = site_of(text, value);
+        if (key == "/E") map->first_page_end = site_of(text, value);
+    });
+}
+
+// Takes /Outlines N G R from a line that names it.
+static void read_outlines_key(std::string_view text, int64_t pos, std::string_view line,
+                              document_map* map) {
+    int64_t limit = pos + static_cast<int64_t>(line.size());
+    int64_t at = pos;
+    while (at < limit) {
+        pdf_token token = next_token(text, at);
+        if (token.end > limit || token.kind == token_kind::end) return;
+        int64_t number = 0;
+        int64_t generation = 0;
+        if (token_is(text, token, "/Outlines") &&
+            read_reference(text, token.end, &number, &generation) >= 0) {
+            map->outlines_seen = true;
+            map->outlines_object = number;
+            map->outlines_generation = generation;
+        }
+        at = token.end;
+    }
+}
+
+namespace {
+struct walk_state {
+    std::string_view text;
+    bool close_all = false;
+    document_map* map = nullptr;
+    outline_list* list = nullptr;
+    message_log* log = nullptr;
+    run_status status = run_status::ok;
+};
+}  // namespace
+
+static bool names_outline_root(const document_map& map, const object_header& header) {
+    return map.outlines_seen && header.number == map.outlines_object &&
+           header.generation == map.outlines_generation;
+}
+
+// The line walk goes on after a header line; the outline region is read
+// whole when the header is its root's, met after the line that names it.
+static int64_t take_header(walk_state* state, const object_header& header, int64_t pos) {
+    if (!names_outline_root(*state->map, header) || !state->list->records.empty()) {
+        state->map->headers.push_back(header);
+        return -1;
+    }
+    state->status = scan_outline_region(state->text, header.pos, state->close_all, state->list,
+                                        state->map, state->log);
+    return state->status == run_status::ok ? state->map->outline_end : pos;
+}
+
+static int64_t take_startxref(walk_state* state, int64_t pos) {
+    pdf_token keyword = next_token(state->text, pos);
+    pdf_token number = next_token(state->text, keyword.end);
+    if (number.kind != token_kind::integer) return next_line(state->text, pos);
+    state->map->startxref_records.push_back(site_of(state->text, number));
+    return number.end;
+}
+
+static int64_t take_trailer(walk_state* state, int64_t pos) {
+    auto& sections = state->map->xref_sections;
+    if (sections.empty() || sections.back().has_trailer) sections.emplace_back();
+    pdf_token keyword = next_token(state->text, pos);
+    return read_trailer(state->text, keyword.end, &sections.back(), state->map);
+}
+
+// Tests the line at `pos` against the rules; returns where the walk goes on.
+static int64_t classify_line(walk_state* state, int64_t pos) {
+    std::string_view text = state->text;
+    document_map* map = state->map;
+    std::string_view line = line_at(text, pos);
+    object_header header;
+    int64_t after_header = 0;
+    if (read_object_header(text, pos, &header, &after_header)) {
+        int64_t next = take_header(state, header, pos);
+        if (next >= 0) return next;
+    } else if (first_word_is(line, "xref")) {
+        return read_xref_section(text, pos, map);
+    } else if (first_word_is(line, "trailer")) {
+        return take_trailer(state, pos);
+    } else if (first_word_is(line, "startxref")) {
+        return take_startxref(state, pos);
+    }
+    if (contains(line, "/Outlines")) read_outlines_key(text, pos, line, map);
+    size_t linearized = line.find("/Linearized");
+    if (!map->linearized && linearized != std::string_view::npos)
+        read_linearization(text, pos + static_cast<int64_t>(linearized), map);
+    if ((contains(line, "/Type /XRef") || contains(line, "/Type/XRef")) &&
+        map->xref_stream_pos < 0)
+        map->xref_stream_pos = pos;
+    int64_t data = stream_data_start(text, pos, line);
+    if (data >= 0) return skip_stream(text, data);
+    return next_line(text, pos);
+}
+
+template <typename keep_item>
+static void drop_inside(std::vector<keep_item>* items, int64_t start, int64_t end,
+                        int64_t keep_item::*pos) {
+    std::erase_if(*items, [&](const keep_item& item) {
+        return item.*pos >= start && item.*pos < end;
+    });
+}
+
+// A catalog stored after the outline names its root only once the walk has
+// passed the root's header: the region is then read from the recorded header,
+// and what the walk took from inside it is dropped.
+static run_status scan_late_root(walk_state* state) {
+    document_map* map = state->map;
+    outline_list* list = state->list;
+    if (!map->outlines_seen) return run_status::ok;
+    if (!list->records.empty() && list->records[0].object_number == map->outlines_object &&
+        list->records[0].generation == map->outlines_generation)
+        return run_status::ok;
+    const object_header* root = nullptr;
+    for (const object_header& header : map->headers)
+        if (names_outline_root(*map, header)) root = root ? root : &header;
+    if (!root) return run_status::ok;
+    *list = outline_list{};
+    run_status status = scan_outline_region(state->text, root->pos, state->close_all, list, map,
+                                            state->log);
+    if (status != run_status::ok) return status;
+    int64_t start = map->outline_start;
+    int64_t end = map->outline_end;
+    for (const xref_section& section : map->xref_sections) {
+        if (section.keyword_pos >= start && section.keyword_pos < end) {
+            log_message(state->log,
+                        "Error - the outline region from offset %" PRId64
+                        " holds a cross-reference section at offset %" PRId64 "\n",
+                        start, section.keyword_pos);
+            return run_status::refused;
+        }
+    }
+    drop_inside(&map->headers, start, end, &object_header::pos);
+    drop_inside(&map->startxref_records, start, end, &number_site::pos);
+    return run_status::ok;
+}
+
+run_status scan(std::string_view text, bool close_all, document_map* map, outline_list* list,
+                message_log* log) {
+    walk_state state{text, close_all, map, list, log};
+    int64_t size = static_cast<int64_t>(text.size());
+    int64_t pos = 0;
+    while (pos < size && state.status == run_status::ok) {
+        if (is_line_end(text[static_cast<size_t>(pos)])) {
+            ++pos;
+            continue;
+        }
+        int64_t next = classify_line(&state, pos);
+        pos = next > pos ? next : next_line(text, pos);
+    }
+    if (state.status != run_status::ok) return state.status;
+    return scan_late_root(&state);
+}

@@ -1,0 +1,209 @@
+#include "reading/outline_region.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+
+#include "reading/line_buffer.h"
+#include "reading/pdf_lexer.h"
+#include "reading/pdf_string.h"
+
+bool read_object_header(std::string_view text, int64_t pos, object_header* header,
+                        int64_t* after) {
+    int64_t limit = line_end(text, pos);
+    pdf_token number = next_token(text, pos);
+    if (number.kind != token_kind::integer || number.end > limit) return false;
+    pdf_token generation = next_token(text, number.end);
+    if (generation.kind != token_kind::integer || generation.end > limit) return false;
+    pdf_token obj = next_token(text, generation.end);
+    if (!token_is(text, obj, "obj") || obj.end > limit) return false;
+    header->number = number.value;
+    header->generation = generation.value;
+    header->pos = number.start;
+    *after = obj.end;
+    return true;
+}
+
+// The position just after the endobj keyword's line when only white space
+// follows it there, else just after the keyword.
+static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) {
+    int64_t end = line_end(text, after_keyword);
+    std::string_view rest = text.substr(static_cast<size_t>(after_keyword),
+                                        static_cast<size_t>(end - after_keyword));
+    if (!trim_white(rest).empty()) return after_keyword;
+    return end < static_cast<int64_t>(text.size()) ? end + 1 : end;
+}
+
+// The position after the endstream keyword of the stream whose keyword ends
+// at `after_keyword`, or -1 when there is none.
+static int64_t skip_stream_data(std::string_view text, int64_t after_keyword) {
+    const char* data = text.data();
+    const char* found = static_cast<const char*>(
+        memmem(data + after_keyword, text.size() - static_cast<size_t>(after_keyword),
+               "endstream", 9));
+    return found ? found - data + 9 : -1;
+}
+
+static void warn_unicode_title(std::string_view decoded, message_log* log) {
+    log_message(log, "WARNING: found a Unicode string\n");
+    log_message(log, "Found closing paren\n");
+    log_message(log, "Unicode string is :%s: \n", utf16be_to_utf8(decoded.substr(2)).c_str());
+}
+
+// Takes a /Title value into `record`; false when it is not a string.
+static bool capture_title(std::string_view text, const pdf_token& value, pdf_object* record,
+                          message_log* log) {
+    if (value.kind != token_kind::literal_string && value.kind != token_kind::hex_string)
+        return false;
+    record->title =
+        value.kind == token_kind::literal_string ? title_kind::literal : title_kind::hex;
+    record->title_raw = {value.start + 1, value.end - 1};
+    std::string_view raw = text.substr(static_cast<size_t>(value.start + 1),
+                                       static_cast<size_t>(value.end - value.start - 2));
+    string_form form =
+        record->title == title_kind::literal ? string_form::literal : string_form::hex;
+    std::string decoded = decode_string(form, raw);
+    if (is_utf16(decoded)) warn_unicode_title(decoded, log);
+    return true;
+}
+
+static object_ref* reference_field(std::string_view key, pdf_object* record, bool root) {
+    if (key == "/First") return &record->first;
+    if (key == "/Last") return &record->last;
+    if (root) return nullptr;
+    if (key == "/Next") return &record->next;
+    if (key == "/Parent") return &record->parent;
+    if (key == "/Prev") return &record->prev;
+    return nullptr;
+}
+
+// Takes one key of a dictionary into `record` when a rule captures it;
+// false leaves it to be carried over as it stands.
+static bool capture_key(std::string_view text, std::string_view key, int64_t value_start,
+                        int64_t value_end, bool close_all, bool root, pdf_object* record,
+                        message_log* log) {
+    pdf_token value = next_token(text, value_start);
+    if (key == "/Count") {
+        if (value.kind != token_kind::integer || value.end != value_end) return false;
+        record->count = close_all && value.value > 0 ? -value.value : value.value;
+        return true;
+    }
+    if (object_ref* field = reference_field(key, record, root)) {
+        object_ref ref;
+        if (read_reference(text, value_start, &ref.number, &ref.generation) != value_end)
+            return false;
+        *field = ref;
+        return true;
+    }
+    if (root) return false;
+    if (key == "/Title") {
+        if (capture_title(text, value, record, log)) return true;
+        record->title = title_kind::other;
+        log_message(log,
+                    "WARNING: the title of object %" PRId64 " is not a string and stays as it is\n",
+                    record->object_number);
+        return false;
+    }
+    if (key == "/Dest") {
+        record->dest = {value.start, value_end};
+        return true;
+    }
+    return false;
+}
+
+// Reads the dictionary body that follows "<<" at `pos`; returns the position
+// after its ">>", or -1 when it is not a well-formed dictionary.
+static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_all, bool root,
+                               outline_list* list, message_log* log) {
+    pdf_object* record = &list->records.back();
+    for (;;) {
+        pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) return key.end;
+        if (key.kind != token_kind::name) return -1;
+        int64_t value_end = skip_value(text, key.end);
+        if (value_end < 0) return -1;
+        int64_t value_start = skip_white(text, key.end);
+        if (!capture_key(text, token_text(text, key), value_start, value_end, close_all, root,
+                         record, log)) {
+            list->other_keys.push_back({key.start, value_end});
+            record->other_end = static_cast<int64_t>(list->other_keys.size());
+        }
+        pos = value_end;
+    }
+}
+
+static bool ends_region_scan(std::string_view text, const pdf_token& token) {
+    return token.kind == token_kind::end || token_is(text, token, "xref") ||
+           token_is(text, token, "trailer") || token_is(text, token, "startxref");
+}
+
+// Reads the body of the object whose header ends at `pos` up to and
+// including endobj; returns the position after the endobj keyword, or -1.
+static int64_t read_object_body(std::string_view text, int64_t pos, bool close_all, bool root,
+                                outline_list* list, message_log* log) {
+    pdf_object* record = &list->records.back();
+    pdf_token token = next_token(text, pos);
+    int64_t after = -1;
+    if (token.kind == token_kind::dict_open) {
+        after = read_dictionary(text, token.end, close_all, root, list, log);
+        record = &list->records.back();
+        record->dictionary = after >= 0;
+    } else if (!token_is(text, token, "endobj")) {
+        after = skip_value(text, pos);
+    }
+    if (after >= 0) {
+        token = next_token(text, after);
+        if (token_is(text, token, "stream")) {
+            after = skip_stream_data(text, token.end);
+            record->dictionary = false;  // a stream is carried over whole
+            if (after < 0) return -1;
+            token = next_token(text, after);
+        }
+    }
+    // Whatever does not read as a value is passed over up to its endobj; the
+    // object is then carried over as it stands.
+    while (!token_is(text, token, "endobj")) {
+        record->dictionary = false;
+        if (ends_region_scan(text, token)) return -1;
+        token = next_token(text, token.end);
+    }
+    return token.end;
+}
+
+static void note_references(const pdf_object& record, int64_t* highest) {
+    *highest = std::max({*highest, record.first.number, record.next.number});
+}
+
+run_status scan_outline_region(std::string_view text, int64_t start, bool close_all,
+                               outline_list* list, document_map* map, message_log* log) {
+    map->outline_start = start;
+    int64_t pos = start;
+    int64_t highest = 0;  // the highest object that /First or /Next names so far
+    for (;;) {
+        object_header header;
+        int64_t after = 0;
+        if (!read_object_header(text, skip_white(text, pos), &header, &after)) {
+            log_message(log,
+                        "Error - the outline region from offset %" PRId64
+                        " does not close: no object at offset %" PRId64 "\n",
+                        start, skip_white(text, pos));
+            return run_status::refused;
+        }
+        bool root = list->records.empty();
+        create_record(list, header.number, header.generation)->object.start = header.pos;
+        int64_t end = read_object_body(text, after, close_all, root, list, log);
+        if (end < 0) {
+            log_message(log,
+                        "Error - object %" PRId64 " at offset %" PRId64
+                        " in the outline region has no endobj\n",
+                        header.number, header.pos);
+            return run_status::refused;
+        }
+        pdf_object& record = list->records.back();
+        record.object.end = end_of_endobj_line(text, end);
+        map->outline_end = record.object.end;
+        note_references(record, &highest);
+        if (highest <= header.number) return run_status::ok;
+        pos = record.object.end;
+    }
+}

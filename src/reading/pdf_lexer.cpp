@@ -1,0 +1,173 @@
+#include "reading/pdf_lexer.h"
+
+#include <cstring>
+
+bool is_pdf_white(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool is_pdf_delimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+static bool is_regular(char c) { return !is_pdf_white(c) && !is_pdf_delimiter(c); }
+
+int64_t skip_white(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    while (pos < size) {
+        char c = text[static_cast<size_t>(pos)];
+        if (is_pdf_white(c)) {
+            ++pos;
+        } else if (c == '%') {
+            while (pos < size && text[static_cast<size_t>(pos)] != '\r' &&
+                   text[static_cast<size_t>(pos)] != '\n')
+                ++pos;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+bool parse_int64(std::string_view digits, int64_t* value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) {
+        negative = digits[i] == '-';
+        ++i;
+    }
+    if (i == digits.size()) return false;
+    uint64_t magnitude = 0;
+    for (; i < digits.size(); ++i) {
+        char c = digits[i];
+        if (c < '0' || c > '9') return false;
+        if (magnitude > (UINT64_C(1) << 62) / 5) return false;  // next step could overflow
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+        if (magnitude > static_cast<uint64_t>(INT64_MAX)) return false;
+    }
+    *value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+// The end of the literal string whose "(" is at `pos`, or -1 when it never closes.
+static int64_t literal_end(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    int64_t depth = 0;
+    for (int64_t i = pos; i < size; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return i + 1;
+        }
+    }
+    return -1;
+}
+
+static pdf_token classify_regular(std::string_view text, pdf_token token) {
+    std::string_view word = token_text(text, token);
+    char c = word[0];
+    bool numeric = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!numeric) {
+        token.kind = token_kind::keyword;
+    } else if (parse_int64(word, &token.value)) {
+        token.kind = token_kind::integer;
+    } else {
+        token.kind = token_kind::number;
+    }
+    return token;
+}
+
+pdf_token next_token(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    pdf_token token;
+    pos = skip_white(text, pos);
+    token.start = pos;
+    token.end = pos;
+    if (pos >= size) return token;
+    char c = text[static_cast<size_t>(pos)];
+    char c2 = pos + 1 < size ? text[static_cast<size_t>(pos + 1)] : '\0';
+    if (c == '(') {
+        int64_t end = literal_end(text, pos);
+        token.kind = end < 0 ? token_kind::unterminated : token_kind::literal_string;
+        token.end = end < 0 ? size : end;
+    } else if (c == '<' && c2 == '<') {
+        token.kind = token_kind::dict_open;
+        token.end = pos + 2;
+    } else if (c == '>' && c2 == '>') {
+        token.kind = token_kind::dict_close;
+        token.end = pos + 2;
+    } else if (c == '<') {
+        const void* close = std::memchr(text.data() + pos, '>', static_cast<size_t>(size - pos));
+        token.kind = close ? token_kind::hex_string : token_kind::unterminated;
+        token.end = close ? static_cast<const char*>(close) - text.data() + 1 : size;
+    } else if (c == '[' || c == ']') {
+        token.kind = c == '[' ? token_kind::array_open : token_kind::array_close;
+        token.end = pos + 1;
+    } else if (c == '/') {
+        int64_t end = pos + 1;
+        while (end < size && is_regular(text[static_cast<size_t>(end)])) ++end;
+        token.kind = token_kind::name;
+        token.end = end;
+    } else if (is_regular(c)) {
+        int64_t end = pos;
+        while (end < size && is_regular(text[static_cast<size_t>(end)])) ++end;
+        token.end = end;
+        token = classify_regular(text, token);
+    } else {
+        token.kind = token_kind::other;
+        token.end = pos + 1;
+    }
+    return token;
+}
+
+bool token_is(std::string_view text, const pdf_token& token, std::string_view word) {
+    return (token.kind == token_kind::keyword || token.kind == token_kind::name) &&
+           token_text(text, token) == word;
+}
+
+int64_t read_reference(std::string_view text, int64_t pos, int64_t* number, int64_t* generation) {
+    pdf_token first = next_token(text, pos);
+    if (first.kind != token_kind::integer) return -1;
+    pdf_token second = next_token(text, first.end);
+    if (second.kind != token_kind::integer) return -1;
+    pdf_token r = next_token(text, second.end);
+    if (!token_is(text, r, "R")) return -1;
+    *number = first.value;
+    *generation = second.value;
+    return r.end;
+}
+
+int64_t skip_value(std::string_view text, int64_t pos) {
+    int64_t number = 0;
+    int64_t generation = 0;
+    int64_t after_reference = read_reference(text, pos, &number, &generation);
+    if (after_reference >= 0) return after_reference;
+    // Arrays and dictionaries nest; one counter serves both, as only their
+    // extent matters here.
+    int64_t depth = 0;
+    do {
+        pdf_token token = next_token(text, pos);
+        switch (token.kind) {
+            case token_kind::end:
+            case token_kind::unterminated:
+                return -1;
+            case token_kind::dict_open:
+            case token_kind::array_open:
+                ++depth;
+                break;
+            case token_kind::dict_close:
+            case token_kind::array_close:
+                if (depth == 0) return -1;
+                --depth;
+                break;
+            default:
+                break;
+        }
+        pos = token.end;
+    } while (depth > 0);
+    return pos;
+}

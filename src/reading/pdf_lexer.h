@@ -1,0 +1,63 @@
+// PDF tokens, for the few places that read a dictionary rather than a line:
+// outline objects, cross-reference sections, trailers and the linearization
+// dictionary. A token never runs past the end of the view.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class token_kind {
+    end,           // no token before the end of the view
+    integer,       // optional sign and decimal digits that fit in 64 bits
+    number,        // any other number (a real, or an integer too large)
+    name,          // /Name
+    literal_string,
+    hex_string,
+    unterminated,  // a string that runs to the end of the view
+    dict_open,
+    dict_close,
+    array_open,
+    array_close,
+    keyword,       // a run of regular bytes: obj, endobj, R, n, true ...
+    other,         // a stray delimiter such as ) { }
+};
+
+struct pdf_token {
+    token_kind kind = token_kind::end;
+    int64_t start = 0;  // first byte
+    int64_t end = 0;    // just after the last byte
+    int64_t value = 0;  // for integers
+};
+
+bool is_pdf_white(char c);
+bool is_pdf_delimiter(char c);
+
+// The position of the first byte at or after `pos` that is neither white
+// space nor part of a comment.
+int64_t skip_white(std::string_view text, int64_t pos);
+
+// The token that starts at or after `pos`.
+pdf_token next_token(std::string_view text, int64_t pos);
+
+// True when `token` is the keyword or name spelled `word`.
+bool token_is(std::string_view text, const pdf_token& token, std::string_view word);
+
+// The bytes of `token`.
+inline std::string_view token_text(std::string_view text, const pdf_token& token) {
+    return text.substr(static_cast<size_t>(token.start),
+                       static_cast<size_t>(token.end - token.start));
+}
+
+// Reads decimal digits with an optional sign from `digits` (the whole view);
+// false when it is not such a number or does not fit in 64 bits.
+bool parse_int64(std::string_view digits, int64_t* value);
+
+// One whole value starting at `pos`: a reference N G R, an array or a
+// dictionary with everything nested in it, or a single token. Returns the
+// position just after it, or -1 when it does not end before the view does or
+// does not start with a value.
+int64_t skip_value(std::string_view text, int64_t pos);
+
+// When the tokens at `pos` read N G R, stores N and G and returns the position
+// after R; otherwise returns -1.
+int64_t read_reference(std::string_view text, int64_t pos, int64_t* number, int64_t* generation);

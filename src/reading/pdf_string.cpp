@@ -1,0 +1,196 @@
+#include "reading/pdf_string.h"
+
+#include <cstdint>
+
+static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+static bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// Decodes the escape after a backslash at raw[*i]; *i ends on its last byte.
+static void decode_escape(std::string_view raw, size_t* i, std::string* out) {
+    char c = raw[*i];
+    switch (c) {
+        case 'n': *out += '\n'; return;
+        case 'r': *out += '\r'; return;
+        case 't': *out += '\t'; return;
+        case 'b': *out += '\b'; return;
+        case 'f': *out += '\f'; return;
+        case '\r':  // backslash and line break: the string goes on, adding nothing
+            if (*i + 1 < raw.size() && raw[*i + 1] == '\n') ++*i;
+            return;
+        case '\n': return;
+        default: break;
+    }
+    if (is_octal(c)) {
+        int value = 0;
+        size_t digits = 0;
+        while (digits < 3 && *i < raw.size() && is_octal(raw[*i])) {
+            value = value * 8 + (raw[*i] - '0');
+            ++*i;
+            ++digits;
+        }
+        --*i;
+        *out += static_cast<char>(value & 0xFF);
+        return;
+    }
+    *out += c;  // \( \) \\ and unknown escapes stand for the byte itself
+}
+
+std::string decode_literal(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size()) {
+            ++i;
+            decode_escape(raw, &i, &out);
+        } else if (c == '\r') {
+            // An unescaped line break reads as one line feed.
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+            out += '\n';
+        } else if (c != '\\') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string decode_hex(std::string_view raw) {
+    std::string out;
+    int high = -1;
+    for (char c : raw) {
+        int digit = hex_digit(c);
+        if (digit < 0) continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            out += static_cast<char>(high * 16 + digit);
+            high = -1;
+        }
+    }
+    if (high >= 0) out += static_cast<char>(high * 16);
+    return out;
+}
+
+std::string decode_string(string_form form, std::string_view raw) {
+    return form == string_form::hex ? decode_hex(raw) : decode_literal(raw);
+}
+
+bool is_utf16(std::string_view decoded) {
+    return decoded.size() >= 2 && static_cast<unsigned char>(decoded[0]) == 0xFE &&
+           static_cast<unsigned char>(decoded[1]) == 0xFF;
+}
+
+static void append_utf8(uint32_t code, std::string* out) {
+    if (code < 0x80) {
+        *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out += static_cast<char>(0xC0 | (code >> 6));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out += static_cast<char>(0xE0 | (code >> 12));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (code >> 18));
+        *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string utf16be_to_utf8(std::string_view units) {
+    std::string out;
+    const uint32_t replacement = 0xFFFD;
+    size_t i = 0;
+    auto unit_at = [&](size_t k) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(units[k]) << 8 |
+                                     static_cast<unsigned char>(units[k + 1]));
+    };
+    for (; i + 1 < units.size(); i += 2) {
+        uint32_t unit = unit_at(i);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < units.size()) {
+            uint32_t low = unit_at(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                append_utf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), &out);
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(unit >= 0xD800 && unit < 0xE000 ? replacement : unit, &out);
+    }
+    if (i < units.size()) append_utf8(replacement, &out);
+    return out;
+}
+
+// How many raw bytes of a literal body spell its first `count` decoded bytes.
+static size_t literal_prefix_length(std::string_view raw, size_t count) {
+    std::string scratch;
+    size_t i = 0;
+    while (i < raw.size() && scratch.size() < count) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
+            ++i;
+            decode_escape(raw, &i, &scratch);
+        } else {
+            scratch += raw[i];
+        }
+        ++i;
+    }
+    return i;
+}
+
+// How many raw bytes of a hex body spell its first `count` decoded bytes.
+static size_t hex_prefix_length(std::string_view raw, size_t count) {
+    size_t digits = 0;
+    size_t i = 0;
+    while (i < raw.size() && digits < count * 2) {
+        if (hex_digit(raw[i]) >= 0) ++digits;
+        ++i;
+    }
+    return i;
+}
+
+static std::string hex_of(std::string_view bytes, bool lower) {
+    const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+static bool has_lower_hex(std::string_view raw) {
+    for (char c : raw)
+        if (c >= 'a' && c <= 'f') return true;
+    return false;
+}
+
+std::string prefix_string(string_form form, std::string_view raw, std::string_view prefix) {
+    std::string decoded = decode_string(form, raw);
+    if (form == string_form::hex) {
+        bool lower = has_lower_hex(raw);
+        if (!is_utf16(decoded)) return hex_of(prefix, lower) + std::string(raw);
+        std::string units;
+        for (char c : prefix) units += std::string(1, '\0') + c;
+        size_t mark = hex_prefix_length(raw, 2);
+        return std::string(raw.substr(0, mark)) + hex_of(units, lower) +
+               std::string(raw.substr(mark));
+    }
+    // Literal strings: ASCII digits, letters, dots and spaces need no escape.
+    if (!is_utf16(decoded)) return std::string(prefix) + std::string(raw);
+    size_t mark = literal_prefix_length(raw, 2);
+    bool escaped_mark = raw.substr(0, mark).find('\\') != std::string_view::npos;
+    std::string units;
+    for (char c : prefix) {
+        units += escaped_mark ? std::string("\\000") : std::string(1, '\0');
+        units += c;
+    }
+    return std::string(raw.substr(0, mark)) + units + std::string(raw.substr(mark));
+}

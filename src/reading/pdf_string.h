@@ -1,0 +1,30 @@
+// PDF string values: decoding them, and writing text in front of one in the
+// form the file already uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class string_form { literal, hex };
+
+// The bytes a literal string stands for; `raw` is what lies between its
+// parentheses. Escapes are resolved and line breaks read as PDF defines them.
+std::string decode_literal(std::string_view raw);
+
+// The bytes a hex string stands for; `raw` is what lies between < and >.
+std::string decode_hex(std::string_view raw);
+
+// The bytes a string of the given form stands for.
+std::string decode_string(string_form form, std::string_view raw);
+
+// True when the string's bytes begin with the UTF-16BE byte-order mark.
+bool is_utf16(std::string_view decoded);
+
+// UTF-16BE text (after the mark) as UTF-8, with U+FFFD for broken units.
+std::string utf16be_to_utf8(std::string_view units);
+
+// The raw string body (as written between the delimiters) that reads as
+// `prefix` followed by the text of `raw`. ASCII `prefix` is written as bytes,
+// or as UTF-16BE units after the mark when the string is UTF-16, each in the
+// way the string already spells its bytes (raw, octal escapes or hex digits).
+std::string prefix_string(string_form form, std::string_view raw, std::string_view prefix);

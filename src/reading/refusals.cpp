@@ -1,0 +1,54 @@
+#include "reading/refusals.h"
+
+#include <cinttypes>
+#include <unordered_set>
+
+// An object of the outline defined again outside the region means a later
+// update changed it: the region read is then not the live outline.
+static run_status check_redefinitions(const document_map& map, const outline_list& list,
+                                      message_log* log) {
+    std::unordered_set<int64_t> numbers;
+    numbers.reserve(list.records.size());
+    for (const pdf_object& record : list.records) numbers.insert(record.object_number);
+    for (const object_header& header : map.headers) {
+        if (numbers.count(header.number) == 0) continue;
+        if (header.number == list.records[0].object_number) {
+            log_message(log,
+                        "Error - the outline root %" PRId64 " %" PRId64
+                        " obj is defined again at offset %" PRId64 "\n",
+                        header.number, header.generation, header.pos);
+        } else {
+            log_message(log,
+                        "Error - object %" PRId64 " of the outline is defined again at offset %" PRId64
+                        ": a later update changed the outline\n",
+                        header.number, header.pos);
+        }
+        return run_status::refused;
+    }
+    return run_status::ok;
+}
+
+run_status check_rewritable(const document_map& map, const outline_list& list, int64_t size,
+                            message_log* log) {
+    if (map.xref_stream_pos >= 0) {
+        log_message(log,
+                    "Error - the file has a cross-reference stream (offset %" PRId64
+                    "), whose offsets this tool cannot rewrite\n",
+                    map.xref_stream_pos);
+        return run_status::refused;
+    }
+    if (map.encrypt_pos >= 0) {
+        log_message(log,
+                    "Error - the file is encrypted (/Encrypt in the trailer at offset %" PRId64
+                    "): its titles cannot be numbered\n",
+                    map.encrypt_pos);
+        return run_status::refused;
+    }
+    const int64_t two_gib = INT64_C(1) << 31;
+    if (size >= two_gib) {
+        log_message(log, "Error - the file is %" PRId64 " bytes long; files of 2 GiB or more are not handled\n",
+                    size);
+        return run_status::refused;
+    }
+    return check_redefinitions(map, list, log);
+}

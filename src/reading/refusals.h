@@ -1,0 +1,15 @@
+// What makes a file one that cannot be numbered without damage. Each check
+// prints one "Error - ..." line that says what was found and where.
+#pragma once
+
+#include <cstdint>
+
+#include "reading/document_map.h"
+#include "reading/message_log.h"
+#include "reading/pdf_object.h"
+#include "reading/run_status.h"
+
+// Returns ok, or refused after the message, for the outline read from a file
+// of `size` bytes.
+run_status check_rewritable(const document_map& map, const outline_list& list, int64_t size,
+                            message_log* log);

@@ -1,0 +1,120 @@
+#include "e2e_harness.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// Every directory made for a test is removed when the test program ends.
+static std::vector<std::string>& made_dirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+static void remove_made_dirs() {
+    for (const std::string& dir : made_dirs()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+}
+
+std::string make_temp_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/nb-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) std::abort();
+    if (made_dirs().empty()) std::atexit(remove_made_dirs);
+    made_dirs().push_back(name.data());
+    return name.data();
+}
+
+static std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int run_command(const std::string& command, std::string* output) {
+    output->clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
+    int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+tool_run run_tool(const std::string& dir, const std::string& answers) {
+    std::string answers_path = dir + "/../" + dir.substr(dir.rfind('/') + 1) + ".answers";
+    write_file(answers_path, answers);
+    std::string out_path = answers_path + ".out";
+    std::string command = "cd " + quoted(dir) + " && " + quoted(NB_BINARY) + " < " +
+                          quoted(answers_path) + " > " + quoted(out_path) + " 2>&1";
+    int status = std::system(command.c_str());
+    tool_run run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.stdout_text = read_file(out_path);
+    ::unlink(answers_path.c_str());
+    ::unlink(out_path.c_str());
+    return run;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool file_exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* handle = ::opendir(dir.c_str());
+    if (!handle) return names;
+    while (dirent* item = ::readdir(handle)) {
+        std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(handle);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string banner_and_name_prompt() {
+    return "number-bookmarks: writes each bookmark's section number into its title\n"
+           "Numbers 1, 1.2, 1.2.3 and annexes A, A.1, B; the rest of the file keeps its bytes\n"
+           "Name of .pdf file: ";
+}
+
+std::string settings_prompts() {
+    return "\nClose all bookmarks (Y/n)? "
+           "\nSome files have bookmarks before section 1, e.g. for the table\n"
+           "of contents.  These can be skipped over.\n"
+           "How many bookmarks to skip at the front: "
+           "\nSome files have annexes that should be numbered A, A.1, B, B.1...\n"
+           "(use 0 for no annexes)\n"
+           "Last decimal top-level number before numbering as annexes: ";
+}
+
+std::string expected_run(const std::string& name, const std::string& rest) {
+    return banner_and_name_prompt() + "Output file name is " + name + "\n" + settings_prompts() +
+           rest;
+}

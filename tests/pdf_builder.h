@@ -1,0 +1,57 @@
+// Writes small PDF files in the layout the tool reads: carriage-return line
+// ends, one key per line, a cross-reference table with correct offsets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct fixture_object {
+    int64_t number = 0;
+    int64_t generation = 0;
+    std::string body;  // the lines between the header and endobj, \r-separated
+};
+
+struct fixture_options {
+    bool linearized = false;     // a linearization dictionary and two xref sections
+    bool space_cr_entries = false;  // entries end in space CR instead of CR LF
+    bool padded_xref = false;    // the xref keyword after a run of spaces
+    int64_t root = 1;            // the catalog's object number
+};
+
+// One body from lines; each line gets a trailing \r but the last.
+std::string lines(const std::vector<std::string>& body_lines);
+
+// A whole file with the given objects in this order.
+std::string build_pdf(const std::vector<fixture_object>& objects,
+                      const fixture_options& options = {});
+
+// `base` with an incremental update appended: the objects, a new xref
+// section (one subsection per run of consecutive numbers) and a trailer whose
+// /Prev is the base's startxref.
+std::string append_update(const std::string& base, const std::vector<fixture_object>& objects,
+                          int64_t root, int64_t size);
+
+// A bookmark for the usual outline fixtures.
+struct fixture_bookmark {
+    std::string title;  // the literal string's bytes as written in the file
+    std::vector<fixture_bookmark> kids;
+    bool open = true;
+};
+
+struct outline_fixture_options {
+    fixture_options file;
+    int64_t first_outline_number = 3;  // the root; items follow in rising numbers
+    int64_t generation = 0;
+    bool catalog_after_outline = false;
+    std::string title_key = "/Title (";  // what stands before the title's bytes
+    std::string title_end = ")";
+};
+
+// A document of one page (object 2) whose catalog (object 1) names an outline
+// of these bookmarks. Items use /Dest [ 2 0 R /Fit ].
+std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
+                              const outline_fixture_options& options = {});
+
+// The offset of the first occurrence of `needle` in `text`; -1 when none.
+int64_t offset_of(const std::string& text, const std::string& needle);

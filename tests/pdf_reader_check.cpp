@@ -1,0 +1,187 @@
+#include "pdf_reader_check.h"
+
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "e2e_harness.h"
+
+bool qpdf_available() {
+    std::string output;
+    return run_command("qpdf --version", &output) == 0;
+}
+
+static std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::vector<std::string> qpdf_problems(const std::string& path, bool ignore_hints) {
+    std::string output;
+    int status = run_command("qpdf --check " + quoted(path), &output);
+    std::vector<std::string> problems;
+    if (status != 0 && status != 3) problems.push_back("qpdf exit status " + std::to_string(status));
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        bool problem = line.rfind("WARNING", 0) == 0 || line.rfind("ERROR", 0) == 0 ||
+                       line.find("error") != std::string::npos ||
+                       line.find("damaged") != std::string::npos;
+        if (!problem || line.find("operation succeeded with warnings") != std::string::npos)
+            continue;
+        size_t at = line.find(path);
+        if (at != std::string::npos) line.erase(at, path.size());
+        bool hint = line.find("hint table") != std::string::npos ||
+                    line.find("first page object offset mismatch") != std::string::npos ||
+                    line.find("object count mismatch for page") != std::string::npos;
+        if (ignore_hints && hint) continue;
+        problems.push_back(line);
+    }
+    return problems;
+}
+
+// Just enough JSON for qpdf's output.
+namespace {
+struct json {
+    enum kind_t { null, boolean, number, string, array, object } kind = null;
+    bool flag = false;
+    std::string text;
+    std::vector<json> items;
+    std::map<std::string, json> fields;
+};
+
+struct json_reader {
+    const std::string& in;
+    size_t at = 0;
+
+    void space() {
+        while (at < in.size() && (in[at] == ' ' || in[at] == '\n' || in[at] == '\r' || in[at] == '\t'))
+            ++at;
+    }
+    static void put_utf8(unsigned code, std::string* out) {
+        if (code < 0x80) {
+            *out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            *out += static_cast<char>(0xC0 | (code >> 6));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *out += static_cast<char>(0xE0 | (code >> 12));
+            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            *out += static_cast<char>(0xF0 | (code >> 18));
+            *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    std::string string_value() {
+        std::string out;
+        ++at;
+        while (at < in.size() && in[at] != '"') {
+            char c = in[at++];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            char e = in[at++];
+            if (e == 'u') {
+                unsigned code = static_cast<unsigned>(std::stoul(in.substr(at, 4), nullptr, 16));
+                at += 4;
+                if (code >= 0xD800 && code < 0xDC00 && in.compare(at, 2, "\\u") == 0) {
+                    unsigned low = static_cast<unsigned>(std::stoul(in.substr(at + 2, 4), nullptr, 16));
+                    at += 6;
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                }
+                put_utf8(code, &out);
+            } else {
+                out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e == 'b' ? '\b' : e == 'f' ? '\f' : e;
+            }
+        }
+        ++at;
+        return out;
+    }
+    json value() {
+        space();
+        json v;
+        if (at >= in.size()) return v;
+        char c = in[at];
+        if (c == '{') {
+            v.kind = json::object;
+            ++at;
+            for (space(); at < in.size() && in[at] != '}'; space()) {
+                std::string key = string_value();
+                space();
+                ++at;  // :
+                v.fields[key] = value();
+                space();
+                if (in[at] == ',') ++at;
+            }
+            ++at;
+        } else if (c == '[') {
+            v.kind = json::array;
+            ++at;
+            for (space(); at < in.size() && in[at] != ']'; space()) {
+                v.items.push_back(value());
+                space();
+                if (in[at] == ',') ++at;
+            }
+            ++at;
+        } else if (c == '"') {
+            v.kind = json::string;
+            v.text = string_value();
+        } else {
+            size_t start = at;
+            while (at < in.size() && in[at] != ',' && in[at] != '}' && in[at] != ']' && in[at] != '\n') ++at;
+            v.text = in.substr(start, at - start);
+            v.kind = v.text == "true" || v.text == "false" ? json::boolean : v.text == "null" ? json::null : json::number;
+            v.flag = v.text == "true";
+        }
+        return v;
+    }
+};
+
+void take_items(const json& list, std::vector<outline_item>* items) {
+    for (const json& entry : list.items) {
+        outline_item item;
+        auto title = entry.fields.find("title");
+        if (title != entry.fields.end()) item.title = title->second.text;
+        auto open = entry.fields.find("open");
+        item.open = open == entry.fields.end() || open->second.flag;
+        auto dest = entry.fields.find("dest");
+        item.has_dest = dest != entry.fields.end() && dest->second.kind != json::null;
+        auto kids = entry.fields.find("kids");
+        if (kids != entry.fields.end()) take_items(kids->second, &item.kids);
+        items->push_back(std::move(item));
+    }
+}
+}  // namespace
+
+bool read_outline(const std::string& path, std::vector<outline_item>* items) {
+    std::string output;
+    int status = run_command("qpdf --json --json-key=outlines " + quoted(path) + " 2>/dev/null", &output);
+    if (status != 0 && status != 3) return false;
+    json_reader reader{output};
+    json root = reader.value();
+    auto outlines = root.fields.find("outlines");
+    if (outlines == root.fields.end()) return false;
+    items->clear();
+    take_items(outlines->second, items);
+    return true;
+}
+
+std::string outline_summary(const std::vector<outline_item>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += "; ";
+        out += items[i].title;
+        if (!items[i].has_dest) out += "!";
+        if (!items[i].kids.empty()) {
+            out += items[i].open ? " [" : " {";
+            out += outline_summary(items[i].kids);
+            out += items[i].open ? "]" : "}";
+        }
+    }
+    return out;
+}

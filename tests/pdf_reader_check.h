@@ -1,0 +1,28 @@
+// An independent reader's view of a file, through qpdf: whether it opens
+// clean, and the outline it finds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// True when qpdf can be run here; the checks that need it are skipped otherwise.
+bool qpdf_available();
+
+// The problems `qpdf --check` reports, one per line without the file's name.
+// Hint-table warnings are left out when `ignore_hints`: the tool leaves /H as
+// it stands, so a linearized file's hint tables may no longer match.
+std::vector<std::string> qpdf_problems(const std::string& path, bool ignore_hints);
+
+struct outline_item {
+    std::string title;  // UTF-8
+    bool open = true;
+    bool has_dest = false;
+    std::vector<outline_item> kids;
+};
+
+// The outline as qpdf reads it; false when qpdf fails.
+bool read_outline(const std::string& path, std::vector<outline_item>* items);
+
+// A compact text of the tree: titles joined by "; ", kids in [ ] when open
+// and in { } when closed. Leaves without a destination are marked "!".
+std::string outline_summary(const std::vector<outline_item>& items);
