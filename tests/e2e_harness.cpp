@@ -36,7 +36,7 @@ std::string make_temp_dir() {
     return name.data();
 }
 
-static std::string quoted(const std::string& text) {
+std::string shell_quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
@@ -57,8 +57,8 @@ tool_run run_tool(const std::string& dir, const std::string& answers) {
     std::string answers_path = dir + "/../" + dir.substr(dir.rfind('/') + 1) + ".answers";
     write_file(answers_path, answers);
     std::string out_path = answers_path + ".out";
-    std::string command = "cd " + quoted(dir) + " && " + quoted(NB_BINARY) + " < " +
-                          quoted(answers_path) + " > " + quoted(out_path) + " 2>&1";
+    std::string command = "cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY) + " < " +
+                          shell_quoted(answers_path) + " > " + shell_quoted(out_path) + " 2>&1";
     int status = std::system(command.c_str());
     tool_run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -20,6 +20,9 @@ tool_run run_tool(const std::string& dir, const std::string& answers);
 // what it printed on stdout and stderr.
 int run_command(const std::string& command, std::string* output);
 
+// `text` in single quotes for sh.
+std::string shell_quoted(const std::string& text);
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

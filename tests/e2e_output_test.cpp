@@ -1,1 +1,181 @@
+// The whole job on files in the layout the tool reads, judged by an
+// independent reader.
 #include <gtest/gtest.h>
+
+#include "numbered_run.h"
+#include "pdf_builder.h"
+#include "pdf_reader_check.h"
+
+namespace {
+
+TEST(reader, qpdf_is_installed) {
+    if (!qpdf_available())
+        GTEST_SKIP() << "qpdf is not installed: the checks by an independent reader are skipped";
+}
+
+const std::vector<fixture_bookmark> report_outline = {
+    {lit("Contents"), {}},
+    {lit("Introduction"), {{lit("Purpose"), {}}, {lit("Scope"), {}, false}}},
+    {lit("Method"), {{lit("Data"), {{lit("Sources"), {}}}, false}, {lit("Analysis"), {}}}},
+    {lit("Results"), {}},
+    {lit("Glossary"), {{lit("Terms"), {}}}},
+};
+
+long long delta_of(const numbered_run& r) {
+    return static_cast<long long>(read_file(r.output_path).size()) -
+           static_cast<long long>(r.input_bytes.size());
+}
+
+TEST(e2e_output, settings_and_layouts) {
+    struct row {
+        const char* name;
+        outline_fixture_options options;
+        std::string answers;
+        std::string expected;
+    };
+    outline_fixture_options plain;
+    outline_fixture_options linearized;
+    linearized.file.linearized = true;
+    outline_fixture_options padded = linearized;
+    padded.file.padded_xref = true;
+    padded.file.space_cr_entries = true;
+    outline_fixture_options high = plain;
+    high.first_outline_number = 20000;
+    outline_fixture_options generation = plain;
+    generation.generation = 2;
+    outline_fixture_options catalog_after = plain;
+    catalog_after.catalog_after_outline = true;
+    const std::string all =
+        "1 Contents; 2 Introduction [2.1 Purpose; 2.2 Scope]; 3 Method [3.1 Data {3.1.1 Sources}; "
+        "3.2 Analysis]; 4 Results; 5 Glossary [5.1 Terms]";
+    const row rows[] = {
+        {"plain file, states kept", plain, "n\n0\n0\n", all},
+        {"linearized file", linearized, "n\n0\n0\n", all},
+        {"padded xref and space-CR entries", padded, "n\n0\n0\n", all},
+        {"object numbers above 10000", high, "n\n0\n0\n", all},
+        {"generation 2 outline", generation, "n\n0\n0\n", all},
+        {"catalog after the outline", catalog_after, "n\n0\n0\n", all},
+        {"close all", plain, "y\n0\n0\n",
+         "1 Contents; 2 Introduction {2.1 Purpose; 2.2 Scope}; 3 Method {3.1 Data {3.1.1 Sources}; "
+         "3.2 Analysis}; 4 Results; 5 Glossary {5.1 Terms}"},
+        {"skip the contents", linearized, "n\n1\n0\n",
+         "Contents; 1 Introduction [1.1 Purpose; 1.2 Scope]; 2 Method [2.1 Data {2.1.1 Sources}; "
+         "2.2 Analysis]; 3 Results; 4 Glossary [4.1 Terms]"},
+        {"annexes after 3", plain, "n 0 3\n",
+         "1 Contents; 2 Introduction [2.1 Purpose; 2.2 Scope]; 3 Method [3.1 Data {3.1.1 Sources}; "
+         "3.2 Analysis]; A Results; B Glossary [B.1 Terms]"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        numbered_run result = number_file(build_outline_pdf(report_outline, r.options), r.answers);
+        ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+        EXPECT_EQ(result.run.stdout_text, success_text("doc.num.pdf", delta_of(result)));
+        EXPECT_EQ(read_file(result.input_path), result.input_bytes);
+        std::string view = reader_view(result);
+        if (qpdf_available()) EXPECT_EQ(view, r.expected);
+    }
+}
+
+TEST(e2e_output, every_title_form_reads_back_numbered) {
+    std::vector<fixture_bookmark> outline = {
+        {lit("Plain"), {}},
+        {lit("Nested \\(escaped\\) text"), {}},
+        {lit("Part one \\\rand two"), {}},
+        {lit("Line one\rline two"), {}},
+        {lit(std::string("\xFE\xFF\0H\0i", 6)), {}},
+        {lit("\\376\\377\\000O\\000k"), {}},
+        {"<48656C6C6F>", {}},
+        {"<feff00480069>", {}},
+        {lit(std::string("\xFE\xFF\x4E\\(\0!", 7)), {}},
+        {lit("A (b) c"), {}},
+        {lit(""), {}},
+    };
+    numbered_run result = number_file(build_outline_pdf(outline), "y\n0\n0\n");
+    ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+    std::string view = reader_view(result);
+    if (qpdf_available()) {
+        EXPECT_EQ(view,
+                  "1 Plain; 2 Nested (escaped) text; 3 Part one and two; 4 Line one\nline two; "
+                  "5 Hi; 6 Ok; 7 Hello; 8 Hi; 9 \xE4\xB8\xA8!; 10 A (b) c; 11 ");
+    }
+    std::string out = read_file(result.output_path);
+    EXPECT_NE(out.find("/Title <372048656C6C6F>"), std::string::npos) << "hex stays hex, upper case";
+    EXPECT_NE(out.find("/Title <feff0038002000480069>"), std::string::npos) << "lower case kept";
+    EXPECT_NE(out.find("(\\376\\377\\0006\\000 \\000O\\000k)"), std::string::npos)
+        << "an escaped mark keeps the number escaped the same way";
+    EXPECT_NE(out.find(std::string("(\xFE\xFF\0" "5\0 \0H\0i)", 12)), std::string::npos);
+    EXPECT_EQ(result.run.stdout_text.find("string will be lost"), std::string::npos);
+}
+
+TEST(e2e_output, unicode_titles_are_reported_in_utf8) {
+    std::vector<fixture_bookmark> outline = {{lit(std::string("\xFE\xFF\0\xE9\0t", 6)), {}}};
+    numbered_run result = number_file(build_outline_pdf(outline), "n\n0\n0\n");
+    ASSERT_EQ(result.run.status, 0);
+    EXPECT_NE(result.run.stdout_text.find("WARNING: found a Unicode string\nFound closing paren\n"
+                                          "Unicode string is :\xC3\xA9t: \n"),
+              std::string::npos)
+        << result.run.stdout_text;
+}
+
+// A raw carriage return inside a UTF-16 code unit is a title byte; it survives.
+TEST(e2e_output, a_carriage_return_inside_a_code_unit_survives) {
+    std::string title = std::string("\xFE\xFF\x4E\x0D\0a", 6);
+    numbered_run result = number_file(build_outline_pdf({{lit(title), {}}}), "n\n0\n0\n");
+    ASSERT_EQ(result.run.status, 0);
+    std::string out = read_file(result.output_path);
+    EXPECT_NE(out.find(std::string("/Title (\xFE\xFF\0" "1\0 \x4E\x0D\0a)\r", 18)), std::string::npos);
+}
+
+// Keys the writer does not rewrite, an action dictionary among the outline
+// objects, and a stream object there: nothing is lost.
+TEST(e2e_output, other_keys_and_objects_are_carried_over) {
+    std::vector<fixture_object> objects = {
+        {1, 0, lines({"<< ", "/Type /Catalog ", "/Pages 9 0 R ", "/Outlines 3 0 R ", ">> "})},
+        {3, 0, lines({"<< ", "/Count 2 ", "/Type /Outlines ", "/First 4 0 R ", "/Last 6 0 R ", ">> "})},
+        {4, 0, lines({"<< ", "/Title (Actions)", "/Parent 3 0 R ", "/Next 6 0 R ", "/A 5 0 R ",
+                      "/C [ 1 0 0 ] ", "/F 2 ", "/SE 7 0 R ", ">> "})},
+        {5, 0, lines({"<< ", "/S /GoTo ", "/D [ 2 0 R /XYZ 304 607 2 ] ", ">> "})},
+        {6, 0, lines({"<< ", "/Title (Inline)", "/Parent 3 0 R ", "/Prev 4 0 R ",
+                      "/A << /S /GoTo /D [ 2 0 R /Fit ] >> ", ">> "})},
+        {7, 0, lines({"<< ", "/Length 5 ", ">> ", "stream\r\nq\rQ\r\nendstream"})},
+        {2, 0, lines({"<< ", "/Type /Page ", "/Parent 9 0 R ", "/MediaBox [ 0 0 612 792 ] ", ">> "})},
+        {9, 0, lines({"<< ", "/Type /Pages ", "/Kids [ 2 0 R ] ", "/Count 1 ", ">> "})},
+    };
+    numbered_run result = number_file(build_pdf(objects), "n\n0\n0\n");
+    ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+    std::string out = read_file(result.output_path);
+    for (const char* kept : {"/Type /Outlines\r", "/A 5 0 R\r", "/C [ 1 0 0 ]\r", "/F 2\r",
+                             "/SE 7 0 R\r", "/A << /S /GoTo /D [ 2 0 R /Fit ] >>\r",
+                             "5 0 obj\r<< \r/S /GoTo \r/D [ 2 0 R /XYZ 304 607 2 ] \r>> \rendobj\r",
+                             "stream\r\nq\rQ\r\nendstream"})
+        EXPECT_NE(out.find(kept), std::string::npos) << kept;
+    std::string view = reader_view(result);
+    if (qpdf_available()) EXPECT_EQ(view, "1 Actions; 2 Inline");
+}
+
+TEST(e2e_output, incremental_update_with_several_subsections) {
+    std::string base = build_outline_pdf(report_outline);
+    // The update replaces the page and adds an object far away: two subsections.
+    std::string pdf = append_update(
+        base,
+        {{2, 0, lines({"<< ", "/Type /Page ", "/Parent 10 0 R ", "/MediaBox [ 0 0 595 842 ] ",
+                       "/Resources << >> ", ">> "})},
+         {50, 0, lines({"<< ", "/Producer (update) ", ">> "})}},
+        1, 51);
+    numbered_run result = number_file(pdf, "n\n0\n0\n");
+    ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+    std::string view = reader_view(result);
+    if (qpdf_available())
+        EXPECT_EQ(view.substr(0, 36), "1 Contents; 2 Introduction [2.1 Purp");
+    std::string out = read_file(result.output_path);
+    // The update's entries point at their objects' new places.
+    long long delta = delta_of(result);
+    int64_t old_page = offset_of(pdf, "2 0 obj\r<< \r/Type /Page \r/Parent 10 0 R \r/MediaBox [ 0 0 595");
+    int64_t new_page = offset_of(out, "2 0 obj\r<< \r/Type /Page \r/Parent 10 0 R \r/MediaBox [ 0 0 595");
+    EXPECT_EQ(new_page, old_page + delta);
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n", static_cast<long long>(new_page));
+    EXPECT_NE(out.find(entry), std::string::npos);
+}
+
+}  // namespace

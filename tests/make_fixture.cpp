@@ -9,11 +9,11 @@
 
 static std::string sample() {
     std::vector<fixture_bookmark> outline = {
-        {"Contents", {}},
-        {"Introduction", {{"Purpose", {}}, {"Scope", {}}}},
-        {"Method", {{"Data", {{"Sources", {}}, {"Cleaning", {}}}}, {"Analysis", {}}}},
-        {"Results", {}},
-        {"Glossary", {{"Terms", {}}}},
+        {lit("Contents"), {}},
+        {lit("Introduction"), {{lit("Purpose"), {}}, {lit("Scope"), {}}}},
+        {lit("Method"), {{lit("Data"), {{lit("Sources"), {}}, {lit("Cleaning"), {}}}}, {lit("Analysis"), {}}}},
+        {lit("Results"), {}},
+        {lit("Glossary"), {{lit("Terms"), {}}}},
     };
     outline_fixture_options options;
     options.file.linearized = true;

@@ -47,8 +47,9 @@ static std::string plain_pdf(const std::vector<fixture_object>& objects,
     std::map<int64_t, std::pair<int64_t, int64_t>> offsets;
     for (const fixture_object& object : objects) put_object(&out, object, &offsets);
     int64_t highest = offsets.empty() ? 0 : offsets.rbegin()->first;
+    if (options.padded_xref) out += std::string(40, ' ');
     int64_t xref = static_cast<int64_t>(out.size());
-    out += options.padded_xref ? std::string(40, ' ') + "xref\r" : "xref\r";
+    out += "xref\r";
     out += xref_table(offsets, 0, highest, options.space_cr_entries);
     out += "trailer\r<<\r/Size " + std::to_string(highest + 1) + "\r/Root " +
            std::to_string(options.root) + " 0 R \r>>\rstartxref\r" + std::to_string(xref) +
@@ -119,7 +120,7 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
         main_xref = static_cast<int64_t>(out.size());
         out += "xref\r0 1 \r" + entry(0, 65535, 'f', options.space_cr_entries) +
                "trailer\r<<\r/Size " + std::to_string(size) + "\r>>\rstartxref\r" +
-               std::to_string(first_xref) + "\r%%EOF\r";
+               std::to_string(first_xref + (options.padded_xref ? 40 : 0)) + "\r%%EOF\r";
         length = static_cast<int64_t>(out.size());
     }
     return out;
@@ -214,7 +215,7 @@ std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
                               "/First " + ref(first, g), "/Last " + ref(last, g), ">> "})});
     for (const flat_item& item : items) {
         std::vector<std::string> body = {"<< ",
-                                         options.title_key + item.bookmark->title + options.title_end,
+                                         "/Title " + item.bookmark->title,
                                          "/Dest [ 2 0 R /Fit ] ", "/Parent " + ref(item.parent, g)};
         if (item.prev) body.push_back("/Prev " + ref(item.prev, g));
         if (item.next) body.push_back("/Next " + ref(item.next, g));
@@ -244,6 +245,8 @@ std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
     objects.push_back(tree);
     return build_pdf(objects, options.file);
 }
+
+std::string lit(const std::string& bytes) { return "(" + bytes + ")"; }
 
 int64_t offset_of(const std::string& text, const std::string& needle) {
     size_t at = text.find(needle);

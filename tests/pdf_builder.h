@@ -34,7 +34,7 @@ std::string append_update(const std::string& base, const std::vector<fixture_obj
 
 // A bookmark for the usual outline fixtures.
 struct fixture_bookmark {
-    std::string title;  // the literal string's bytes as written in the file
+    std::string title;  // the /Title value as written in the file, delimiters included
     std::vector<fixture_bookmark> kids;
     bool open = true;
 };
@@ -44,9 +44,10 @@ struct outline_fixture_options {
     int64_t first_outline_number = 3;  // the root; items follow in rising numbers
     int64_t generation = 0;
     bool catalog_after_outline = false;
-    std::string title_key = "/Title (";  // what stands before the title's bytes
-    std::string title_end = ")";
 };
+
+// A literal string value: the bytes in parentheses.
+std::string lit(const std::string& bytes);
 
 // A document of one page (object 2) whose catalog (object 1) names an outline
 // of these bookmarks. Items use /Dest [ 2 0 R /Fit ].

@@ -11,15 +11,9 @@ bool qpdf_available() {
     return run_command("qpdf --version", &output) == 0;
 }
 
-static std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::vector<std::string> qpdf_problems(const std::string& path, bool ignore_hints) {
     std::string output;
-    int status = run_command("qpdf --check " + quoted(path), &output);
+    int status = run_command("qpdf --check " + shell_quoted(path), &output);
     std::vector<std::string> problems;
     if (status != 0 && status != 3) problems.push_back("qpdf exit status " + std::to_string(status));
     std::istringstream in(output);
@@ -160,7 +154,7 @@ void take_items(const json& list, std::vector<outline_item>* items) {
 
 bool read_outline(const std::string& path, std::vector<outline_item>* items) {
     std::string output;
-    int status = run_command("qpdf --json --json-key=outlines " + quoted(path) + " 2>/dev/null", &output);
+    int status = run_command("qpdf --json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null", &output);
     if (status != 0 && status != 3) return false;
     json_reader reader{output};
     json root = reader.value();
