@@ -1,1 +1,238 @@
+// The one pass over the file: the records and the document map it yields.
+#include "reading/line_classifier.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf_builder.h"
+#include "reading/pdf_string.h"
+
+namespace {
+
+struct scanned {
+    run_status status = run_status::ok;
+    document_map map;
+    outline_list list;
+    message_log log;
+    std::string text;
+};
+
+scanned scan_text(const std::string& pdf, bool close_all = false) {
+    scanned s;
+    s.text = pdf;
+    s.status = scan(s.text, close_all, &s.map, &s.list, &s.log);
+    link_outline_tree(&s.list);
+    return s;
+}
+
+std::string title_of(const scanned& s, size_t index) {
+    const pdf_object& record = s.list.records[index];
+    std::string raw = s.text.substr(static_cast<size_t>(record.title_raw.start),
+                                    static_cast<size_t>(record.title_raw.end - record.title_raw.start));
+    return decode_string(record.title == title_kind::hex ? string_form::hex : string_form::literal, raw);
+}
+
+const std::vector<fixture_bookmark> two_levels = {
+    {lit("One"), {{lit("One.one"), {}}}},
+    {lit("Two"), {}},
+};
+
+TEST(classifier, records_links_and_map_of_a_linearized_file) {
+    outline_fixture_options options;
+    options.file.linearized = true;
+    std::string pdf = build_outline_pdf(two_levels, options);
+    scanned s = scan_text(pdf, true);
+    ASSERT_EQ(s.status, run_status::ok);
+    ASSERT_EQ(s.list.records.size(), 4u);
+    EXPECT_EQ(s.map.outlines_object, 3);
+    EXPECT_EQ(s.map.outline_start, offset_of(pdf, "3 0 obj"));
+    EXPECT_EQ(s.map.outline_end, offset_of(pdf, "\r2 0 obj") + 1);  // the page follows
+    const pdf_object& root = s.list.records[0];
+    EXPECT_EQ(root.count, -3) << "close-all negates the root's count too";
+    EXPECT_EQ(root.first.number, 4);
+    EXPECT_EQ(root.last.number, 6);
+    EXPECT_EQ(root.first_child, 1);
+    EXPECT_EQ(s.list.records[1].first_child, 2);
+    EXPECT_EQ(s.list.records[1].next_sibling, 3);
+    EXPECT_EQ(s.list.records[1].count, -1);
+    EXPECT_EQ(title_of(s, 2), "One.one");
+    EXPECT_EQ(s.list.records[2].parent.number, 4);
+    EXPECT_TRUE(s.map.linearized);
+    EXPECT_GT(s.map.linearized_length.value, 0);
+    EXPECT_EQ(s.map.linearized_length.value, static_cast<int64_t>(pdf.size()));
+    EXPECT_EQ(s.map.xref_sections.size(), 2u);
+    EXPECT_EQ(s.map.xref_sections[0].prev.value, s.map.xref_sections[1].keyword_pos);
+    EXPECT_EQ(s.map.startxref_records.size(), 2u);
+    ASSERT_EQ(s.map.xref_sections[0].subsections.size(), 2u);
+    EXPECT_EQ(s.map.xref_sections[0].subsections[1].entries.size(), 9u);
+}
+
+// Lines that hold the keywords, two integers or keys only by accident open
+// and close nothing.
+TEST(classifier, accidental_keywords_open_nothing) {
+    struct row {
+        const char* name;
+        std::string extra_object;  // the body of object 20, placed before the outline
+        size_t sections;
+    };
+    const row rows[] = {
+        {"content lines in a stream",
+         lines({"<< ", "/Length 40 ", ">> ", "stream\r\n3 0 Td\rxref\r0 1\rtrailer\r<< /Prev 5 >>\r"
+                "startxref\r9\rendstream"}),
+         1},
+        {"stream keyword followed by a line feed",
+         lines({"<< /Length 20 >> stream\n3 0 obj\rxref\r0 1\rtrailer\rendstream"}), 1},
+        {"an info title that names the keywords",
+         lines({"<< ", "/Title (xref and trailer)", "/Subject (startxref)", ">> "}), 1},
+        {"a padded keyword line still counts", lines({"<< ", ">> ", "   xref", "0 0 ", "trailer",
+                                                      "<< >> "}),
+         2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string pdf = build_outline_pdf(two_levels);
+        int64_t at = offset_of(pdf, "3 0 obj");
+        pdf.insert(static_cast<size_t>(at), "20 0 obj\r" + r.extra_object + "\rendobj\r3 0 Td\r0 0 m\r");
+        scanned s = scan_text(pdf);
+        EXPECT_EQ(s.status, run_status::ok);
+        EXPECT_EQ(s.list.records.size(), 4u);
+        EXPECT_EQ(s.map.xref_sections.size(), r.sections);
+        EXPECT_EQ(s.map.startxref_records.size(), 1u);
+        EXPECT_EQ(s.map.outline_start, offset_of(pdf, "3 0 obj\r<< \r/Count"));
+    }
+}
+
+TEST(classifier, nothing_opens_before_the_outlines_line) {
+    std::string pdf = build_pdf({{1, 0, lines({"<< ", "/Type /Catalog ", ">> "})},
+                                 {0, 0, lines({"<< ", "/Count 2 ", "/First 1 0 R ", ">> "})}});
+    scanned s = scan_text(pdf);
+    EXPECT_TRUE(s.list.records.empty());
+}
+
+// Inside the region an item's key lines are the item's, whatever they hold.
+TEST(classifier, item_keys_win_inside_the_region) {
+    std::vector<fixture_bookmark> outline = {
+        {lit("xref"), {}},
+        {lit("trailer >> /Type /Page startxref /Linearized"), {}},
+    };
+    std::string pdf = build_outline_pdf(outline);
+    scanned s = scan_text(pdf);
+    ASSERT_EQ(s.list.records.size(), 3u);
+    EXPECT_EQ(title_of(s, 1), "xref");
+    EXPECT_EQ(title_of(s, 2), "trailer >> /Type /Page startxref /Linearized");
+    EXPECT_EQ(s.list.records[2].prev.number, 4) << "an item's /Prev is the item's";
+    EXPECT_EQ(s.map.xref_sections.size(), 1u);
+    EXPECT_EQ(s.map.xref_sections[0].prev.pos, -1);
+    EXPECT_FALSE(s.map.linearized);
+}
+
+TEST(classifier, titles_in_every_form) {
+    struct row {
+        const char* name;
+        std::string value;  // as written after /Title
+        title_kind kind;
+        std::string decoded;
+    };
+    const std::string long_title(5000, 'x');
+    const row rows[] = {
+        {"plain", "(Introduction)", title_kind::literal, "Introduction"},
+        {"no space before the string", "(Intro)", title_kind::literal, "Intro"},
+        {"escaped parentheses", "(Nested \\(escaped\\) text)", title_kind::literal, "Nested (escaped) text"},
+        {"balanced parentheses", "(A (b) c)", title_kind::literal, "A (b) c"},
+        {"backslash continuation", "(Part one \\\rand two)", title_kind::literal, "Part one and two"},
+        {"many continuations", "(a\\\rb\\\rc\\\rd)", title_kind::literal, "abcd"},
+        {"raw line break while open", "(one\rtwo)", title_kind::literal, "one\ntwo"},
+        {"escaped backslash at the end of the line", "(a\\\\)", title_kind::literal, "a\\"},
+        {"empty", "()", title_kind::literal, ""},
+        {"long", "(" + long_title + ")", title_kind::literal, long_title},
+        {"UTF-16 raw with CR, paren and backslash bytes",
+         std::string("(\xFE\xFF\x4E\x0D\x4E\\)\x4E\\\\)", 12), title_kind::literal,
+         std::string("\xFE\xFF\x4E\n\x4E)\x4E\\", 8)},
+        {"UTF-16 octal mark", "(\\376\\377\\000A)", title_kind::literal, std::string("\xFE\xFF\0A", 4)},
+        {"hex", "<48 69>", title_kind::hex, "Hi"},
+        {"hex UTF-16", "<FEFF0041>", title_kind::hex, std::string("\xFE\xFF\0A", 4)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<fixture_bookmark> outline = {{r.value, {}}};
+        std::string pdf = build_outline_pdf(outline);
+        // The scan needs no offsets, so a byte can go.
+        if (std::string(r.name) == "no space before the string")
+            pdf.replace(static_cast<size_t>(offset_of(pdf, "/Title (")), 8, "/Title(");
+        scanned s = scan_text(pdf);
+        ASSERT_EQ(s.list.records.size(), 2u);
+        EXPECT_EQ(s.list.records[1].title, r.kind);
+        EXPECT_EQ(title_of(s, 1), r.decoded);
+        EXPECT_EQ(s.list.records[1].parent.number, 3) << "the walk is in step after the title";
+    }
+}
+
+TEST(classifier, a_title_that_is_not_a_string_is_left_with_a_warning) {
+    std::string pdf = build_outline_pdf({{"7 0 R", {}}});
+    scanned s = scan_text(pdf);
+    ASSERT_EQ(s.list.records.size(), 2u);
+    EXPECT_EQ(s.list.records[1].title, title_kind::other);
+    EXPECT_EQ(s.log.text, "WARNING: the title of object 4 is not a string and stays as it is\n");
+}
+
+TEST(classifier, generations_and_large_numbers_are_kept) {
+    outline_fixture_options options;
+    options.generation = 2;
+    options.first_outline_number = 3000000000;
+    std::string pdf = build_outline_pdf(two_levels, options);
+    scanned s = scan_text(pdf);
+    ASSERT_EQ(s.list.records.size(), 4u);
+    EXPECT_EQ(s.list.records[0].object_number, 3000000000);
+    EXPECT_EQ(s.list.records[0].generation, 2);
+    EXPECT_EQ(s.list.records[1].next.number, 3000000003);
+    EXPECT_EQ(s.list.records[1].next.generation, 2);
+    EXPECT_EQ(s.list.records[1].next_sibling, 3);
+}
+
+TEST(classifier, many_sections_and_startxref_records) {
+    std::string pdf = build_outline_pdf(two_levels);
+    for (int i = 0; i < 12; ++i)
+        pdf = append_update(pdf, {{60 + i, 0, "<< >> "}}, 1, 80);
+    scanned s = scan_text(pdf);
+    EXPECT_EQ(s.map.xref_sections.size(), 13u);
+    EXPECT_EQ(s.map.startxref_records.size(), 13u);
+    EXPECT_EQ(s.map.xref_sections[12].prev.value, s.map.xref_sections[11].keyword_pos);
+}
+
+TEST(classifier, one_line_trailer_and_linearization_dictionary) {
+    std::string pdf =
+        "%PDF-1.4\r1 0 obj << /Linearized 1 /L 999 /T 555 /E 444 >> endobj\r"
+        "xref\r0 1\r0000000000 65535 f\r\ntrailer<</Size 9/Prev 100>>\rstartxref 123\r%%EOF\r";
+    scanned s = scan_text(pdf);
+    EXPECT_EQ(s.map.linearized_length.value, 999);
+    EXPECT_EQ(s.map.main_xref_offset.value, 555);
+    EXPECT_EQ(s.map.first_page_end.value, 444);
+    ASSERT_EQ(s.map.xref_sections.size(), 1u);
+    EXPECT_EQ(s.map.xref_sections[0].prev.value, 100);
+    EXPECT_EQ(s.map.xref_sections[0].prev.room, 0);
+    ASSERT_EQ(s.map.startxref_records.size(), 1u);
+    EXPECT_EQ(s.map.startxref_records[0].value, 123);
+}
+
+TEST(classifier, truncated_titles_stop_at_the_end_of_the_buffer) {
+    std::string pdf = build_outline_pdf(two_levels);
+    for (const std::string& cut : {std::string("/Title (\xFE\xFF\0A", 12), std::string("/Title (One\\"),
+                                   std::string("/Title <FEFF")}) {
+        SCOPED_TRACE(cut);
+        std::string truncated = pdf.substr(0, static_cast<size_t>(offset_of(pdf, "/Title (One"))) + cut;
+        scanned s = scan_text(truncated);
+        EXPECT_EQ(s.status, run_status::refused);
+        EXPECT_NE(s.log.text.find("Error - object 4 at offset"), std::string::npos) << s.log.text;
+    }
+}
+
+TEST(classifier, a_million_bookmarks_are_read_and_linked) {
+    std::vector<fixture_bookmark> outline(1000000, {lit("Section"), {}});
+    std::string pdf = build_outline_pdf(outline);
+    scanned s = scan_text(pdf);
+    ASSERT_EQ(s.list.records.size(), 1000001u);
+    EXPECT_EQ(s.list.records[999999].next_sibling, 1000000);
+}
+
+}  // namespace

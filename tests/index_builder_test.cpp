@@ -1,1 +1,135 @@
+#include "numbering/index_builder.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct node {
+    std::string name;
+    std::vector<node> kids;
+};
+
+// Records for the tree, linked directly: index 0 is the root.
+void add_nodes(const std::vector<node>& nodes, outline_list* list, std::vector<std::string>* names,
+               int32_t* first) {
+    int32_t previous = -1;
+    for (const node& n : nodes) {
+        auto index = static_cast<int32_t>(list->records.size());
+        list->records.emplace_back();
+        names->push_back(n.name);
+        if (previous < 0) *first = index;
+        else list->records[static_cast<size_t>(previous)].next_sibling = index;
+        int32_t child = -1;
+        add_nodes(n.kids, list, names, &child);
+        list->records[static_cast<size_t>(index)].first_child = child;
+        previous = index;
+    }
+}
+
+// The titles in tree order, numbered as the run would number them.
+std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_decimal) {
+    outline_list list;
+    list.records.emplace_back();
+    std::vector<std::string> names = {"root"};
+    int32_t first = -1;
+    add_nodes(tree, &list, &names, &first);
+    list.records[0].first_child = first;
+    numbering result;
+    message_log log;
+    EXPECT_EQ(index_builder(list, skip, last_decimal, &result, &log), run_status::ok);
+    std::string out;
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (i > 1) out += ", ";
+        out += result.number[i].empty() ? names[i] : result.number[i] + " " + names[i];
+    }
+    return out;
+}
+
+std::vector<node> flat(int count) {
+    std::vector<node> nodes;
+    for (int i = 1; i <= count; ++i) nodes.push_back({"S" + std::to_string(i), {}});
+    return nodes;
+}
+
+TEST(index_builder, numbers_skips_and_annexes) {
+    struct row {
+        const char* name;
+        int32_t skip;
+        int32_t last_decimal;
+        std::vector<node> tree;
+        std::string expected;
+    };
+    std::vector<node> s1_and_27 = {{"S1", {}}};
+    for (int i = 1; i <= 27; ++i) s1_and_27.push_back({"X" + std::to_string(i), {}});
+    std::string s1_expected = "1 S1";
+    for (int i = 1; i <= 27; ++i)
+        s1_expected += ", " + (i <= 25 ? std::string(1, static_cast<char>('A' + i - 1)) + " " : "") +
+                       "X" + std::to_string(i);
+    std::string thirty;
+    for (int i = 1; i <= 30; ++i) thirty += (i > 1 ? ", " : "") + std::to_string(i) + " S" + std::to_string(i);
+    const row rows[] = {
+        {"nested", 0, 9999,
+         {{"T1", {{"C1", {}}, {"C2", {{"G1", {}}}}}}, {"T2", {}}, {"T3", {}}},
+         "1 T1, 1.1 C1, 1.2 C2, 1.2.1 G1, 2 T2, 3 T3"},
+        {"skip two leaves", 2, 9999, {{"Cover", {}}, {"Contents", {}}, {"S1", {}}, {"S2", {}}},
+         "Cover, Contents, 1 S1, 2 S2"},
+        {"skip one with children", 1, 9999, {{"Contents", {{"E1", {}}, {"E2", {}}}}, {"S1", {}}},
+         "Contents, 1.1 E1, 1.2 E2, 2 S1"},
+        {"annexes after 2", 0, 2, {{"S1", {}}, {"S2", {}}, {"X1", {{"Y1", {}}}}, {"X2", {}}},
+         "1 S1, 2 S2, A X1, A.1 Y1, B X2"},
+        {"no annexes", 0, 9999, flat(30), thirty},
+        {"letters stop at Z", 0, 1, s1_and_27, s1_expected},
+        {"skip three with children", 3, 9999, {{"Contents", {{"E1", {}}, {"E2", {}}, {"E3", {}}}}, {"S1", {}}},
+         "Contents, E1, E2, 1.3 E3, 2 S1"},
+        {"skip two with children", 2, 9999, {{"Contents", {{"E1", {}}, {"E2", {}}}}, {"S1", {}}, {"S2", {}}},
+         "Contents, E1, 1.2 E2, 2 S1, 3 S2"},
+        {"1.2.9 then 1.2.10", 0, 9999, {{"T", {{"U", {}}, {"V", flat(10)}}}},
+         "1 T, 1.1 U, 1.2 V, 1.2.1 S1, 1.2.2 S2, 1.2.3 S3, 1.2.4 S4, 1.2.5 S5, 1.2.6 S6, 1.2.7 S7, "
+         "1.2.8 S8, 1.2.9 S9, 1.2.10 S10"},
+        {"negative skip numbers all", -5, 9999, flat(2), "1 S1, 2 S2"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(numbered(r.tree, r.skip, r.last_decimal), r.expected);
+    }
+}
+
+TEST(index_builder, root_without_first_item_ends_the_run) {
+    outline_list list;
+    list.records.emplace_back();
+    numbering result;
+    message_log log;
+    EXPECT_EQ(index_builder(list, 0, 9999, &result, &log), run_status::no_first_item);
+    EXPECT_EQ(log.text, "index builder called with null pointer! ptr=0 prefix=1\n");
+}
+
+// Cycles and shared children are numbered once; deep trees do not recurse.
+TEST(index_builder, cycles_shared_children_and_deep_chains) {
+    outline_list list;
+    list.records.resize(4);
+    list.records[0].first_child = 1;
+    list.records[1].first_child = 2;
+    list.records[1].next_sibling = 3;
+    list.records[2].next_sibling = 1;  // back to its parent
+    list.records[3].first_child = 2;   // shares a child
+    list.records[3].next_sibling = 3;  // itself
+    numbering result;
+    message_log log;
+    ASSERT_EQ(index_builder(list, 0, 9999, &result, &log), run_status::ok);
+    EXPECT_EQ(result.number[1], "1");
+    EXPECT_EQ(result.number[2], "1.1");
+    EXPECT_EQ(result.number[3], "2");
+
+    outline_list chain;
+    const int depth = 200000;
+    chain.records.resize(depth + 1);
+    for (int i = 0; i < depth; ++i) chain.records[static_cast<size_t>(i)].first_child = i + 1;
+    ASSERT_EQ(index_builder(chain, depth, 9999, &result, &log), run_status::ok);
+    EXPECT_TRUE(result.number[depth].empty());
+    EXPECT_TRUE(result.reached[depth]);
+}
+
+}  // namespace

@@ -41,6 +41,23 @@ static std::string xref_table(const std::map<int64_t, std::pair<int64_t, int64_t
     return out;
 }
 
+// Subsections for the runs of consecutive numbers in `offsets`, after the
+// free entry of object 0 when `with_zero`.
+static std::string xref_runs(std::map<int64_t, std::pair<int64_t, int64_t>> offsets,
+                             bool with_zero, bool space_cr) {
+    std::string out;
+    if (with_zero) offsets.erase(0);
+    if (with_zero) out += "0 1 \r" + entry(0, 65535, 'f', space_cr);
+    for (auto it = offsets.begin(); it != offsets.end();) {
+        auto run_end = it;
+        while (std::next(run_end) != offsets.end() && std::next(run_end)->first == run_end->first + 1)
+            ++run_end;
+        out += xref_table(offsets, it->first, run_end->first, space_cr);
+        it = std::next(run_end);
+    }
+    return out;
+}
+
 static std::string plain_pdf(const std::vector<fixture_object>& objects,
                              const fixture_options& options) {
     std::string out = "%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n";
@@ -50,7 +67,7 @@ static std::string plain_pdf(const std::vector<fixture_object>& objects,
     if (options.padded_xref) out += std::string(40, ' ');
     int64_t xref = static_cast<int64_t>(out.size());
     out += "xref\r";
-    out += xref_table(offsets, 0, highest, options.space_cr_entries);
+    out += xref_runs(offsets, true, options.space_cr_entries);
     out += "trailer\r<<\r/Size " + std::to_string(highest + 1) + "\r/Root " +
            std::to_string(options.root) + " 0 R \r>>\rstartxref\r" + std::to_string(xref) +
            "\r%%EOF\r";
@@ -106,13 +123,13 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
         dummy[lin_number] = {0, 0};
         int64_t body_start = first_xref +
                              static_cast<int64_t>(keyword.size() +
-                                                  xref_table(dummy, 0, size - 1, options.space_cr_entries).size() +
+                                                  xref_runs(dummy, true, options.space_cr_entries).size() +
                                                   trailer.size());
         std::map<int64_t, std::pair<int64_t, int64_t>> all;
         for (const auto& [number, place] : relative) all[number] = {place.first + body_start, place.second};
         all[lin_number] = {lin_offset, 0};
         hint_offset = body_start;
-        out += keyword + xref_table(all, 0, size - 1, options.space_cr_entries) + trailer + body;
+        out += keyword + xref_runs(all, true, options.space_cr_entries) + trailer + body;
         // The first page's part ends with the page object, number 2.
         first_page_end = static_cast<int64_t>(out.size());
         for (size_t i = 0; i + 1 < objects.size(); ++i)
@@ -141,14 +158,7 @@ std::string append_update(const std::string& base, const std::vector<fixture_obj
     std::map<int64_t, std::pair<int64_t, int64_t>> offsets;
     for (const fixture_object& object : objects) put_object(&out, object, &offsets);
     int64_t xref = static_cast<int64_t>(out.size());
-    out += "xref\r";
-    for (auto it = offsets.begin(); it != offsets.end();) {
-        auto run_end = it;
-        while (std::next(run_end) != offsets.end() && std::next(run_end)->first == run_end->first + 1)
-            ++run_end;
-        out += xref_table(offsets, it->first, run_end->first, false);
-        it = std::next(run_end);
-    }
+    out += "xref\r" + xref_runs(offsets, false, false);
     out += "trailer\r<<\r/Size " + std::to_string(size) + "\r/Root " + std::to_string(root) +
            " 0 R \r/Prev " + std::to_string(last_startxref(base)) + " \r>>\rstartxref\r" +
            std::to_string(xref) + "\r%%EOF\r";

@@ -35,7 +35,9 @@ bool first_word_is(std::string_view line, std::string_view word) {
     while (i < line.size() && is_white(line[i])) ++i;
     if (line.substr(i, word.size()) != word) return false;
     size_t after = i + word.size();
-    return after == line.size() || is_white(line[after]);
+    if (after == line.size() || is_white(line[after])) return true;
+    char c = line[after];
+    return c == '<' || c == '[' || c == '(' || c == '/' || c == '%';
 }
 
 std::string_view trim_white(std::string_view line) {

@@ -22,7 +22,8 @@ inline std::string_view line_at(std::string_view text, int64_t pos) {
 }
 
 // True when `line` begins with `word`, after any spaces, tabs and line feeds,
-// and `word` is followed by the end of the line or white space.
+// and `word` is followed by the end of the line, white space or a delimiter
+// that opens a value (trailer<<, startxref%...).
 bool first_word_is(std::string_view line, std::string_view word);
 
 // The line with leading and trailing white space removed.
