@@ -53,18 +53,25 @@ int run_command(const std::string& command, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-tool_run run_tool(const std::string& dir, const std::string& answers) {
-    std::string answers_path = dir + "/../" + dir.substr(dir.rfind('/') + 1) + ".answers";
+tool_run run_tool(const std::string& dir, const std::string& answers, const std::string& prefix,
+                  const std::string& wrapper) {
+    std::string base = dir + "/../" + dir.substr(dir.rfind('/') + 1);
+    std::string answers_path = base + ".answers";
+    std::string out_path = base + ".out";
+    std::string status_path = base + ".status";
     write_file(answers_path, answers);
-    std::string out_path = answers_path + ".out";
-    std::string command = "cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY) + " < " +
-                          shell_quoted(answers_path) + " > " + shell_quoted(out_path) + " 2>&1";
-    int status = std::system(command.c_str());
+    // The tool's stdout goes through a pipe, so a file-size limit in `prefix`
+    // limits only the files the tool writes.
+    std::string command = "cd " + shell_quoted(dir) + " && { ( " + prefix + " " + wrapper + " " +
+                          shell_quoted(NB_BINARY) + " < " + shell_quoted(answers_path) +
+                          " 2>&1; echo $? > " + shell_quoted(status_path) + " ) | cat > " +
+                          shell_quoted(out_path) + "; }";
+    std::system(("sh -c " + shell_quoted(command)).c_str());
     tool_run run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::string status = read_file(status_path);
+    run.status = status.empty() ? -1 : std::stoi(status);
     run.stdout_text = read_file(out_path);
-    ::unlink(answers_path.c_str());
-    ::unlink(out_path.c_str());
+    for (const std::string& path : {answers_path, out_path, status_path}) ::unlink(path.c_str());
     return run;
 }
 

@@ -13,8 +13,10 @@ struct tool_run {
 // A new empty directory under the system's temporary directory.
 std::string make_temp_dir();
 
-// Runs the tool in `dir` with `answers` on stdin.
-tool_run run_tool(const std::string& dir, const std::string& answers);
+// Runs the tool in `dir` with `answers` on stdin, after the shell commands
+// `prefix` (a ulimit, say) when given; `wrapper` runs the tool (setpriv ...).
+tool_run run_tool(const std::string& dir, const std::string& answers,
+                  const std::string& prefix = "", const std::string& wrapper = "");
 
 // Runs a shell command; returns its exit status and fills `output` with
 // what it printed on stdout and stderr.

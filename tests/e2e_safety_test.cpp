@@ -1,1 +1,226 @@
+// Whatever the input, the tool writes a file every reader opens, or writes
+// nothing and says why, leaving the input and any existing file as they were.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "numbered_run.h"
+#include "pdf_builder.h"
+#include "pdf_reader_check.h"
+
+namespace {
+
+const std::vector<fixture_bookmark> small_outline = {
+    {lit("Alpha"), {{lit("Alpha one"), {}}}},
+    {lit("Beta"), {}},
+};
+
+// The section's growth for this outline with these settings, read from a run.
+long long growth_of(const std::string& pdf, const std::string& answers) {
+    numbered_run probe = number_file(pdf, answers);
+    std::smatch match;
+    std::regex pattern("New bookmark section is (-?[0-9]+) bytes larger");
+    if (!std::regex_search(probe.run.stdout_text, match, pattern)) return 0;
+    return std::stoll(match[1]);
+}
+
+int64_t startxref_value(const std::string& pdf) {
+    size_t at = pdf.rfind("startxref\r");
+    return std::stoll(pdf.substr(at + 10));
+}
+
+// A plain file whose main xref section starts at `target`.
+std::string with_xref_at(int64_t target, const fixture_options& base = {}) {
+    outline_fixture_options options;
+    options.file = base;
+    int64_t natural = startxref_value(build_outline_pdf(small_outline, options));
+    options.file.filler = target - natural;
+    return build_outline_pdf(small_outline, options);
+}
+
+void expect_nothing_written(const numbered_run& r) {
+    EXPECT_EQ(read_file(r.input_path), r.input_bytes) << "the input is unchanged";
+    EXPECT_EQ(list_dir(r.dir), std::vector<std::string>{"doc.pdf"}) << "no output, no temporary file";
+}
+
+TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
+    std::string probe = with_xref_at(5000);
+    long long growth = growth_of(probe, "n\n0\n0\n");
+    ASSERT_GT(growth, 0);
+    // Shrinking the section: every title line loses its trailing spaces.
+    struct row {
+        const char* name;
+        std::string pdf;
+        std::string answers;
+        std::string in_output;  // the patched startxref as written
+    };
+    const row rows[] = {
+        {"same width", with_xref_at(5000), "n\n0\n0\n",
+         "startxref\r" + std::to_string(5000 + growth) + "\r%%EOF"},
+        {"one digit fewer is padded with a space",
+         [] {
+             outline_fixture_options options;
+             std::vector<fixture_bookmark> spaced = {{lit("A") + std::string(60, ' '), {}}};
+             int64_t natural = startxref_value(build_outline_pdf(spaced, options));
+             options.file.filler = 10010 - natural;
+             return build_outline_pdf(spaced, options);
+         }(),
+         "n\n9\n0\n", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        numbered_run result = number_file(r.pdf, r.answers);
+        ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+        std::string out = read_file(result.output_path);
+        if (!r.in_output.empty()) EXPECT_NE(out.find(r.in_output), std::string::npos);
+        int64_t xref = static_cast<int64_t>(out.rfind("\rxref\r")) + 1;
+        EXPECT_NE(out.find("startxref\r" + std::to_string(xref)), std::string::npos);
+        reader_view(result);
+    }
+}
+
+TEST(e2e_safety, refusals) {
+    struct row {
+        const char* name;
+        std::string pdf;
+        std::string answers;
+        std::string message;  // the start of the last line of stdout
+    };
+    std::string base = build_outline_pdf(small_outline);
+    long long growth = growth_of(with_xref_at(5000), "n\n0\n0\n");
+    std::string no_room = with_xref_at(10000 - growth);
+    std::string open_ended = base;
+    open_ended.replace(static_cast<size_t>(offset_of(base, "/Last 6 0 R")), 11, "/Last 6 0 R");
+    open_ended.replace(static_cast<size_t>(offset_of(base, "/First 4 0 R")), 12, "/First 9 0 R");
+    std::string encrypted = base;
+    encrypted.replace(static_cast<size_t>(encrypted.rfind("/Root")), 5, "/Encrypt 9 0 R \r/Root");
+    std::string xref_stream = base;
+    xref_stream.replace(static_cast<size_t>(xref_stream.rfind("/Root")), 5, "/XRefStm 9 /Root");
+    const row rows[] = {
+        {"startxref needs a digit more and has no room", no_room, "n\n0\n0\n",
+         "Error - no room to write 10000 over the number " + std::to_string(10000 - growth)},
+        {"outline region that never closes", open_ended, "n\n0\n0\n",
+         "Error - the outline region from offset"},
+        {"outline item changed by an update",
+         append_update(base, {{5, 0, lines({"<< ", "/Title (Changed)", "/Parent 4 0 R ", ">> "})}}, 1, 9),
+         "n\n0\n0\n", "Error - object 5 of the outline is defined again at offset"},
+        {"outline root changed by an update",
+         append_update(base, {{3, 0, lines({"<< ", "/Count 0 ", ">> "})}}, 1, 9), "n\n0\n0\n",
+         "Error - the outline root 3 0 obj is defined again at offset"},
+        {"encrypted", encrypted, "n\n0\n0\n", "Error - the file is encrypted"},
+        {"cross-reference stream in the trailer", xref_stream, "n\n0\n0\n",
+         "Error - the file has a cross-reference stream"},
+        {"cross-reference stream object",
+         append_update(base, {{20, 0, lines({"<< ", "/Type /XRef ", "/Length 0 ", ">> "})}}, 1, 21),
+         "n\n0\n0\n", "Error - the file has a cross-reference stream"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        numbered_run result = number_file(r.pdf, r.answers);
+        EXPECT_EQ(result.run.status, 254) << result.run.stdout_text;
+        std::string text = result.run.stdout_text;
+        size_t last_line = text.rfind('\n', text.size() - 2);
+        std::string last = text.substr(last_line + 1);
+        EXPECT_EQ(last.rfind(r.message, 0), 0u) << last;
+        EXPECT_EQ(last.back(), '\n');
+        expect_nothing_written(result);
+    }
+}
+
+// Values written inside a line are found and patched: a one-line trailer,
+// a one-line linearization dictionary, startxref and its number on one line.
+TEST(e2e_safety, values_inside_lines_are_patched) {
+    fixture_options linearized;
+    linearized.linearized = true;
+    outline_fixture_options options;
+    options.file = linearized;
+    std::string pdf = build_outline_pdf(small_outline, options);
+    // Line ends become spaces: the same length, so every offset still holds.
+    auto flatten = [&](const std::string& from, const std::string& to) {
+        size_t start = pdf.find(from);
+        size_t end = pdf.find(to, start);
+        for (size_t i = start; i < end; ++i)
+            if (pdf[i] == '\r') pdf[i] = ' ';
+    };
+    flatten("/Linearized", ">>");
+    flatten("trailer\r<<", ">>");
+    flatten("startxref\r0", "%%EOF");
+    std::string update = append_update(pdf, {{30, 0, "<< /Producer (x) >> "}}, 1, 31);
+    size_t last_trailer = update.rfind("trailer");
+    for (size_t i = last_trailer; i < update.size(); ++i)
+        if (update[i] == '\r' && update.compare(i + 1, 5, "%%EOF") != 0) update[i] = ' ';
+    numbered_run result = number_file(update, "n\n0\n0\n");
+    ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+    std::string view = reader_view(result);
+    if (qpdf_available()) EXPECT_EQ(view, "1 Alpha [1.1 Alpha one]; 2 Beta");
+    std::string out = read_file(result.output_path);
+    long long delta = static_cast<long long>(out.size() - update.size());
+    EXPECT_NE(out.find("/L " + std::to_string(pdf.size() + delta)), std::string::npos);
+}
+
+TEST(e2e_safety, file_system_failures) {
+    std::string pdf = build_outline_pdf(small_outline);
+    bool root = ::geteuid() == 0;
+    std::string as_nobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    struct row {
+        const char* name;
+        std::string setup;  // shell commands run in the directory first
+        std::string prefix;
+        std::string wrapper;
+        int status;
+        std::string message;
+        std::vector<std::string> files_after;
+        std::string existing_output;  // the bytes doc.num.pdf must still hold
+    };
+    const row rows[] = {
+        {"disk full", "printf old > doc.num.pdf", "ulimit -f 1; trap '' XFSZ;", "", 255,
+         "Error writing output file doc.num.pdf\n", {"doc.num.pdf", "doc.pdf"}, "old"},
+        {"output is a link to the input", "ln -s doc.pdf doc.num.pdf", "", "", 255,
+         "Error opening output file doc.num.pdf\n", {"doc.num.pdf", "doc.pdf"}, ""},
+        {"output is a hard link to the input", "ln doc.pdf doc.num.pdf", "", "", 255,
+         "Error opening output file doc.num.pdf\n", {"doc.num.pdf", "doc.pdf"}, ""},
+        {"unwritable directory", "chmod 0555 .", "", as_nobody, 255,
+         "Error opening output file doc.num.pdf\n", {"doc.pdf"}, ""},
+        {"existing output not writable", "printf old > doc.num.pdf; chmod 0444 doc.num.pdf; chmod 0777 .",
+         "", as_nobody, 255, "Error opening output file doc.num.pdf\n", {"doc.num.pdf", "doc.pdf"},
+         "old"},
+        {"output name is a directory", "mkdir doc.num.pdf", "", "", 255,
+         "Error opening output file doc.num.pdf\n", {"doc.num.pdf", "doc.pdf"}, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/doc.pdf", pdf);
+        std::string output;
+        ASSERT_EQ(run_command("cd " + shell_quoted(dir) + " && chmod 0755 . && chmod 0644 doc.pdf && " +
+                                  r.setup,
+                              &output),
+                  0)
+            << output;
+        tool_run run = run_tool(dir, "doc.pdf\nn\n0\n0\n", r.prefix, r.wrapper);
+        run_command("chmod 0777 " + shell_quoted(dir), &output);
+        EXPECT_EQ(run.status, r.status) << run.stdout_text;
+        EXPECT_GE(run.stdout_text.size(), r.message.size());
+        EXPECT_EQ(run.stdout_text.substr(run.stdout_text.size() - r.message.size()), r.message);
+        EXPECT_EQ(list_dir(dir), r.files_after);
+        EXPECT_EQ(read_file(dir + "/doc.pdf"), pdf);
+        if (!r.existing_output.empty()) EXPECT_EQ(read_file(dir + "/doc.num.pdf"), r.existing_output);
+    }
+}
+
+#ifndef NB_SANITIZE
+// Memory that cannot be had ends the run with the message and status 1.
+TEST(e2e_safety, memory_exhaustion_ends_with_status_1) {
+    std::string dir = make_temp_dir();
+    std::string output;
+    ASSERT_EQ(run_command("truncate -s 300M " + shell_quoted(dir + "/big.pdf"), &output), 0);
+    tool_run run = run_tool(dir, "big.pdf\nn\n0\n0\n", "ulimit -v 120000;");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.stdout_text, banner_and_name_prompt() +
+                                   "Output file name is big.num.pdf\nError allocation input_pdf_buffer\n");
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"big.pdf"});
+}
+#endif
+
+}  // namespace

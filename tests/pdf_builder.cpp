@@ -58,11 +58,23 @@ static std::string xref_runs(std::map<int64_t, std::pair<int64_t, int64_t>> offs
     return out;
 }
 
+// `bytes` bytes of comment lines, to move what follows to a chosen offset.
+static std::string filler(int64_t bytes) {
+    std::string out;
+    while (bytes > 0) {
+        int64_t line = std::min<int64_t>(bytes, 70);
+        out += line == 1 ? std::string("\r") : "%" + std::string(static_cast<size_t>(line - 2), '-') + "\r";
+        bytes -= line;
+    }
+    return out;
+}
+
 static std::string plain_pdf(const std::vector<fixture_object>& objects,
                              const fixture_options& options) {
     std::string out = "%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n";
     std::map<int64_t, std::pair<int64_t, int64_t>> offsets;
     for (const fixture_object& object : objects) put_object(&out, object, &offsets);
+    out += filler(options.filler);
     int64_t highest = offsets.empty() ? 0 : offsets.rbegin()->first;
     if (options.padded_xref) out += std::string(40, ' ');
     int64_t xref = static_cast<int64_t>(out.size());
@@ -134,6 +146,7 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
         first_page_end = static_cast<int64_t>(out.size());
         for (size_t i = 0; i + 1 < objects.size(); ++i)
             if (objects[i].number == 2) first_page_end = all[objects[i + 1].number].first;
+        out += filler(options.filler);
         main_xref = static_cast<int64_t>(out.size());
         out += "xref\r0 1 \r" + entry(0, 65535, 'f', options.space_cr_entries) +
                "trailer\r<<\r/Size " + std::to_string(size) + "\r>>\rstartxref\r" +
