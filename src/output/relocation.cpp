@@ -60,12 +60,15 @@ static bool patch_linearization(relocation* r) {
            add_patch(r, map.first_page_end, shifted(*r, map.first_page_end), false);
 }
 
-// The new offset of an entry's object.
-static int64_t entry_target(relocation* r, const xref_entry& entry) {
+// The new offset of an entry's object; false after the message when the
+// entry points into the old region at no object that was rewritten there:
+// left as it stands it would point at the wrong bytes.
+static bool entry_target(relocation* r, const xref_entry& entry, int64_t* target) {
     const document_map& map = *r->map;
     int64_t offset = entry.offset.value;
-    if (offset >= map.outline_end) return offset + r->delta;
-    if (offset <= map.outline_start) return offset;
+    *target = offset;
+    if (offset >= map.outline_end) *target = offset + r->delta;
+    if (offset <= map.outline_start || offset >= map.outline_end) return true;
     int64_t k = entry.object_number;
     if (k < map.outlines_object)
         log_message(r->log, "error object range %" PRId64 " vs %" PRId64 "\n", k,
@@ -74,9 +77,10 @@ static int64_t entry_target(relocation* r, const xref_entry& entry) {
     if (found == r->section->bookmark_offsets.end()) {
         log_message(r->log,
                     "Error - xref_object=%" PRId64 " does not have a bookmark_offsets entry\n", k);
-        return offset;
+        return false;
     }
-    return map.outline_start + found->second;
+    *target = map.outline_start + found->second;
+    return true;
 }
 
 static bool patch_xref_sections(relocation* r) {
@@ -86,7 +90,9 @@ static bool patch_xref_sections(relocation* r) {
             if (!sub.loaded) log_message(r->log, "did not load xref base and number\n");
             for (const xref_entry& entry : sub.entries) {
                 if (!entry.in_use) continue;
-                if (!add_patch(r, entry.offset, entry_target(r, entry), true)) return false;
+                int64_t target = 0;
+                if (!entry_target(r, entry, &target) || !add_patch(r, entry.offset, target, true))
+                    return false;
             }
         }
     }

@@ -3,10 +3,23 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <unordered_set>
 
 #include "reading/line_buffer.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
+
+// True when only spaces, tabs and line feeds stand between the start of the
+// line and `pos`: object headers are recognised at the start of a line only.
+static bool begins_line(std::string_view text, int64_t pos) {
+    while (pos > 0) {
+        char c = text[static_cast<size_t>(pos - 1)];
+        if (is_line_end(c)) return true;
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\f') return false;
+        --pos;
+    }
+    return true;
+}
 
 bool read_object_header(std::string_view text, int64_t pos, object_header* header,
                         int64_t* after) {
@@ -17,6 +30,7 @@ bool read_object_header(std::string_view text, int64_t pos, object_header* heade
     if (generation.kind != token_kind::integer || generation.end > limit) return false;
     pdf_token obj = next_token(text, generation.end);
     if (!token_is(text, obj, "obj") || obj.end > limit) return false;
+    if (!begins_line(text, number.start)) return false;
     header->number = number.value;
     header->generation = generation.value;
     header->pos = number.start;
@@ -112,14 +126,19 @@ static bool capture_key(std::string_view text, std::string_view key, int64_t val
 }
 
 // Reads the dictionary body that follows "<<" at `pos`; returns the position
-// after its ">>", or -1 when it is not a well-formed dictionary.
+// after its ">>", or -1 when it is not a well-formed dictionary. A key that
+// stands twice clears `unique`: which one a reader takes is anyone's guess,
+// so such an object is carried over as it stands.
 static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_all, bool root,
-                               outline_list* list, message_log* log) {
+                               outline_list* list, bool* unique, message_log* log) {
     pdf_object* record = &list->records.back();
+    std::unordered_set<std::string_view> keys;
+    *unique = true;
     for (;;) {
         pdf_token key = next_token(text, pos);
         if (key.kind == token_kind::dict_close) return key.end;
         if (key.kind != token_kind::name) return -1;
+        if (!keys.insert(token_text(text, key)).second) *unique = false;
         int64_t value_end = skip_value(text, key.end);
         if (value_end < 0) return -1;
         int64_t value_start = skip_white(text, key.end);
@@ -137,17 +156,32 @@ static bool ends_region_scan(std::string_view text, const pdf_token& token) {
            token_is(text, token, "trailer") || token_is(text, token, "startxref");
 }
 
-// Reads the body of the object whose header ends at `pos` up to and
-// including endobj; returns the position after the endobj keyword, or -1.
-static int64_t read_object_body(std::string_view text, int64_t pos, bool close_all, bool root,
-                                outline_list* list, message_log* log) {
+// Where an object's body ends: after its endobj keyword, or, for an object
+// that has none, at the next object's header.
+namespace {
+struct body_end {
+    int64_t pos = -1;  // -1: neither before the region's end
+    bool endobj = false;
+};
+}  // namespace
+
+static bool starts_header(std::string_view text, const pdf_token& token) {
+    object_header header;
+    int64_t after = 0;
+    return token.kind == token_kind::integer && read_object_header(text, token.start, &header, &after) &&
+           header.pos == token.start;
+}
+
+// Reads the body of the object whose header ends at `pos`.
+static body_end read_object_body(std::string_view text, int64_t pos, bool close_all, bool root,
+                                 outline_list* list, message_log* log) {
     pdf_object* record = &list->records.back();
     pdf_token token = next_token(text, pos);
     int64_t after = -1;
     if (token.kind == token_kind::dict_open) {
-        after = read_dictionary(text, token.end, close_all, root, list, log);
-        record = &list->records.back();
-        record->dictionary = after >= 0;
+        bool unique = true;
+        after = read_dictionary(text, token.end, close_all, root, list, &unique, log);
+        record->dictionary = after >= 0 && unique;
     } else if (!token_is(text, token, "endobj")) {
         after = skip_value(text, pos);
     }
@@ -156,7 +190,7 @@ static int64_t read_object_body(std::string_view text, int64_t pos, bool close_a
         if (token_is(text, token, "stream")) {
             after = skip_stream_data(text, token.end);
             record->dictionary = false;  // a stream is carried over whole
-            if (after < 0) return -1;
+            if (after < 0) return {};
             token = next_token(text, after);
         }
     }
@@ -164,10 +198,11 @@ static int64_t read_object_body(std::string_view text, int64_t pos, bool close_a
     // object is then carried over as it stands.
     while (!token_is(text, token, "endobj")) {
         record->dictionary = false;
-        if (ends_region_scan(text, token)) return -1;
+        if (ends_region_scan(text, token)) return {};
+        if (starts_header(text, token)) return {token.start, false};
         token = next_token(text, token.end);
     }
-    return token.end;
+    return {token.end, true};
 }
 
 static void note_references(const pdf_object& record, int64_t* highest) {
@@ -191,8 +226,8 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
         }
         bool root = list->records.empty();
         create_record(list, header.number, header.generation)->object.start = header.pos;
-        int64_t end = read_object_body(text, after, close_all, root, list, log);
-        if (end < 0) {
+        body_end end = read_object_body(text, after, close_all, root, list, log);
+        if (end.pos < 0) {
             log_message(log,
                         "Error - object %" PRId64 " at offset %" PRId64
                         " in the outline region has no endobj\n",
@@ -200,10 +235,10 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
             return run_status::refused;
         }
         pdf_object& record = list->records.back();
-        record.object.end = end_of_endobj_line(text, end);
+        record.object.end = end.endobj ? end_of_endobj_line(text, end.pos) : end.pos;
         map->outline_end = record.object.end;
         note_references(record, &highest);
-        if (highest <= header.number) return run_status::ok;
+        if (end.endobj && highest <= header.number) return run_status::ok;
         pos = record.object.end;
     }
 }
