@@ -1,1 +1,79 @@
+#include "reading/pdf_lexer.h"
+
 #include <gtest/gtest.h>
+
+#include "reading/line_buffer.h"
+
+namespace {
+
+TEST(pdf_lexer, integers_are_checked) {
+    struct row {
+        const char* text;
+        bool ok;
+        int64_t value;
+    };
+    const row rows[] = {
+        {"0", true, 0},          {"-12", true, -12},   {"+7", true, 7},
+        {"0000000016", true, 16}, {"9223372036854775807", true, INT64_MAX},
+        {"9223372036854775808", false, 0}, {"99999999999999999999999", false, 0},
+        {"1.5", false, 0},       {"-", false, 0},      {"", false, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        int64_t value = 0;
+        EXPECT_EQ(parse_int64(r.text, &value), r.ok);
+        if (r.ok) EXPECT_EQ(value, r.value);
+    }
+}
+
+TEST(pdf_lexer, values_and_tokens) {
+    struct row {
+        const char* name;
+        std::string text;
+        int64_t end;  // of the value starting at 0; -1 when it is not one
+    };
+    const row rows[] = {
+        {"reference", "12 0 R /Next", 6},
+        {"array", "[ 4 0 R /XYZ 0 792 null ] x", 25},
+        {"nested dictionary", "<< /S /GoTo /D [ 1 0 R ] >> x", 27},
+        {"string with a close paren escaped", "(a\\)b) x", 6},
+        {"balanced parentheses", "(a (b) c) x", 9},
+        {"unterminated string", "(abc", -1},
+        {"unclosed array", "[ 1 2", -1},
+        {"stray close", "] x", -1},
+        {"comment inside", "[ 1 % note ]\r2 ]", 16},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(skip_value(r.text, 0), r.end);
+    }
+    std::string text = "  /Name<48>(s)<<>>[]obj 12 -3";
+    token_kind kinds[] = {token_kind::name,       token_kind::hex_string, token_kind::literal_string,
+                          token_kind::dict_open,  token_kind::dict_close, token_kind::array_open,
+                          token_kind::array_close, token_kind::keyword,   token_kind::integer,
+                          token_kind::integer,    token_kind::end};
+    int64_t pos = 0;
+    for (token_kind kind : kinds) {
+        pdf_token token = next_token(text, pos);
+        EXPECT_EQ(token.kind, kind) << token.start;
+        pos = token.end;
+    }
+}
+
+TEST(line_buffer, lines_end_at_carriage_returns_and_zero_bytes) {
+    std::string text("a\rb\r\nc\0d", 8);
+    EXPECT_EQ(next_line(text, 0), 2);
+    EXPECT_EQ(line_at(text, 2), "b");
+    EXPECT_EQ(line_at(text, 4), "\nc");
+    EXPECT_EQ(next_line(text, 4), 7);
+    EXPECT_EQ(next_line(text, 6), 7) << "on a line end it is one byte on";
+    EXPECT_EQ(next_line(text, 7), 8) << "the last line has no terminator";
+    std::string zeros(100000, '\0');
+    EXPECT_EQ(line_end(zeros, 500), 500);
+    EXPECT_TRUE(first_word_is("   xref", "xref"));
+    EXPECT_TRUE(first_word_is("trailer<</Size 9>>", "trailer"));
+    EXPECT_FALSE(first_word_is("startxref", "xref"));
+    EXPECT_FALSE(first_word_is("/Title (xref)", "xref"));
+}
+
+}  // namespace

@@ -1,1 +1,118 @@
+#include "output/relocation.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+TEST(relocation, patch_widths) {
+    struct row {
+        const char* name;
+        int64_t width;
+        int64_t room;
+        bool zero_pad;
+        int64_t value;
+        bool fits;
+        std::string text;
+    };
+    const row rows[] = {
+        {"same width", 3, 0, false, 512, true, "512"},
+        {"fewer digits padded with spaces", 4, 0, false, 999, true, "999 "},
+        {"more digits take the room", 4, 1, false, 10000, true, "10000"},
+        {"more digits and no room", 4, 0, false, 10000, false, ""},
+        {"entry offsets keep ten digits", 10, 0, true, 212, true, "0000000212"},
+        {"an entry offset beyond ten digits", 10, 3, true, 12345678901, false, ""},
+        {"a short entry field", 2, 0, true, 150, false, ""},
+        {"negative entry offset", 10, 0, true, -1, false, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        number_site site;
+        site.pos = 7;
+        site.width = r.width;
+        site.room = r.room;
+        number_patch patch;
+        ASSERT_EQ(make_patch(site, r.value, r.zero_pad, &patch), r.fits);
+        if (!r.fits) continue;
+        EXPECT_EQ(patch.pos, 7);
+        EXPECT_EQ(patch.text, r.text);
+        EXPECT_EQ(patch.width, static_cast<int64_t>(r.text.size()));
+    }
+}
+
+// The region from 100 to 150 becomes a section of 62 bytes: 12 more.
+TEST(relocation, offsets_behind_inside_and_before_the_region) {
+    std::string image(700, ' ');
+    document_map map;
+    map.outline_start = 100;
+    map.outline_end = 150;
+    map.outlines_object = 5;
+    auto put = [&](int64_t pos, int64_t width, int64_t value) {
+        std::string digits = std::to_string(value);
+        digits = std::string(static_cast<size_t>(width) - digits.size(), '0') + digits;
+        image.replace(static_cast<size_t>(pos), digits.size(), digits);
+        number_site site;
+        site.pos = pos;
+        site.width = width;
+        site.value = value;
+        return site;
+    };
+    xref_section& section = map.xref_sections.emplace_back();
+    xref_subsection& sub = section.subsections.emplace_back();
+    sub.loaded = true;
+    const int64_t offsets[] = {200, 150, 120, 80, 100, 300};
+    for (int i = 0; i < 6; ++i) {
+        xref_entry entry;
+        entry.offset = put(400 + 20 * i, 10, offsets[i]);
+        entry.object_number = 5 + i;
+        entry.generation = i == 2 ? 2 : 0;
+        entry.in_use = i != 5;
+        sub.entries.push_back(entry);
+    }
+    section.prev = put(20, 3, 500);
+    map.main_xref_offset = put(30, 3, 400);
+    map.first_page_end = put(40, 2, 90);
+    map.linearized_length = put(50, 3, 600);
+    outline_section outline;
+    outline.bytes = std::string(62, 'S');
+    outline.bookmark_offsets[7] = 30;
+    output_plan plan;
+    message_log log;
+    ASSERT_EQ(relocate_offsets(image, map, &outline, &plan, &log), run_status::ok);
+    EXPECT_EQ(log.text, "New bookmark section is 12 bytes larger\nUpdating cross references\n");
+    std::string out = plan_to_string(plan, image);
+    ASSERT_EQ(out.size(), image.size() + 12);
+    EXPECT_EQ(out.substr(100, 62), std::string(62, 'S'));
+    auto at = [&](int64_t pos, size_t width) { return out.substr(static_cast<size_t>(pos), width); };
+    EXPECT_EQ(at(20, 3), "512");
+    EXPECT_EQ(at(30, 3), "412");
+    EXPECT_EQ(at(40, 2), "90");
+    EXPECT_EQ(at(50, 3), "612");
+    const char* entries[] = {"0000000212", "0000000162", "0000000130", "0000000080", "0000000100",
+                             "0000000300"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(at(412 + 20 * i, 10), entries[i]) << i;
+}
+
+TEST(relocation, an_entry_inside_the_region_without_its_object_is_refused) {
+    std::string image(300, ' ');
+    image.replace(200, 10, "0000000120");
+    document_map map;
+    map.outline_start = 100;
+    map.outline_end = 150;
+    map.outlines_object = 5;
+    xref_entry entry;
+    entry.offset = {200, 10, 120, 0};
+    entry.object_number = 3;
+    entry.in_use = true;
+    map.xref_sections.emplace_back().subsections.push_back({0, true, 3, {entry}});
+    outline_section outline;
+    outline.bytes = "x";
+    output_plan plan;
+    message_log log;
+    EXPECT_EQ(relocate_offsets(image, map, &outline, &plan, &log), run_status::refused);
+    EXPECT_EQ(log.text,
+              "New bookmark section is -49 bytes larger\nUpdating cross references\n"
+              "error object range 3 vs 5\n"
+              "Error - xref_object=3 does not have a bookmark_offsets entry\n");
+}
+
+}  // namespace
