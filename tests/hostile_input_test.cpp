@@ -1,0 +1,156 @@
+// Malformed and hostile files: no crash, no hang, and either a clear message
+// or an output the tool's own reader reads back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_harness.h"
+#include "front/job.h"
+#include "pdf_builder.h"
+
+namespace {
+
+run_settings settings(bool close_all, int32_t skip, int32_t last_decimal = 9999) {
+    run_settings s;
+    s.close_all = close_all;
+    s.skip_count = skip;
+    s.last_decimal = last_decimal;
+    return s;
+}
+
+// The last line a run printed.
+std::string last_line(const std::string& messages) {
+    size_t end = messages.size() > 0 ? messages.size() - 1 : 0;
+    size_t start = messages.rfind('\n', end > 0 ? end - 1 : 0);
+    return messages.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+// A run ended cleanly: an output that reads back, or one of the known ends.
+void expect_clean_end(const memory_run& run) {
+    std::string last = last_line(run.messages);
+    switch (run.status) {
+        case run_status::ok: {
+            ASSERT_FALSE(run.output.empty());
+            memory_run again = run_in_memory(run.output, settings(false, INT32_MAX));
+            EXPECT_EQ(again.status, run_status::ok) << again.messages;
+            break;
+        }
+        case run_status::no_bookmarks: EXPECT_EQ(last, "No bookmarks found!\n"); break;
+        case run_status::no_first_item: EXPECT_EQ(last.rfind("index builder called", 0), 0u); break;
+        case run_status::refused: EXPECT_EQ(last.rfind("Error - ", 0), 0u) << last; break;
+        default: ADD_FAILURE() << "unexpected status " << static_cast<int>(run.status);
+    }
+    if (run.status != run_status::ok) EXPECT_TRUE(run.output.empty());
+}
+
+TEST(hostile, truncation_at_every_byte) {
+    outline_fixture_options options;
+    options.file.linearized = true;
+    std::string pdf = build_outline_pdf({{lit("One"), {{lit("One.one"), {}}}},
+                                         {lit(std::string("\xFE\xFF\0B", 4)), {}},
+                                         {"<FEFF0043>", {}}},
+                                        options);
+    for (size_t cut = 0; cut <= pdf.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string part = pdf.substr(0, cut);
+        expect_clean_end(run_in_memory(part, settings(cut % 2 == 0, 0)));
+    }
+}
+
+TEST(hostile, degenerate_files_end_with_no_bookmarks) {
+    const std::string files[] = {"", std::string(5000, '\r'), std::string(5000, '\0'),
+                                 std::string(5000, '\n'), "%PDF-1.4\r%%EOF\r"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.size());
+        std::string dir = make_temp_dir();
+        write_file(dir + "/bad.pdf", file);
+        tool_run run = run_tool(dir, "bad.pdf\nn\n0\n0\n");
+        EXPECT_EQ(run.status, 254);
+        EXPECT_EQ(last_line(run.stdout_text), "No bookmarks found!\n");
+        EXPECT_EQ(read_file(dir + "/bad.pdf"), file);
+        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"bad.pdf"});
+    }
+}
+
+// A small outline whose objects are written by hand.
+std::string outline_file(const std::vector<std::string>& items, const std::string& root_extra = "") {
+    std::vector<fixture_object> objects = {
+        {1, 0, lines({"<< ", "/Type /Catalog ", "/Outlines 3 0 R ", ">> "})},
+        {3, 0, lines({"<< ", "/Type /Outlines ", "/First 4 0 R ", root_extra + ">> "})},
+    };
+    for (size_t i = 0; i < items.size(); ++i)
+        objects.push_back({static_cast<int64_t>(4 + i), 0, items[i]});
+    return build_pdf(objects);
+}
+
+TEST(hostile, malformed_outlines) {
+    struct row {
+        const char* name;
+        std::string pdf;
+        run_status status;
+    };
+    const std::string big = "/Count 2147483648 ";
+    const row rows[] = {
+        {"self reference", outline_file({lines({"<< ", "/Title (a)", "/Next 4 0 R ", "/First 4 0 R ", ">> "})}),
+         run_status::ok},
+        {"a cycle of siblings",
+         outline_file({lines({"<< ", "/Title (a)", "/Next 5 0 R ", ">> "}),
+                       lines({"<< ", "/Title (b)", "/Next 4 0 R ", ">> "})}),
+         run_status::ok},
+        {"a child pointing at its ancestor",
+         outline_file({lines({"<< ", "/Title (a)", "/First 5 0 R ", ">> "}),
+                       lines({"<< ", "/Title (b)", "/First 4 0 R ", ">> "})}),
+         run_status::ok},
+        {"counts past 32 bits", outline_file({lines({"<< ", "/Title (a)", big, ">> "})}, big), run_status::ok},
+        {"object numbers past 32 bits",
+         outline_file({lines({"<< ", "/Title (a)", "/Next 4294967301 0 R ", ">> "})}), run_status::refused},
+        {"unterminated literal title", outline_file({"<< \r/Title (abc"}), run_status::refused},
+        {"unterminated hex title", outline_file({"<< \r/Title <FEFF0041"}), run_status::refused},
+        {"unterminated UTF-16 title", outline_file({std::string("<< \r/Title (\xFE\xFF\0a", 15)}),
+         run_status::refused},
+        {"region without endobj", "%PDF-1.4\r1 0 obj\r<< /Outlines 3 0 R >>\rendobj\r3 0 obj\r<< /First 4 0 R >>\r",
+         run_status::refused},
+        {"subsection count beyond the file",
+         outline_file({lines({"<< ", "/Title (a)", ">> "})}).replace(0, 0, "") + "xref\r0 999999999\r",
+         run_status::ok},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        memory_run run = run_in_memory(r.pdf, settings(true, 0));
+        EXPECT_EQ(run.status, r.status) << run.messages;
+        expect_clean_end(run);
+    }
+}
+
+TEST(hostile, a_million_siblings) {
+    std::vector<fixture_bookmark> outline(1000000, {lit("S"), {}});
+    std::string pdf = build_outline_pdf(outline);
+    // Without a last decimal number past them, letters would take over after 9999.
+    memory_run run = run_in_memory(pdf, settings(true, 0, INT32_MAX));
+    ASSERT_EQ(run.status, run_status::ok) << last_line(run.messages);
+    EXPECT_NE(run.output.find("/Title (1000000 S)"), std::string::npos);
+}
+
+// A chain of nested children, written directly: the builder recurses.
+std::string chain_file(int depth) {
+    std::string body = "%PDF-1.4\r1 0 obj\r<< \r/Outlines 3 0 R \r>> \rendobj\r3 0 obj\r<< \r/First 4 0 R \r>> \rendobj\r";
+    for (int i = 0; i < depth; ++i) {
+        int64_t n = 4 + i;
+        body += std::to_string(n) + " 0 obj\r<< \r/Title (c)\r/Parent " + std::to_string(n - 1) + " 0 R \r";
+        if (i + 1 < depth) body += "/First " + std::to_string(n + 1) + " 0 R \r/Count 1 \r";
+        body += ">> \rendobj\r";
+    }
+    return body + "trailer\r<< /Root 1 0 R >>\r%%EOF\r";
+}
+
+TEST(hostile, deep_chains) {
+    memory_run skipped = run_in_memory(chain_file(1000000), settings(false, 2000000));
+    EXPECT_EQ(skipped.status, run_status::ok) << last_line(skipped.messages);
+    memory_run numbered = run_in_memory(chain_file(10000), settings(false, 0));
+    ASSERT_EQ(numbered.status, run_status::ok) << last_line(numbered.messages);
+    std::string deepest = "1";
+    for (int i = 1; i < 10000; ++i) deepest += ".1";
+    EXPECT_NE(numbered.output.find("/Title (" + deepest + " c)"), std::string::npos);
+}
+
+}  // namespace
