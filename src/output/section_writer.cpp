@@ -47,6 +47,12 @@ static void put_other_keys(std::string* out, std::string_view image, const outli
     }
 }
 
+// What follows endobj on its line stays on that line, so that no header
+// there comes to start a line of its own.
+static void put_end(std::string* out, const pdf_object& record) {
+    *out += record.endobj_ends_line ? ">> \rendobj\r" : ">> \rendobj";
+}
+
 static void put_header(std::string* out, const pdf_object& record) {
     put_number(out, record.object_number);
     *out += ' ';
@@ -61,7 +67,7 @@ static void put_root(std::string* out, std::string_view image, const outline_lis
     put_reference(out, "/First", root.first);
     put_reference(out, "/Last", root.last);
     put_other_keys(out, image, list, root);
-    *out += ">> \rendobj\r";
+    put_end(out, root);
 }
 
 static void put_item(std::string* out, std::string_view image, const outline_list& list,
@@ -80,7 +86,7 @@ static void put_item(std::string* out, std::string_view image, const outline_lis
     put_reference(out, "/Last", item.last);
     put_count(out, item.count);
     put_other_keys(out, image, list, item);
-    *out += ">> \rendobj\r";
+    put_end(out, item);
 }
 
 void write_section(std::string_view image, const document_map& map, const outline_list& list,

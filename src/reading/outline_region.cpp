@@ -236,6 +236,7 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
         }
         pdf_object& record = list->records.back();
         record.object.end = end.endobj ? end_of_endobj_line(text, end.pos) : end.pos;
+        record.endobj_ends_line = end.endobj && record.object.end != end.pos;
         map->outline_end = record.object.end;
         note_references(record, &highest);
         if (end.endobj && highest <= header.number) return run_status::ok;

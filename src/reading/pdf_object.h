@@ -37,6 +37,7 @@ struct pdf_object {
     byte_span dest;           // the /Dest value as written; empty when absent
     byte_span object;         // from the header to the end of the endobj line
     bool dictionary = false;  // its body was read as a dictionary, key by key
+    bool endobj_ends_line = true;  // nothing but white space follows endobj on its line
     // Keys no rule captured, each from its name to the end of its value,
     // as indices [other_begin, other_end) into outline_list::other_keys.
     int64_t other_begin = 0;
