@@ -2,7 +2,11 @@
 // seeds, and the benchmark's generated documents.
 //   make-fixture sample OUT
 //   make-fixture seeds DIR      (each seed: three settings bytes, then the file)
+//   make-fixture streams MIB BOOKMARKS OUT   (bookmarks in three levels, binary streams)
+//   make-fixture outline BOOKMARKS OUT       (the same shape, no streams)
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -63,6 +67,46 @@ static std::vector<std::pair<std::string, std::string>> seeds() {
     return out;
 }
 
+// `count` bookmarks in three levels: groups of one top-level bookmark, ten
+// below it and ten below each of those.
+static std::vector<fixture_bookmark> three_levels(int64_t count) {
+    std::vector<fixture_bookmark> top;
+    int64_t made = 0;
+    while (made < count) {
+        fixture_bookmark group{lit("Chapter"), {}};
+        ++made;
+        for (int i = 0; i < 10 && made < count; ++i) {
+            fixture_bookmark section{lit("Section"), {}};
+            ++made;
+            for (int j = 0; j < 10 && made < count; ++j, ++made) section.kids.push_back({lit("Item"), {}});
+            group.kids.push_back(std::move(section));
+        }
+        top.push_back(std::move(group));
+    }
+    return top;
+}
+
+// Streams of pseudo-random bytes (carriage returns and zero bytes included)
+// that bring the file to about `mib` MiB.
+static std::vector<fixture_object> binary_streams(int64_t mib, int64_t first_number) {
+    std::vector<fixture_object> objects;
+    const int64_t chunk = 1 << 20;
+    uint64_t state = 88172645463325252ull;
+    for (int64_t i = 0; i < mib; ++i) {
+        std::string data(static_cast<size_t>(chunk), '\0');
+        for (int64_t k = 0; k + 8 <= chunk; k += 8) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            std::memcpy(&data[static_cast<size_t>(k)], &state, 8);
+        }
+        objects.push_back({first_number + i, 0,
+                           "<< \r/Length " + std::to_string(chunk) + " \r/Filter /FlateDecode \r>> \rstream\r\n" +
+                               data + "\rendstream"});
+    }
+    return objects;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: make-fixture sample OUT\n");
@@ -72,6 +116,14 @@ int main(int argc, char** argv) {
     std::string bytes;
     if (kind == "sample") {
         bytes = sample();
+    } else if ((kind == "streams" && argc == 5) || (kind == "outline" && argc == 4)) {
+        int64_t mib = kind == "streams" ? std::stoll(argv[2]) : 0;
+        int64_t count = std::stoll(argv[kind == "streams" ? 3 : 2]);
+        outline_fixture_options options;
+        options.file.linearized = true;
+        options.extra_objects = binary_streams(mib, 3 + count + 2);
+        bytes = build_outline_pdf(three_levels(count), options);
+        argv[2] = argv[argc - 1];
     } else if (kind == "seeds") {
         for (const auto& [name, seed] : seeds()) {
             std::ofstream out(std::string(argv[2]) + "/" + name, std::ios::binary);

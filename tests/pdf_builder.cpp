@@ -266,6 +266,7 @@ std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
     if (options.catalog_after_outline) objects.push_back(catalog);
     objects.push_back(page);
     objects.push_back(tree);
+    objects.insert(objects.end(), options.extra_objects.begin(), options.extra_objects.end());
     return build_pdf(objects, options.file);
 }
 

@@ -45,6 +45,7 @@ struct outline_fixture_options {
     int64_t first_outline_number = 3;  // the root; items follow in rising numbers
     int64_t generation = 0;
     bool catalog_after_outline = false;
+    std::vector<fixture_object> extra_objects;  // written after the page tree
 };
 
 // A literal string value: the bytes in parentheses.

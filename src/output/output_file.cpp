@@ -56,9 +56,59 @@ static bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
+// Copies [start, start + length) of the input; false when the kernel cannot,
+// with *done telling how much it copied before that.
+static bool copy_span(int from, int to, int64_t start, int64_t length, int64_t* done) {
+    *done = 0;
+    loff_t offset = start;
+    while (*done < length) {
+        ssize_t got = ::copy_file_range(from, &offset, to, nullptr,
+                                        static_cast<size_t>(length - *done), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        *done += got;
+    }
+    return true;
+}
+
+// Small pieces are gathered in memory and written together; long spans of
+// the image are copied inside the kernel.
+namespace {
+struct writer {
+    int fd = -1;
+    int source_fd = -1;
+    std::string_view image;
+    std::string pending;
+};
+}  // namespace
+
+static bool flush_pending(writer* w) {
+    bool ok = write_all(w->fd, w->pending);
+    w->pending.clear();
+    return ok;
+}
+
+static bool write_piece(writer* w, const output_piece& piece) {
+    const int64_t small = 1 << 16;
+    std::string_view text = piece_text(piece, w->image);
+    if (piece.image_start < 0 || piece.length < small || w->source_fd < 0) {
+        w->pending += text;
+        return w->pending.size() < (1u << 20) || flush_pending(w);
+    }
+    if (!flush_pending(w)) return false;
+    int64_t done = 0;
+    if (copy_span(w->source_fd, w->fd, piece.image_start, piece.length, &done)) return true;
+    // A file system without in-kernel copies, or a failure half-way: write
+    // the rest from memory, where a real write error shows.
+    return write_all(w->fd, text.substr(static_cast<size_t>(done)));
+}
+
+bool write_output(output_file* file, const output_plan& plan, std::string_view image,
+                  int source_fd) {
+    writer w{file->fd, source_fd, image, {}};
     for (const output_piece& piece : plan.pieces)
-        if (!write_all(file->fd, piece_text(piece, image))) return false;
+        if (!write_piece(&w, piece)) return false;
+    if (!flush_pending(&w)) return false;
     // Written with write(2), so there is no user-space buffer to flush; a
     // failed close can still report a lost write.
     bool ok = ::close(file->fd) == 0;

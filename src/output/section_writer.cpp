@@ -1,12 +1,18 @@
 #include "output/section_writer.h"
 
+#include <charconv>
+
 #include "reading/pdf_string.h"
 
 static std::string_view span_text(std::string_view image, byte_span span) {
     return image.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start));
 }
 
-static void put_number(std::string* out, int64_t value) { *out += std::to_string(value); }
+static void put_number(std::string* out, int64_t value) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out->append(digits, static_cast<size_t>(result.ptr - digits));
+}
 
 static void put_reference(std::string* out, const char* key, const object_ref& ref) {
     if (ref.number == 0) return;

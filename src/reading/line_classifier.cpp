@@ -47,8 +47,18 @@ static int64_t stream_data_start(std::string_view text, int64_t pos, std::string
     return next;
 }
 
-// The position after the endstream keyword that closes data starting at `data`.
-static int64_t skip_stream(std::string_view text, int64_t data) {
+// The position after the endstream keyword that closes data starting at
+// `data`. When the dictionary gave the data's /Length and endstream stands
+// right there, the data is never read: most of a large file is stream data,
+// and its pages then need not be touched at all.
+static int64_t skip_stream(std::string_view text, int64_t data, int64_t length) {
+    int64_t size = static_cast<int64_t>(text.size());
+    if (length >= 0 && length <= size - data) {
+        int64_t at = data + length;
+        while (at < size && (text[static_cast<size_t>(at)] == '\r' || text[static_cast<size_t>(at)] == '\n'))
+            ++at;
+        if (text.substr(static_cast<size_t>(at), 9) == "endstream") return at + 9;
+    }
     const char* found = static_cast<const char*>(memmem(
         text.data() + data, text.size() - static_cast<size_t>(data), "endstream", 9));
     return found ? found - text.data() + 9 : static_cast<int64_t>(text.size());
@@ -172,6 +182,7 @@ struct walk_state {
     outline_list* list = nullptr;
     message_log* log = nullptr;
     run_status status = run_status::ok;
+    int64_t stream_length = -1;  // a direct /Length met since the last object header
 };
 }  // namespace
 
@@ -214,7 +225,15 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
     std::string_view line = line_at(text, pos);
     object_header header;
     int64_t after_header = 0;
+    if (line.rfind("/Length", 0) == 0) {
+        pdf_token value = next_token(text, pos + 7);
+        pdf_token after = next_token(text, value.end);
+        bool direct = value.kind == token_kind::integer && !token_is(text, after, "R") &&
+                      value.end <= pos + static_cast<int64_t>(line.size());
+        state->stream_length = direct ? value.value : -1;
+    }
     if (read_object_header(text, pos, &header, &after_header)) {
+        state->stream_length = -1;
         int64_t next = take_header(state, header, pos);
         if (next >= 0) return next;
     } else if (first_word_is(line, "xref")) {
@@ -232,7 +251,7 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
         map->xref_stream_pos < 0)
         map->xref_stream_pos = pos;
     int64_t data = stream_data_start(text, pos, line);
-    if (data >= 0) return skip_stream(text, data);
+    if (data >= 0) return skip_stream(text, data, state->stream_length);
     return next_line(text, pos);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 #include "reading/line_buffer.h"
 #include "reading/pdf_lexer.h"
@@ -76,6 +76,7 @@ static bool capture_title(std::string_view text, const pdf_token& value, pdf_obj
                                        static_cast<size_t>(value.end - value.start - 2));
     string_form form =
         record->title == title_kind::literal ? string_form::literal : string_form::hex;
+    if (!may_be_utf16(form, raw)) return true;
     std::string decoded = decode_string(form, raw);
     if (is_utf16(decoded)) warn_unicode_title(decoded, log);
     return true;
@@ -125,20 +126,28 @@ static bool capture_key(std::string_view text, std::string_view key, int64_t val
     return false;
 }
 
+static bool all_different(std::vector<std::string_view>* keys) {
+    std::sort(keys->begin(), keys->end());
+    return std::adjacent_find(keys->begin(), keys->end()) == keys->end();
+}
+
 // Reads the dictionary body that follows "<<" at `pos`; returns the position
 // after its ">>", or -1 when it is not a well-formed dictionary. A key that
 // stands twice clears `unique`: which one a reader takes is anyone's guess,
-// so such an object is carried over as it stands.
+// so such an object is carried over as it stands. `keys` is scratch space.
 static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_all, bool root,
-                               outline_list* list, bool* unique, message_log* log) {
+                               outline_list* list, std::vector<std::string_view>* keys,
+                               bool* unique, message_log* log) {
     pdf_object* record = &list->records.back();
-    std::unordered_set<std::string_view> keys;
-    *unique = true;
+    keys->clear();
     for (;;) {
         pdf_token key = next_token(text, pos);
-        if (key.kind == token_kind::dict_close) return key.end;
+        if (key.kind == token_kind::dict_close) {
+            *unique = all_different(keys);
+            return key.end;
+        }
         if (key.kind != token_kind::name) return -1;
-        if (!keys.insert(token_text(text, key)).second) *unique = false;
+        keys->push_back(token_text(text, key));
         int64_t value_end = skip_value(text, key.end);
         if (value_end < 0) return -1;
         int64_t value_start = skip_white(text, key.end);
@@ -174,13 +183,14 @@ static bool starts_header(std::string_view text, const pdf_token& token) {
 
 // Reads the body of the object whose header ends at `pos`.
 static body_end read_object_body(std::string_view text, int64_t pos, bool close_all, bool root,
-                                 outline_list* list, message_log* log) {
+                                 outline_list* list, std::vector<std::string_view>* keys,
+                                 message_log* log) {
     pdf_object* record = &list->records.back();
     pdf_token token = next_token(text, pos);
     int64_t after = -1;
     if (token.kind == token_kind::dict_open) {
         bool unique = true;
-        after = read_dictionary(text, token.end, close_all, root, list, &unique, log);
+        after = read_dictionary(text, token.end, close_all, root, list, keys, &unique, log);
         record->dictionary = after >= 0 && unique;
     } else if (!token_is(text, token, "endobj")) {
         after = skip_value(text, pos);
@@ -214,6 +224,7 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
     map->outline_start = start;
     int64_t pos = start;
     int64_t highest = 0;  // the highest object that /First or /Next names so far
+    std::vector<std::string_view> keys;
     for (;;) {
         object_header header;
         int64_t after = 0;
@@ -226,7 +237,7 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
         }
         bool root = list->records.empty();
         create_record(list, header.number, header.generation)->object.start = header.pos;
-        body_end end = read_object_body(text, after, close_all, root, list, log);
+        body_end end = read_object_body(text, after, close_all, root, list, &keys, log);
         if (end.pos < 0) {
             log_message(log,
                         "Error - object %" PRId64 " at offset %" PRId64

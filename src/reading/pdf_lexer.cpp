@@ -2,16 +2,27 @@
 
 #include <cstring>
 
-bool is_pdf_white(char c) {
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
-}
+// Byte classes by table: the lexer runs over every byte of the outline.
+namespace {
+enum : unsigned char { regular = 0, white = 1, delimiter = 2 };
 
-bool is_pdf_delimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
+struct byte_classes {
+    unsigned char of[256] = {};
+    constexpr byte_classes() {
+        for (unsigned char c : {' ', '\r', '\n', '\t', '\f', '\0'}) of[c] = white;
+        for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) of[c] = delimiter;
+    }
+};
+constexpr byte_classes classes;
+}  // namespace
 
-static bool is_regular(char c) { return !is_pdf_white(c) && !is_pdf_delimiter(c); }
+static unsigned char class_of(char c) { return classes.of[static_cast<unsigned char>(c)]; }
+
+bool is_pdf_white(char c) { return class_of(c) == white; }
+
+bool is_pdf_delimiter(char c) { return class_of(c) == delimiter; }
+
+static bool is_regular(char c) { return class_of(c) == regular; }
 
 int64_t skip_white(std::string_view text, int64_t pos) {
     int64_t size = static_cast<int64_t>(text.size());

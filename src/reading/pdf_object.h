@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -45,7 +46,9 @@ struct pdf_object {
 };
 
 struct outline_list {
-    std::vector<pdf_object> records;  // records[0] is the outline root
+    // records[0] is the outline root. A deque: a million records grow
+    // without being copied again and again.
+    std::deque<pdf_object> records;
     std::vector<byte_span> other_keys;
 };
 

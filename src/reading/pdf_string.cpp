@@ -81,6 +81,17 @@ std::string decode_string(string_form form, std::string_view raw) {
     return form == string_form::hex ? decode_hex(raw) : decode_literal(raw);
 }
 
+bool may_be_utf16(string_form form, std::string_view raw) {
+    size_t i = 0;
+    if (form == string_form::hex)
+        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\r' || raw[i] == '\n' || raw[i] == '\t'))
+            ++i;
+    if (i >= raw.size()) return false;
+    char c = raw[i];
+    if (form == string_form::hex) return c == 'f' || c == 'F';
+    return static_cast<unsigned char>(c) == 0xFE || c == '\\';
+}
+
 bool is_utf16(std::string_view decoded) {
     return decoded.size() >= 2 && static_cast<unsigned char>(decoded[0]) == 0xFE &&
            static_cast<unsigned char>(decoded[1]) == 0xFF;

@@ -17,6 +17,10 @@ std::string decode_hex(std::string_view raw);
 // The bytes a string of the given form stands for.
 std::string decode_string(string_form form, std::string_view raw);
 
+// False when a string of this form and body cannot begin with the mark, so
+// that most titles need no decoding.
+bool may_be_utf16(string_form form, std::string_view raw);
+
 // True when the string's bytes begin with the UTF-16BE byte-order mark.
 bool is_utf16(std::string_view decoded);
 
