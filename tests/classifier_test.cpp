@@ -110,6 +110,20 @@ TEST(classifier, nothing_opens_before_the_outlines_line) {
     EXPECT_TRUE(s.list.records.empty());
 }
 
+// The catalog's /Outlines must begin its line: a file written with CR LF
+// line ends, or with a one-line catalog, has no outline for this tool.
+TEST(classifier, outlines_key_only_at_the_start_of_a_line) {
+    std::string pdf = build_outline_pdf(two_levels);
+    std::string crlf;
+    for (char c : pdf) crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(scan_text(crlf).list.records.empty());
+    std::string one_line = pdf;
+    one_line.replace(static_cast<size_t>(offset_of(pdf, "/PageMode")) - 1, 1, " ");
+    one_line.replace(static_cast<size_t>(offset_of(pdf, "/Outlines")) - 1, 1, " ");
+    EXPECT_TRUE(scan_text(one_line).list.records.empty());
+    EXPECT_EQ(scan_text(pdf).list.records.size(), 4u);
+}
+
 // Inside the region an item's key lines are the item's, whatever they hold.
 TEST(classifier, item_keys_win_inside_the_region) {
     std::vector<fixture_bookmark> outline = {

@@ -108,7 +108,7 @@ TEST(hostile, malformed_outlines) {
         {"unterminated hex title", outline_file({"<< \r/Title <FEFF0041"}), run_status::refused},
         {"unterminated UTF-16 title", outline_file({std::string("<< \r/Title (\xFE\xFF\0a", 15)}),
          run_status::refused},
-        {"region without endobj", "%PDF-1.4\r1 0 obj\r<< /Outlines 3 0 R >>\rendobj\r3 0 obj\r<< /First 4 0 R >>\r",
+        {"region without endobj", "%PDF-1.4\r1 0 obj\r<<\r/Outlines 3 0 R\r>>\rendobj\r3 0 obj\r<< /First 4 0 R >>\r",
          run_status::refused},
         {"subsection count beyond the file",
          outline_file({lines({"<< ", "/Title (a)", ">> "})}).replace(0, 0, "") + "xref\r0 999999999\r",

@@ -154,24 +154,19 @@ static void read_linearization(std::string_view text, int64_t pos, document_map*
     });
 }
 
-// Takes /Outlines N G R from a line that names it.
-static void read_outlines_key(std::string_view text, int64_t pos, std::string_view line,
-                              document_map* map) {
-    int64_t limit = pos + static_cast<int64_t>(line.size());
-    int64_t at = pos;
-    while (at < limit) {
-        pdf_token token = next_token(text, at);
-        if (token.end > limit || token.kind == token_kind::end) return;
-        int64_t number = 0;
-        int64_t generation = 0;
-        if (token_is(text, token, "/Outlines") &&
-            read_reference(text, token.end, &number, &generation) >= 0) {
-            map->outlines_seen = true;
-            map->outlines_object = number;
-            map->outlines_generation = generation;
-        }
-        at = token.end;
-    }
+// Takes /Outlines N G R from a line that begins with the key, as the
+// catalog writes it one key per line; /Outlines elsewhere in a line is not
+// taken, so a file laid out otherwise has no outline for this tool.
+static void read_outlines_key(std::string_view text, int64_t pos, document_map* map) {
+    int64_t number = 0;
+    int64_t generation = 0;
+    int64_t after = pos + 9;
+    if (after < static_cast<int64_t>(text.size()) && !is_pdf_white(text[static_cast<size_t>(after)]))
+        return;  // /OutlinesX is another key
+    if (read_reference(text, after, &number, &generation) < 0) return;
+    map->outlines_seen = true;
+    map->outlines_object = number;
+    map->outlines_generation = generation;
 }
 
 namespace {
@@ -243,7 +238,7 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
     } else if (first_word_is(line, "startxref")) {
         return take_startxref(state, pos);
     }
-    if (contains(line, "/Outlines")) read_outlines_key(text, pos, line, map);
+    if (line.rfind("/Outlines", 0) == 0) read_outlines_key(text, pos, map);
     size_t linearized = line.find("/Linearized");
     if (!map->linearized && linearized != std::string_view::npos)
         read_linearization(text, pos + static_cast<int64_t>(linearized), map);
