@@ -117,13 +117,28 @@ TEST(e2e_output, unicode_titles_are_reported_in_utf8) {
         << result.run.stdout_text;
 }
 
-// A raw carriage return inside a UTF-16 code unit is a title byte; it survives.
-TEST(e2e_output, a_carriage_return_inside_a_code_unit_survives) {
-    std::string title = std::string("\xFE\xFF\x4E\x0D\0a", 6);
-    numbered_run result = number_file(build_outline_pdf({{lit(title), {}}}), "n\n0\n0\n");
-    ASSERT_EQ(result.run.status, 0);
-    std::string out = read_file(result.output_path);
-    EXPECT_NE(out.find(std::string("/Title (\xFE\xFF\0" "1\0 \x4E\x0D\0a)\r", 18)), std::string::npos);
+// Raw UTF-16 code units keep every byte: a carriage return, and parentheses
+// or a backslash as low bytes, which do not end the string.
+TEST(e2e_output, raw_code_units_survive_byte_for_byte) {
+    struct row {
+        const char* name;
+        std::string units;  // after the mark
+    };
+    const row rows[] = {
+        {"carriage return", std::string("\x4E\x0D\0a", 4)},
+        {"parentheses and backslash", std::string("\x01\x29\x01\x28\x4E\x5C\0a", 8)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string title = "\xFE\xFF" + r.units;
+        numbered_run result =
+            number_file(build_outline_pdf({{lit(title), {}}, {lit("Next"), {}}}), "n\n0\n0\n");
+        ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+        std::string out = read_file(result.output_path);
+        EXPECT_NE(out.find("/Title (\xFE\xFF" + std::string("\0" "1\0 ", 4) + r.units + ")\r"),
+                  std::string::npos);
+        EXPECT_NE(out.find("/Title (2 Next)\r"), std::string::npos) << "the walk stays in step";
+    }
 }
 
 // Keys the writer does not rewrite, an action dictionary among the outline

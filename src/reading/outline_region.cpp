@@ -65,15 +65,16 @@ static void warn_unicode_title(std::string_view decoded, message_log* log) {
 }
 
 // Takes a /Title value into `record`; false when it is not a string.
-static bool capture_title(std::string_view text, const pdf_token& value, pdf_object* record,
-                          message_log* log) {
-    if (value.kind != token_kind::literal_string && value.kind != token_kind::hex_string)
-        return false;
-    record->title =
-        value.kind == token_kind::literal_string ? title_kind::literal : title_kind::hex;
-    record->title_raw = {value.start + 1, value.end - 1};
+static bool capture_title(std::string_view text, const pdf_token& value, int64_t value_end,
+                          pdf_object* record, message_log* log) {
+    char open = value.start < static_cast<int64_t>(text.size()) ? text[static_cast<size_t>(value.start)] : 0;
+    bool literal = open == '(' && (value.kind == token_kind::literal_string || value_end > value.start);
+    if (!literal && value.kind != token_kind::hex_string) return false;
+    if (value_end - value.start < 2) return false;
+    record->title = literal ? title_kind::literal : title_kind::hex;
+    record->title_raw = {value.start + 1, value_end - 1};
     std::string_view raw = text.substr(static_cast<size_t>(value.start + 1),
-                                       static_cast<size_t>(value.end - value.start - 2));
+                                       static_cast<size_t>(value_end - value.start - 2));
     string_form form =
         record->title == title_kind::literal ? string_form::literal : string_form::hex;
     if (!may_be_utf16(form, raw)) return true;
@@ -112,7 +113,7 @@ static bool capture_key(std::string_view text, std::string_view key, int64_t val
     }
     if (root) return false;
     if (key == "/Title") {
-        if (capture_title(text, value, record, log)) return true;
+        if (capture_title(text, value, value_end, record, log)) return true;
         record->title = title_kind::other;
         log_message(log,
                     "WARNING: the title of object %" PRId64 " is not a string and stays as it is\n",
@@ -124,6 +125,19 @@ static bool capture_key(std::string_view text, std::string_view key, int64_t val
         return true;
     }
     return false;
+}
+
+// The end of a title written as raw UTF-16 after "(", or -1 when the value
+// at `pos` is not one.
+static int64_t utf16_title_end(std::string_view text, int64_t pos) {
+    int64_t open = skip_white(text, pos);
+    std::string_view rest = text.substr(static_cast<size_t>(std::min<int64_t>(open + 1, static_cast<int64_t>(text.size()))));
+    if (open >= static_cast<int64_t>(text.size()) || text[static_cast<size_t>(open)] != '(' ||
+        rest.size() < 2 || static_cast<unsigned char>(rest[0]) != 0xFE ||
+        static_cast<unsigned char>(rest[1]) != 0xFF)
+        return -1;
+    int64_t length = utf16_literal_end(rest);
+    return length < 0 ? -1 : open + 1 + length + 1;
 }
 
 static bool all_different(std::vector<std::string_view>* keys) {
@@ -148,7 +162,8 @@ static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_al
         }
         if (key.kind != token_kind::name) return -1;
         keys->push_back(token_text(text, key));
-        int64_t value_end = skip_value(text, key.end);
+        int64_t value_end = token_text(text, key) == "/Title" ? utf16_title_end(text, key.end) : -1;
+        if (value_end < 0) value_end = skip_value(text, key.end);
         if (value_end < 0) return -1;
         int64_t value_start = skip_white(text, key.end);
         if (!capture_key(text, token_text(text, key), value_start, value_end, close_all, root,

@@ -41,8 +41,44 @@ static void decode_escape(std::string_view raw, size_t* i, std::string* out) {
     *out += c;  // \( \) \\ and unknown escapes stand for the byte itself
 }
 
+static bool is_raw_utf16(std::string_view raw) {
+    return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE &&
+           static_cast<unsigned char>(raw[1]) == 0xFF;
+}
+
+static bool is_unit_escape(char c) {
+    return c == '(' || c == ')' || c == '\\' || c == 'n' || c == 'r' || c == 't' || c == 'b' ||
+           c == 'f' || is_octal(c);
+}
+
+// One byte of a raw UTF-16 body at raw[*i], appended to `out` when given;
+// *i moves past it.
+static void take_unit_byte(std::string_view raw, size_t* i, std::string* out) {
+    if (raw[*i] == '\\' && *i + 1 < raw.size() && is_unit_escape(raw[*i + 1])) {
+        ++*i;
+        std::string scratch;
+        decode_escape(raw, i, out ? out : &scratch);
+    } else if (out) {
+        *out += raw[*i];
+    }
+    ++*i;
+}
+
+int64_t utf16_literal_end(std::string_view text) {
+    size_t i = 2;
+    for (bool high = true; i < text.size(); high = !high) {
+        if (high && text[i] == ')') return static_cast<int64_t>(i);
+        take_unit_byte(text, &i, nullptr);
+    }
+    return -1;
+}
+
 std::string decode_literal(std::string_view raw) {
     std::string out;
+    if (is_raw_utf16(raw)) {
+        for (size_t i = 0; i < raw.size();) take_unit_byte(raw, &i, &out);
+        return out;
+    }
     out.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];

@@ -2,14 +2,26 @@
 // form the file already uses.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 enum class string_form { literal, hex };
 
 // The bytes a literal string stands for; `raw` is what lies between its
-// parentheses. Escapes are resolved and line breaks read as PDF defines them.
+// parentheses. Escapes are resolved and line breaks read as PDF defines them,
+// except in a string whose raw bytes begin with the UTF-16 mark FE FF (see
+// utf16_literal_end), whose other bytes are all taken as they stand.
 std::string decode_literal(std::string_view raw);
+
+// Writers store UTF-16 titles as raw code units after a raw FE FF, where a
+// unit's low byte may be any byte, parentheses and backslashes included. Such
+// a string ends at the first unescaped ")" that begins a code unit; the
+// escapes of ( ) and the backslash, of n r t b f, and octal escapes stand
+// for one byte each.
+// `text` starts just after the "(" and begins with FE FF. Returns the length
+// of the string's body, or -1 when no such ")" comes before the end.
+int64_t utf16_literal_end(std::string_view text);
 
 // The bytes a hex string stands for; `raw` is what lies between < and >.
 std::string decode_hex(std::string_view raw);
