@@ -106,10 +106,11 @@ static run_status run(message_log* log) {
     if (status != run_status::ok) return status;
     run_settings settings = ask_settings(stdin, stdout);
     oom_message = "Error allocating a pdf_object\n";
-    prepared_job job;
-    status = prepare_job(image_view(image), settings, &job, log);
-    if (status == run_status::ok) status = write_result(output, image, &job, log);
-    release_image(&image);
+    // The records and tables live until the process ends; main leaves
+    // without taking a million records apart one by one.
+    auto* job = new prepared_job;
+    status = prepare_job(image_view(image), settings, job, log);
+    if (status == run_status::ok) status = write_result(output, image, job, log);
     return status;
 }
 
@@ -117,5 +118,7 @@ int main() {
     install_handlers();
     message_log log;
     log.echo = stdout;
-    return exit_status(run(&log));
+    int status = exit_status(run(&log));
+    std::fflush(stdout);
+    ::_exit(status);
 }

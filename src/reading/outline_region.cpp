@@ -95,25 +95,22 @@ static object_ref* reference_field(std::string_view key, pdf_object* record, boo
 
 // Takes one key of a dictionary into `record` when a rule captures it;
 // false leaves it to be carried over as it stands.
-static bool capture_key(std::string_view text, std::string_view key, int64_t value_start,
-                        int64_t value_end, bool close_all, bool root, pdf_object* record,
-                        message_log* log) {
-    pdf_token value = next_token(text, value_start);
+static bool capture_key(std::string_view text, std::string_view key, const pdf_value& value,
+                        bool close_all, bool root, pdf_object* record, message_log* log) {
     if (key == "/Count") {
-        if (value.kind != token_kind::integer || value.end != value_end) return false;
-        record->count = close_all && value.value > 0 ? -value.value : value.value;
+        if (value.first.kind != token_kind::integer || value.reference) return false;
+        int64_t count = value.first.value;
+        record->count = close_all && count > 0 ? -count : count;
         return true;
     }
     if (object_ref* field = reference_field(key, record, root)) {
-        object_ref ref;
-        if (read_reference(text, value_start, &ref.number, &ref.generation) != value_end)
-            return false;
-        *field = ref;
+        if (!value.reference) return false;
+        *field = {value.number, value.generation};
         return true;
     }
     if (root) return false;
     if (key == "/Title") {
-        if (capture_title(text, value, value_end, record, log)) return true;
+        if (capture_title(text, value.first, value.end, record, log)) return true;
         record->title = title_kind::other;
         log_message(log,
                     "WARNING: the title of object %" PRId64 " is not a string and stays as it is\n",
@@ -121,7 +118,7 @@ static bool capture_key(std::string_view text, std::string_view key, int64_t val
         return false;
     }
     if (key == "/Dest") {
-        record->dest = {value.start, value_end};
+        record->dest = {value.first.start, value.end};
         return true;
     }
     return false;
@@ -161,17 +158,24 @@ static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_al
             return key.end;
         }
         if (key.kind != token_kind::name) return -1;
-        keys->push_back(token_text(text, key));
-        int64_t value_end = token_text(text, key) == "/Title" ? utf16_title_end(text, key.end) : -1;
-        if (value_end < 0) value_end = skip_value(text, key.end);
-        if (value_end < 0) return -1;
-        int64_t value_start = skip_white(text, key.end);
-        if (!capture_key(text, token_text(text, key), value_start, value_end, close_all, root,
-                         record, log)) {
-            list->other_keys.push_back({key.start, value_end});
+        std::string_view name = token_text(text, key);
+        keys->push_back(name);
+        pdf_value value;
+        int64_t raw_title_end = name == "/Title" ? utf16_title_end(text, key.end) : -1;
+        if (raw_title_end >= 0) {
+            value.first.kind = token_kind::literal_string;
+            value.first.start = skip_white(text, key.end);
+            value.first.end = raw_title_end;
+            value.end = raw_title_end;
+        } else {
+            value = read_value(text, key.end);
+        }
+        if (value.end < 0) return -1;
+        if (!capture_key(text, name, value, close_all, root, record, log)) {
+            list->other_keys.push_back({key.start, value.end});
             record->other_end = static_cast<int64_t>(list->other_keys.size());
         }
-        pos = value_end;
+        pos = value.end;
     }
 }
 
@@ -207,6 +211,11 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
         bool unique = true;
         after = read_dictionary(text, token.end, close_all, root, list, keys, &unique, log);
         record->dictionary = after >= 0 && unique;
+        if (!record->dictionary)
+            log_message(log,
+                        "WARNING: object %" PRId64 " at offset %" PRId64
+                        " is not a dictionary this tool can read; it is copied as it stands\n",
+                        record->object_number, record->object.start);
     } else if (!token_is(text, token, "endobj")) {
         after = skip_value(text, pos);
     }

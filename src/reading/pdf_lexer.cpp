@@ -141,26 +141,19 @@ bool token_is(std::string_view text, const pdf_token& token, std::string_view wo
 }
 
 int64_t read_reference(std::string_view text, int64_t pos, int64_t* number, int64_t* generation) {
-    pdf_token first = next_token(text, pos);
-    if (first.kind != token_kind::integer) return -1;
-    pdf_token second = next_token(text, first.end);
-    if (second.kind != token_kind::integer) return -1;
-    pdf_token r = next_token(text, second.end);
-    if (!token_is(text, r, "R")) return -1;
-    *number = first.value;
-    *generation = second.value;
-    return r.end;
+    pdf_value value = read_value(text, pos);
+    if (!value.reference) return -1;
+    *number = value.number;
+    *generation = value.generation;
+    return value.end;
 }
 
-int64_t skip_value(std::string_view text, int64_t pos) {
-    int64_t number = 0;
-    int64_t generation = 0;
-    int64_t after_reference = read_reference(text, pos, &number, &generation);
-    if (after_reference >= 0) return after_reference;
+// The end of the array or dictionary whose opening token ends at `pos`.
+static int64_t nested_end(std::string_view text, int64_t pos) {
     // Arrays and dictionaries nest; one counter serves both, as only their
     // extent matters here.
-    int64_t depth = 0;
-    do {
+    int64_t depth = 1;
+    while (depth > 0) {
         pdf_token token = next_token(text, pos);
         switch (token.kind) {
             case token_kind::end:
@@ -172,13 +165,46 @@ int64_t skip_value(std::string_view text, int64_t pos) {
                 break;
             case token_kind::dict_close:
             case token_kind::array_close:
-                if (depth == 0) return -1;
                 --depth;
                 break;
             default:
                 break;
         }
         pos = token.end;
-    } while (depth > 0);
+    }
     return pos;
 }
+
+pdf_value read_value(std::string_view text, int64_t pos) {
+    pdf_value value;
+    value.first = next_token(text, pos);
+    const pdf_token& first = value.first;
+    switch (first.kind) {
+        case token_kind::end:
+        case token_kind::unterminated:
+        case token_kind::dict_close:
+        case token_kind::array_close:
+            return value;
+        case token_kind::dict_open:
+        case token_kind::array_open:
+            value.end = nested_end(text, first.end);
+            return value;
+        case token_kind::integer: {
+            value.end = first.end;
+            pdf_token second = next_token(text, first.end);
+            if (second.kind != token_kind::integer) return value;
+            pdf_token r = next_token(text, second.end);
+            if (!token_is(text, r, "R")) return value;
+            value.reference = true;
+            value.number = first.value;
+            value.generation = second.value;
+            value.end = r.end;
+            return value;
+        }
+        default:
+            value.end = first.end;
+            return value;
+    }
+}
+
+int64_t skip_value(std::string_view text, int64_t pos) { return read_value(text, pos).end; }

@@ -52,10 +52,21 @@ inline std::string_view token_text(std::string_view text, const pdf_token& token
 // false when it is not such a number or does not fit in 64 bits.
 bool parse_int64(std::string_view digits, int64_t* value);
 
-// One whole value starting at `pos`: a reference N G R, an array or a
-// dictionary with everything nested in it, or a single token. Returns the
-// position just after it, or -1 when it does not end before the view does or
-// does not start with a value.
+// One whole value: a reference N G R, an array or a dictionary with
+// everything nested in it, or a single token.
+struct pdf_value {
+    pdf_token first;          // its first token
+    int64_t end = -1;         // just after it; -1 when it is not a whole value
+    bool reference = false;   // N G R, with these numbers:
+    int64_t number = 0;
+    int64_t generation = 0;
+};
+
+// The value starting at `pos`; its end is -1 when it does not end before the
+// view does or does not start with a value.
+pdf_value read_value(std::string_view text, int64_t pos);
+
+// The end of the value starting at `pos`, or -1 (see read_value).
 int64_t skip_value(std::string_view text, int64_t pos);
 
 // When the tokens at `pos` read N G R, stores N and G and returns the position
