@@ -14,7 +14,7 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
         log_message(log, "No bookmarks found!\n");
         return run_status::no_bookmarks;
     }
-    status = check_rewritable(job->map, job->outline, static_cast<int64_t>(image.size()), log);
+    status = check_rewritable(job->map, job->outline, log);
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);

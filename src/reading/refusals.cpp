@@ -28,7 +28,7 @@ static run_status check_redefinitions(const document_map& map, const outline_lis
     return run_status::ok;
 }
 
-run_status check_rewritable(const document_map& map, const outline_list& list, int64_t size,
+run_status check_rewritable(const document_map& map, const outline_list& list,
                             message_log* log) {
     if (map.xref_stream_pos >= 0) {
         log_message(log,
@@ -44,11 +44,7 @@ run_status check_rewritable(const document_map& map, const outline_list& list, i
                     map.encrypt_pos);
         return run_status::refused;
     }
-    const int64_t two_gib = INT64_C(1) << 31;
-    if (size >= two_gib) {
-        log_message(log, "Error - the file is %" PRId64 " bytes long; files of 2 GiB or more are not handled\n",
-                    size);
-        return run_status::refused;
-    }
+    // Positions and offsets are 64-bit throughout: files of 2 GiB and more
+    // are handled like any other, up to what ten-digit offset fields hold.
     return check_redefinitions(map, list, log);
 }

@@ -9,7 +9,6 @@
 #include "reading/pdf_object.h"
 #include "reading/run_status.h"
 
-// Returns ok, or refused after the message, for the outline read from a file
-// of `size` bytes.
-run_status check_rewritable(const document_map& map, const outline_list& list, int64_t size,
+// Returns ok, or refused after the message, for the outline read from a file.
+run_status check_rewritable(const document_map& map, const outline_list& list,
                             message_log* log);
