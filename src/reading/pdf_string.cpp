@@ -68,6 +68,10 @@ int64_t utf16_literal_end(std::string_view text) {
     size_t i = 2;
     for (bool high = true; i < text.size(); high = !high) {
         if (high && text[i] == ')') return static_cast<int64_t>(i);
+        // A line that starts a key or ends the dictionary is past any title:
+        // the walk stays within the title's own lines.
+        if (text[i] == '\r' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '>'))
+            return -1;
         take_unit_byte(text, &i, nullptr);
     }
     return -1;

@@ -20,7 +20,8 @@ std::string decode_literal(std::string_view raw);
 // escapes of ( ) and the backslash, of n r t b f, and octal escapes stand
 // for one byte each.
 // `text` starts just after the "(" and begins with FE FF. Returns the length
-// of the string's body, or -1 when no such ")" comes before the end.
+// of the string's body, or -1 when no such ")" comes before the end or
+// before a line that begins with "/" or ">" (the next key, or the end).
 int64_t utf16_literal_end(std::string_view text);
 
 // The bytes a hex string stands for; `raw` is what lies between < and >.
