@@ -47,23 +47,6 @@ static int64_t stream_data_start(std::string_view text, int64_t pos, std::string
     return next;
 }
 
-// The position after the endstream keyword that closes data starting at
-// `data`. When the dictionary gave the data's /Length and endstream stands
-// right there, the data is never read: most of a large file is stream data,
-// and its pages then need not be touched at all.
-static int64_t skip_stream(std::string_view text, int64_t data, int64_t length) {
-    int64_t size = static_cast<int64_t>(text.size());
-    if (length >= 0 && length <= size - data) {
-        int64_t at = data + length;
-        while (at < size && (text[static_cast<size_t>(at)] == '\r' || text[static_cast<size_t>(at)] == '\n'))
-            ++at;
-        if (text.substr(static_cast<size_t>(at), 9) == "endstream") return at + 9;
-    }
-    const char* found = static_cast<const char*>(memmem(
-        text.data() + data, text.size() - static_cast<size_t>(data), "endstream", 9));
-    return found ? found - text.data() + 9 : static_cast<int64_t>(text.size());
-}
-
 // Reads the dictionary entries from `pos` up to the ">>" that closes the
 // dictionary they stand in, giving each key and its value's first token to
 // `take`. Returns the position after that ">>", or after the last value read.
@@ -246,7 +229,7 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
         map->xref_stream_pos < 0)
         map->xref_stream_pos = pos;
     int64_t data = stream_data_start(text, pos, line);
-    if (data >= 0) return skip_stream(text, data, state->stream_length);
+    if (data >= 0) return stream_end(text, data, state->stream_length);
     return next_line(text, pos);
 }
 

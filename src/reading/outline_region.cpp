@@ -48,16 +48,6 @@ static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) 
     return end < static_cast<int64_t>(text.size()) ? end + 1 : end;
 }
 
-// The position after the endstream keyword of the stream whose keyword ends
-// at `after_keyword`, or -1 when there is none.
-static int64_t skip_stream_data(std::string_view text, int64_t after_keyword) {
-    const char* data = text.data();
-    const char* found = static_cast<const char*>(
-        memmem(data + after_keyword, text.size() - static_cast<size_t>(after_keyword),
-               "endstream", 9));
-    return found ? found - data + 9 : -1;
-}
-
 static void warn_unicode_title(std::string_view decoded, message_log* log) {
     log_message(log, "WARNING: found a Unicode string\n");
     log_message(log, "Found closing paren\n");
@@ -222,9 +212,9 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
     if (after >= 0) {
         token = next_token(text, after);
         if (token_is(text, token, "stream")) {
-            after = skip_stream_data(text, token.end);
+            after = stream_end(text, token.end, -1);
             record->dictionary = false;  // a stream is carried over whole
-            if (after < 0) return {};
+            if (after >= static_cast<int64_t>(text.size())) return {};
             token = next_token(text, after);
         }
     }

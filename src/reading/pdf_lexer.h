@@ -72,3 +72,8 @@ int64_t skip_value(std::string_view text, int64_t pos);
 // When the tokens at `pos` read N G R, stores N and G and returns the position
 // after R; otherwise returns -1.
 int64_t read_reference(std::string_view text, int64_t pos, int64_t* number, int64_t* generation);
+
+// The position after the endstream keyword that closes stream data starting
+// at `data`, looked for first at `length` bytes on (when not -1), else found
+// by search; the size of `text` when there is none.
+int64_t stream_end(std::string_view text, int64_t data, int64_t length);
