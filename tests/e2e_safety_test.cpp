@@ -66,14 +66,19 @@ TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
              options.file.filler = 10010 - natural;
              return build_outline_pdf(spaced, options);
          }(),
-         "n\n9\n0\n", ""},
+         "n\n9\n0\n", "padded"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         numbered_run result = number_file(r.pdf, r.answers);
         ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
         std::string out = read_file(result.output_path);
-        if (!r.in_output.empty()) EXPECT_NE(out.find(r.in_output), std::string::npos);
+        if (r.in_output == "padded") {
+            size_t at = out.rfind("startxref\r");
+            EXPECT_EQ(out.substr(at + 10, 6).substr(4), " \r") << "four digits and a space";
+        } else {
+            EXPECT_NE(out.find(r.in_output), std::string::npos);
+        }
         int64_t xref = static_cast<int64_t>(out.rfind("\rxref\r")) + 1;
         EXPECT_NE(out.find("startxref\r" + std::to_string(xref)), std::string::npos);
         reader_view(result);
