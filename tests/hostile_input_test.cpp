@@ -122,6 +122,19 @@ TEST(hostile, malformed_outlines) {
     }
 }
 
+TEST(hostile, object_numbers_at_and_past_the_32_bit_limit) {
+    for (int64_t first : {INT64_C(2147483645), INT64_C(4294967294)}) {
+        SCOPED_TRACE(first);
+        outline_fixture_options options;
+        options.first_outline_number = first;
+        std::string pdf = build_outline_pdf({{lit("A"), {{lit("B"), {}}}}, {lit("C"), {}}}, options);
+        memory_run run = run_in_memory(pdf, settings(true, 0));
+        ASSERT_EQ(run.status, run_status::ok) << run.messages;
+        EXPECT_NE(run.output.find(std::to_string(first + 3) + " 0 obj\r<< \r/Title (2 C)"), std::string::npos);
+        expect_clean_end(run);
+    }
+}
+
 TEST(hostile, a_million_siblings) {
     std::vector<fixture_bookmark> outline(1000000, {lit("S"), {}});
     std::string pdf = build_outline_pdf(outline);
