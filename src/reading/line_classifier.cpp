@@ -160,7 +160,6 @@ struct walk_state {
     outline_list* list = nullptr;
     message_log* log = nullptr;
     run_status status = run_status::ok;
-    int64_t stream_length = -1;  // a direct /Length met since the last object header
 };
 }  // namespace
 
@@ -203,15 +202,7 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
     std::string_view line = line_at(text, pos);
     object_header header;
     int64_t after_header = 0;
-    if (line.rfind("/Length", 0) == 0) {
-        pdf_token value = next_token(text, pos + 7);
-        pdf_token after = next_token(text, value.end);
-        bool direct = value.kind == token_kind::integer && !token_is(text, after, "R") &&
-                      value.end <= pos + static_cast<int64_t>(line.size());
-        state->stream_length = direct ? value.value : -1;
-    }
     if (read_object_header(text, pos, &header, &after_header)) {
-        state->stream_length = -1;
         int64_t next = take_header(state, header, pos);
         if (next >= 0) return next;
     } else if (first_word_is(line, "xref")) {
@@ -229,7 +220,7 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
         map->xref_stream_pos < 0)
         map->xref_stream_pos = pos;
     int64_t data = stream_data_start(text, pos, line);
-    if (data >= 0) return stream_end(text, data, state->stream_length);
+    if (data >= 0) return stream_end(text, data);
     return next_line(text, pos);
 }
 

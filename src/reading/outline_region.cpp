@@ -212,7 +212,7 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
     if (after >= 0) {
         token = next_token(text, after);
         if (token_is(text, token, "stream")) {
-            after = stream_end(text, token.end, -1);
+            after = stream_end(text, token.end);
             record->dictionary = false;  // a stream is carried over whole
             if (after >= static_cast<int64_t>(text.size())) return {};
             token = next_token(text, after);

@@ -209,17 +209,9 @@ pdf_value read_value(std::string_view text, int64_t pos) {
 
 int64_t skip_value(std::string_view text, int64_t pos) { return read_value(text, pos).end; }
 
-// When the dictionary gave the data's /Length and endstream stands right
-// there, the data is never read: most of a large file is stream data, and
-// its pages then need not be touched at all.
-int64_t stream_end(std::string_view text, int64_t data, int64_t length) {
-    int64_t size = static_cast<int64_t>(text.size());
-    if (length >= 0 && length <= size - data) {
-        int64_t at = data + length;
-        while (at < size && (text[static_cast<size_t>(at)] == '\r' || text[static_cast<size_t>(at)] == '\n'))
-            ++at;
-        if (text.substr(static_cast<size_t>(at), 9) == "endstream") return at + 9;
-    }
+// The data's /Length is not trusted: a wrong one could land on an endstream
+// far away, and what the pass sees would then hang on distant bytes.
+int64_t stream_end(std::string_view text, int64_t data) {
     const char* found = static_cast<const char*>(memmem(
         text.data() + data, text.size() - static_cast<size_t>(data), "endstream", 9));
     return found ? found - text.data() + 9 : static_cast<int64_t>(text.size());

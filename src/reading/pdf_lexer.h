@@ -73,7 +73,6 @@ int64_t skip_value(std::string_view text, int64_t pos);
 // after R; otherwise returns -1.
 int64_t read_reference(std::string_view text, int64_t pos, int64_t* number, int64_t* generation);
 
-// The position after the endstream keyword that closes stream data starting
-// at `data`, looked for first at `length` bytes on (when not -1), else found
-// by search; the size of `text` when there is none.
-int64_t stream_end(std::string_view text, int64_t data, int64_t length);
+// The position after the first endstream keyword at or after `data`, where
+// stream data starts; the size of `text` when there is none.
+int64_t stream_end(std::string_view text, int64_t data);
