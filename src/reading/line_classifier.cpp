@@ -30,14 +30,20 @@ static number_site site_of(std::string_view text, const pdf_token& token) {
     return site;
 }
 
-// Where the data of a stream begins when this line holds its keyword: at the
-// end of the line, or followed by a line feed. -1 when it holds none.
+// True when a dictionary's ">>" comes right before `pos`, white space and
+// line ends aside.
+static bool follows_dictionary(std::string_view text, int64_t pos) {
+    while (pos > 0 && is_pdf_white(text[static_cast<size_t>(pos - 1)])) --pos;
+    return pos >= 2 && text.substr(static_cast<size_t>(pos - 2), 2) == ">>";
+}
+
+// Where the data of a stream begins when this line holds its keyword after a
+// dictionary: at the end of the line, or followed by a line feed. -1 when it
+// holds none.
 static int64_t stream_data_start(std::string_view text, int64_t pos, std::string_view line) {
     size_t at = line.rfind("stream");
     if (at == std::string_view::npos) return -1;
-    std::string_view before = trim_white(line.substr(0, at));
-    if (!before.empty() && before.substr(before.size() >= 2 ? before.size() - 2 : 0) != ">>")
-        return -1;
+    if (!follows_dictionary(text, pos + static_cast<int64_t>(at))) return -1;
     std::string_view after = line.substr(at + 6);
     if (!after.empty() && after[0] == '\n') return pos + static_cast<int64_t>(at) + 7;
     if (!trim_white(after).empty()) return -1;
