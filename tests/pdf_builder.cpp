@@ -100,9 +100,6 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
     int64_t highest = 0;
     for (const fixture_object& object : objects) highest = std::max(highest, object.number);
     int64_t lin_number = highest + 1;
-    std::string body;
-    std::map<int64_t, std::pair<int64_t, int64_t>> relative;
-    for (const fixture_object& object : objects) put_object(&body, object, &relative);
     int64_t hint_number = highest + 2;
     int64_t size = highest + 3;
     // A hint stream of zeros: readers find one where /H says, though its
@@ -111,17 +108,18 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
     std::string hint = std::to_string(hint_number) + " 0 obj\r<< \r/S 36 \r/Length " +
                        std::to_string(hint_data.size()) + " \r>> \rstream\r\n" + hint_data +
                        "\rendstream\rendobj\r";
-    relative.clear();
-    body.clear();
-    put_object(&body, {hint_number, 0, ""}, &relative);
-    body = hint;
+    // The body: the hint stream first, then the objects; offsets from its start.
+    std::string body = hint;
+    std::map<int64_t, std::pair<int64_t, int64_t>> relative;
+    relative[hint_number] = {0, 0};
     for (const fixture_object& object : objects) put_object(&body, object, &relative);
     int64_t length = 0, first_page_end = 0, main_xref = 0, hint_offset = 0;
     std::string out;
     for (int pass = 0; pass < 2; ++pass) {
         out = "%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n";
         int64_t lin_offset = static_cast<int64_t>(out.size());
-        out += std::to_string(lin_number) + " 0 obj\r<< \r/Linearized 1 \r/O 2 \r/H [ " + padded(hint_offset) + " " + std::to_string(hint.size()) + " ] \r/L " +
+        out += std::to_string(lin_number) + " 0 obj\r<< \r/Linearized 1 \r/O 2 \r/H [ " +
+               padded(hint_offset) + " " + std::to_string(hint.size()) + " ] \r/L " +
                padded(length) + "\r/E " + padded(first_page_end) + "\r/N 1 \r/T " +
                padded(main_xref ? main_xref + 10 : 0) + "\r>> \rendobj\r";
         int64_t first_xref = static_cast<int64_t>(out.size());
