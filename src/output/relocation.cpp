@@ -125,11 +125,32 @@ static void put_patch(output_plan* plan, const std::string& text) {
     last.length = static_cast<int64_t>(last.bytes.size());
 }
 
+// Sorts the patches; one number read two ways (say as a startxref value and
+// as a cross-reference entry) is patched once when both agree, and the file
+// is refused when they do not.
+static bool order_patches(relocation* r) {
+    std::sort(r->patches.begin(), r->patches.end(),
+              [](const number_patch& a, const number_patch& b) { return a.pos < b.pos; });
+    std::vector<number_patch> kept;
+    kept.reserve(r->patches.size());
+    for (number_patch& patch : r->patches) {
+        if (!kept.empty() && patch.pos < kept.back().pos + kept.back().width) {
+            const number_patch& last = kept.back();
+            if (patch.pos == last.pos && patch.width == last.width && patch.text == last.text)
+                continue;
+            log_message(r->log, "Error - the number at offset %" PRId64 " is read two ways\n",
+                        patch.pos);
+            return false;
+        }
+        kept.push_back(std::move(patch));
+    }
+    r->patches = std::move(kept);
+    return true;
+}
+
 // Head, new section and tail, with the patches written over the image's
 // numbers on the way.
 static void lay_out(relocation* r, std::string section, output_plan* plan) {
-    std::sort(r->patches.begin(), r->patches.end(),
-              [](const number_patch& a, const number_patch& b) { return a.pos < b.pos; });
     int64_t start = r->map->outline_start;
     int64_t end = r->map->outline_end;
     int64_t cursor = 0;
@@ -165,7 +186,7 @@ run_status relocate_offsets(std::string_view image, const document_map& map,
     log_message(log, "New bookmark section is %" PRId64 " bytes larger\n", r.delta);
     if (!patch_linearization(&r)) return run_status::refused;
     log_message(log, "Updating cross references\n");
-    if (!patch_xref_sections(&r)) return run_status::refused;
+    if (!patch_xref_sections(&r) || !order_patches(&r)) return run_status::refused;
     lay_out(&r, std::move(section->bytes), plan);
     return run_status::ok;
 }

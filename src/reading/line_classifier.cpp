@@ -191,7 +191,9 @@ static int64_t take_startxref(walk_state* state, int64_t pos) {
     pdf_token number = next_token(state->text, keyword.end);
     if (number.kind != token_kind::integer) return next_line(state->text, pos);
     state->map->startxref_records.push_back(site_of(state->text, number));
-    return number.end;
+    // The rest of the number's line is passed over: were it read from the
+    // number's end, a patched (shorter) number would move where it starts.
+    return next_line(state->text, number.start);
 }
 
 static int64_t take_trailer(walk_state* state, int64_t pos) {

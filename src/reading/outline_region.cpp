@@ -229,6 +229,17 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
     return {token.end, true};
 }
 
+// True when a line inside `object`, after its own header's line, begins
+// with an object header.
+static bool holds_another_header(std::string_view text, byte_span object) {
+    for (int64_t pos = next_line(text, object.start); pos < object.end; pos = next_line(text, pos)) {
+        object_header header;
+        int64_t after = 0;
+        if (read_object_header(text, pos, &header, &after) && header.pos < object.end) return true;
+    }
+    return false;
+}
+
 static void note_references(const pdf_object& record, int64_t* highest) {
     *highest = std::max({*highest, record.first.number, record.next.number});
 }
@@ -262,6 +273,15 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
         pdf_object& record = list->records.back();
         record.object.end = end.endobj ? end_of_endobj_line(text, end.pos) : end.pos;
         record.endobj_ends_line = end.endobj && record.object.end != end.pos;
+        if (record.dictionary && holds_another_header(text, record.object)) {
+            // A value that runs over another object's header (an unbalanced
+            // string, say) is kept as it stands, where that header stays put.
+            record.dictionary = false;
+            log_message(log,
+                        "WARNING: object %" PRId64 " at offset %" PRId64
+                        " runs over another object's header; it is copied as it stands\n",
+                        record.object_number, record.object.start);
+        }
         map->outline_end = record.object.end;
         note_references(record, &highest);
         if (end.endobj && highest <= header.number) return run_status::ok;
