@@ -31,8 +31,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "cores: $(nproc); runs per figure: $runs"
 printf '%-22s %10s %11s %10s %9s %10s %9s %8s\n' file size_MiB tool_s tool_MiB cat_s cat_MiB time_x mem_x
-for spec in "${files[@]}"; do
-  set -- $spec
+for file_args in "${files[@]}"; do
+  set -- $file_args
   pdf=$work/doc.pdf
   "$build/make-fixture" "$@" "$pdf"
   answers=$work/answers
@@ -48,7 +48,7 @@ for spec in "${files[@]}"; do
   size=$(stat -c %s "$pdf")
   tool_us=$(cut -d' ' -f1 "$work/tool" | median); tool_kib=$(cut -d' ' -f2 "$work/tool" | median)
   cat_us=$(cut -d' ' -f1 "$work/cat" | median); cat_kib=$(cut -d' ' -f2 "$work/cat" | median)
-  awk -v name="$spec" -v size="$size" -v tu="$tool_us" -v tk="$tool_kib" -v cu="$cat_us" -v ck="$cat_kib" \
+  awk -v name="$file_args" -v size="$size" -v tu="$tool_us" -v tk="$tool_kib" -v cu="$cat_us" -v ck="$cat_kib" \
     'BEGIN { printf "%-22s %10.1f %11.3f %10.1f %9.3f %10.1f %9.2f %8.2f\n", name, size / 1048576,
              tu / 1e6, tk / 1024, cu / 1e6, ck / 1024, tu / cu, tk * 1024 / size }'
 done
