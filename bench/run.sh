@@ -4,6 +4,7 @@
 # resident memory, and their ratios. Nothing is asserted.
 #   bench/run.sh           the full files (512 MiB; 1,000,000 and 100,000 bookmarks)
 #   bench/run.sh --small   small files, to check that the script works
+# NB_TOOL=PATH times another build of the tool (an older one, say) on the same files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=5
@@ -15,6 +16,7 @@ fi
 build=$root/build-bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j4 --target number-bookmarks make-fixture >/dev/null
+tool=${NB_TOOL:-$build/number-bookmarks}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -41,7 +43,7 @@ for file_args in "${files[@]}"; do
   : > "$work/tool"; : > "$work/cat"
   for _ in $(seq "$runs"); do
     rm -f "$work/doc.num.pdf"
-    (cd "$work" && measure "$build/number-bookmarks") >> "$work/tool"
+    (cd "$work" && measure "$tool") >> "$work/tool"
     rm -f "$work/copy.pdf"
     measure sh -c "cat '$pdf' > '$work/copy.pdf'" >> "$work/cat"
   done
