@@ -103,7 +103,8 @@ TEST(e2e_output, every_title_form_reads_back_numbered) {
     EXPECT_NE(out.find("/Title <feff0038002000480069>"), std::string::npos) << "lower case kept";
     EXPECT_NE(out.find("(\\376\\377\\0006\\000 \\000O\\000k)"), std::string::npos)
         << "an escaped mark keeps the number escaped the same way";
-    EXPECT_NE(out.find(std::string("(\xFE\xFF\0" "5\0 \0H\0i)", 12)), std::string::npos);
+    EXPECT_NE(out.find(std::string("(\xFE\xFF\\0005\\000 \0H\0i)", 18)), std::string::npos)
+        << "after a raw mark the number's zero bytes are escaped";
     EXPECT_EQ(result.run.stdout_text.find("string will be lost"), std::string::npos);
 }
 
@@ -135,8 +136,7 @@ TEST(e2e_output, raw_code_units_survive_byte_for_byte) {
             number_file(build_outline_pdf({{lit(title), {}}, {lit("Next"), {}}}), "n\n0\n0\n");
         ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
         std::string out = read_file(result.output_path);
-        EXPECT_NE(out.find("/Title (\xFE\xFF" + std::string("\0" "1\0 ", 4) + r.units + ")\r"),
-                  std::string::npos);
+        EXPECT_NE(out.find("/Title (\xFE\xFF\\0001\\000 " + r.units + ")\r"), std::string::npos);
         EXPECT_NE(out.find("/Title (2 Next)\r"), std::string::npos) << "the walk stays in step";
     }
 }

@@ -37,7 +37,7 @@ TEST(pdf_string, prefix_in_the_string_own_form) {
     const row rows[] = {
         {"bytes", string_form::literal, "Intro", "1.2 Intro"},
         {"raw UTF-16", string_form::literal, std::string("\xFE\xFF\0A", 4),
-         std::string("\xFE\xFF\0" "1\0.\0" "2\0 \0A", 12)},
+         std::string("\xFE\xFF\\0001\\000.\\0002\\000 \0A", 24)},
         {"escaped mark", string_form::literal, "\\376\\377\\000A",
          "\\376\\377\\0001\\000.\\0002\\000 \\000A"},
         {"hex bytes", string_form::hex, "41", "312E322041"},

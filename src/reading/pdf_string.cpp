@@ -236,11 +236,13 @@ std::string prefix_string(string_form form, std::string_view raw, std::string_vi
     }
     // Literal strings: ASCII digits, letters, dots and spaces need no escape.
     if (!is_utf16(decoded)) return std::string(prefix) + std::string(raw);
+    // The high bytes are written as octal escapes even after a raw mark: a
+    // raw zero byte ends a line for readers that take lines as C strings, and
+    // would make the old text after it look like the start of a line.
     size_t mark = literal_prefix_length(raw, 2);
-    bool escaped_mark = raw.substr(0, mark).find('\\') != std::string_view::npos;
     std::string units;
     for (char c : prefix) {
-        units += escaped_mark ? std::string("\\000") : std::string(1, '\0');
+        units += "\\000";
         units += c;
     }
     return std::string(raw.substr(0, mark)) + units + std::string(raw.substr(mark));

@@ -42,6 +42,7 @@ std::string utf16be_to_utf8(std::string_view units);
 
 // The raw string body (as written between the delimiters) that reads as
 // `prefix` followed by the text of `raw`. ASCII `prefix` is written as bytes,
-// or as UTF-16BE units after the mark when the string is UTF-16, each in the
-// way the string already spells its bytes (raw, octal escapes or hex digits).
+// or as UTF-16BE units after the mark when the string is UTF-16: hex digits
+// in a hex string, and in a literal string each unit as an octal escape of
+// its zero high byte followed by the character.
 std::string prefix_string(string_form form, std::string_view raw, std::string_view prefix);
