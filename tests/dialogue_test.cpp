@@ -70,6 +70,8 @@ TEST(dialogue, name_line_keeps_spaces_and_stops_at_zero_byte) {
         {"empty line", "\nreport.pdf\n", false, ""},
         {"end of input", "", false, ""},
         {"zero byte cuts the name", std::string("a.pdf\0b.pdf\n", 12), true, "a.pdf"},
+        {"CR LF line end", "report.pdf\r\nn\r\n", true, "report.pdf"},
+        {"only a CR", "\r\n", false, ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

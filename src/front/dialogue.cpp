@@ -13,6 +13,8 @@ bool read_name_line(std::FILE* in, std::string* name) {
         if (c == '\0') cut = true;
         if (!cut) name->push_back(static_cast<char>(c));
     }
+    // Answers typed or saved on Windows end their lines in CR LF.
+    if (!name->empty() && name->back() == '\r') name->pop_back();
     return !name->empty();
 }
 
