@@ -96,7 +96,9 @@ TEST(output_name, first_dot_pdf_is_replaced_and_the_rest_cut) {
         {"scan.PDF", "scan.PDF.num.pdf"},
         {"old.pdf.bak", "old.num.pdf"},
         {"my file.pdf", "my file.num.pdf"},
-        {"dir.pdf/x.pdf", "dir.num.pdf"},
+        {"dir.pdf/x.pdf", "dir.pdf/x.num.pdf"},
+        {"docs.pdf.d/notes", "docs.pdf.d/notes.num.pdf"},
+        {"a/b/old.pdf.bak", "a/b/old.num.pdf"},
         {".pdf", ".num.pdf"},
     };
     for (const row& r : rows) {
