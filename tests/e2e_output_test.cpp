@@ -142,13 +142,14 @@ TEST(e2e_output, raw_code_units_survive_byte_for_byte) {
 }
 
 // Keys the writer does not rewrite, an action dictionary among the outline
-// objects, and a stream object there: nothing is lost.
+// objects, and a stream object there: nothing is lost. A key that shared its
+// line is written after a space: it does not come to begin a line.
 TEST(e2e_output, other_keys_and_objects_are_carried_over) {
     std::vector<fixture_object> objects = {
         {1, 0, lines({"<< ", "/Type /Catalog ", "/Pages 9 0 R ", "/Outlines 3 0 R ", ">> "})},
         {3, 0, lines({"<< ", "/Count 2 ", "/Type /Outlines ", "/First 4 0 R ", "/Last 6 0 R ", ">> "})},
         {4, 0, lines({"<< ", "/Title (Actions)", "/Parent 3 0 R ", "/Next 6 0 R ", "/A 5 0 R ",
-                      "/C [ 1 0 0 ] ", "/F 2 ", "/SE 7 0 R ", ">> "})},
+                      "/C [ 1 0 0 ] /F 2 ", "/SE 7 0 R ", ">> "})},
         {5, 0, lines({"<< ", "/S /GoTo ", "/D [ 2 0 R /XYZ 304 607 2 ] ", ">> "})},
         {6, 0, lines({"<< ", "/Title (Inline)", "/Parent 3 0 R ", "/Prev 4 0 R ",
                       "/A << /S /GoTo /D [ 2 0 R /Fit ] >> ", ">> "})},
@@ -159,7 +160,7 @@ TEST(e2e_output, other_keys_and_objects_are_carried_over) {
     numbered_run result = number_file(build_pdf(objects), "n\n0\n0\n");
     ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
     std::string out = read_file(result.output_path);
-    for (const char* kept : {"/Type /Outlines\r", "/A 5 0 R\r", "/C [ 1 0 0 ]\r", "/F 2\r",
+    for (const char* kept : {"/Type /Outlines\r", "/A 5 0 R\r", "/C [ 1 0 0 ]\r /F 2\r",
                              "/SE 7 0 R\r", "/A << /S /GoTo /D [ 2 0 R /Fit ] >>\r",
                              "5 0 obj\r<< \r/S /GoTo \r/D [ 2 0 R /XYZ 304 607 2 ] \r>> \rendobj\r",
                              "stream\r\nq\rQ\r\nendstream"})

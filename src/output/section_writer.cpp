@@ -45,10 +45,22 @@ static void put_title(std::string* out, std::string_view image, const pdf_object
     *out += hex ? ">\r" : ")\r";
 }
 
+// True when `pos` begins a line as the line reader sees lines.
+static bool starts_line(std::string_view image, int64_t pos) {
+    if (pos == 0) return true;
+    char before = image[static_cast<size_t>(pos - 1)];
+    return before == '\r' || before == '\0';
+}
+
+// Each key on a line of its own; one that did not begin its line in the
+// input is written after a space, so that no key comes to begin a line (an
+// /Outlines key, say) where the reader would now take it for the catalog's.
 static void put_other_keys(std::string* out, std::string_view image, const outline_list& list,
                            const pdf_object& record) {
     for (int64_t i = record.other_begin; i < record.other_end; ++i) {
-        *out += span_text(image, list.other_keys[static_cast<size_t>(i)]);
+        const byte_span& key = list.other_keys[static_cast<size_t>(i)];
+        if (!starts_line(image, key.start)) *out += ' ';
+        *out += span_text(image, key);
         *out += '\r';
     }
 }
