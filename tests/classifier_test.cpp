@@ -232,6 +232,38 @@ TEST(classifier, one_line_trailer_and_linearization_dictionary) {
     EXPECT_EQ(s.map.startxref_records[0].value, 123);
 }
 
+// A dictionary that lost its value and its ">>" before the next header: the
+// header's number is no value, and patching it would rename the object.
+TEST(classifier, a_header_is_never_taken_for_a_value) {
+    std::string pdf =
+        "%PDF-1.4\r1 0 obj\r<< /Linearized 1 /L %lost\r2 0 obj\r<< >>\rendobj\r"
+        "xref\r0 1\r0000000000 65535 f\r\ntrailer\r<< /Prev\r3 0 obj\r<< >>\rendobj\r"
+        "startxref\r4 0 obj\r<< >>\rendobj\r%%EOF\r";
+    scanned s = scan_text(pdf);
+    EXPECT_LT(s.map.linearized_length.pos, 0);
+    ASSERT_EQ(s.map.xref_sections.size(), 1u);
+    EXPECT_LT(s.map.xref_sections[0].prev.pos, 0);
+    EXPECT_TRUE(s.map.startxref_records.empty());
+}
+
+// A rewrite would drop a comment between keys, and with it text the line
+// reader saw as a line of its own (after a zero byte, say).
+TEST(classifier, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
+    std::string pdf = build_outline_pdf(two_levels);
+    size_t at = pdf.find("/Title (Two)");
+    ASSERT_NE(at, std::string::npos);
+    pdf.replace(at, 12, std::string("/Title %\0x\r(Two)", 17));
+    scanned s = scan_text(pdf);
+    ASSERT_EQ(s.status, run_status::ok);
+    bool found = false;
+    for (const pdf_object& record : s.list.records)
+        if (record.object.start <= static_cast<int64_t>(at) && static_cast<int64_t>(at) < record.object.end) {
+            found = true;
+            EXPECT_FALSE(record.dictionary);
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST(classifier, truncated_titles_stop_at_the_end_of_the_buffer) {
     std::string pdf = build_outline_pdf(two_levels);
     for (const std::string& cut : {std::string("/Title (\xFE\xFF\0A", 12), std::string("/Title (One\\"),

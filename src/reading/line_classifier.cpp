@@ -56,6 +56,8 @@ static int64_t stream_data_start(std::string_view text, int64_t pos, std::string
 // Reads the dictionary entries from `pos` up to the ">>" that closes the
 // dictionary they stand in, giving each key and its value's first token to
 // `take`. Returns the position after that ">>", or after the last value read.
+// An object's header ends a dictionary that has lost its ">>": its number is
+// no value, and patched as one it would rename the object.
 template <typename take_entry>
 static int64_t read_entries(std::string_view text, int64_t pos, take_entry take) {
     for (;;) {
@@ -63,8 +65,9 @@ static int64_t read_entries(std::string_view text, int64_t pos, take_entry take)
         if (key.kind == token_kind::dict_close) return key.end;
         if (key.kind != token_kind::name) return pos;
         int64_t value_end = skip_value(text, key.end);
-        if (value_end < 0) return pos;
-        take(token_text(text, key), next_token(text, key.end), value_end);
+        pdf_token value = next_token(text, key.end);
+        if (value_end < 0 || starts_object_header(text, value)) return pos;
+        take(token_text(text, key), value, value_end);
         pos = value_end;
     }
 }
@@ -189,7 +192,8 @@ static int64_t take_header(walk_state* state, const object_header& header, int64
 static int64_t take_startxref(walk_state* state, int64_t pos) {
     pdf_token keyword = next_token(state->text, pos);
     pdf_token number = next_token(state->text, keyword.end);
-    if (number.kind != token_kind::integer) return next_line(state->text, pos);
+    if (number.kind != token_kind::integer || starts_object_header(state->text, number))
+        return next_line(state->text, pos);
     state->map->startxref_records.push_back(site_of(state->text, number));
     // The rest of the number's line is passed over: were it read from the
     // number's end, a patched (shorter) number would move where it starts.

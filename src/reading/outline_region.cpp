@@ -132,19 +132,29 @@ static bool all_different(std::vector<std::string_view>* keys) {
     return std::adjacent_find(keys->begin(), keys->end()) == keys->end();
 }
 
+// True when the white space in [from, to) holds a comment.
+static bool gap_has_comment(std::string_view text, int64_t from, int64_t to) {
+    return to > from && text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))
+                                .find('%') != std::string_view::npos;
+}
+
 // Reads the dictionary body that follows "<<" at `pos`; returns the position
-// after its ">>", or -1 when it is not a well-formed dictionary. A key that
-// stands twice clears `unique`: which one a reader takes is anyone's guess,
-// so such an object is carried over as it stands. `keys` is scratch space.
+// after its ">>", or -1 when it is not a well-formed dictionary. `rewritable`
+// is cleared by a key that stands twice (which one a reader takes is anyone's
+// guess) and by a comment between keys and values, which a rewrite would
+// drop, and whose text the line reader may have taken for a line of its own:
+// such an object is carried over as it stands. `keys` is scratch space.
 static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_all, bool root,
                                outline_list* list, std::vector<std::string_view>* keys,
-                               bool* unique, message_log* log) {
+                               bool* rewritable, message_log* log) {
     pdf_object* record = &list->records.back();
     keys->clear();
+    bool commented = false;
     for (;;) {
         pdf_token key = next_token(text, pos);
+        commented = commented || gap_has_comment(text, pos, key.start);
         if (key.kind == token_kind::dict_close) {
-            *unique = all_different(keys);
+            *rewritable = all_different(keys) && !commented;
             return key.end;
         }
         if (key.kind != token_kind::name) return -1;
@@ -161,6 +171,7 @@ static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_al
             value = read_value(text, key.end);
         }
         if (value.end < 0) return -1;
+        commented = commented || gap_has_comment(text, key.end, value.first.start);
         if (!capture_key(text, name, value, close_all, root, record, log)) {
             list->other_keys.push_back({key.start, value.end});
             record->other_end = static_cast<int64_t>(list->other_keys.size());
@@ -183,7 +194,7 @@ struct body_end {
 };
 }  // namespace
 
-static bool starts_header(std::string_view text, const pdf_token& token) {
+bool starts_object_header(std::string_view text, const pdf_token& token) {
     object_header header;
     int64_t after = 0;
     return token.kind == token_kind::integer && read_object_header(text, token.start, &header, &after) &&
@@ -198,9 +209,11 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
     pdf_token token = next_token(text, pos);
     int64_t after = -1;
     if (token.kind == token_kind::dict_open) {
-        bool unique = true;
-        after = read_dictionary(text, token.end, close_all, root, list, keys, &unique, log);
-        record->dictionary = after >= 0 && unique;
+        bool rewritable = true;
+        after = read_dictionary(text, token.end, close_all, root, list, keys, &rewritable, log);
+        // Comments before "<<" or after ">>" would be dropped too.
+        record->dictionary = after >= 0 && rewritable && !gap_has_comment(text, pos, token.start) &&
+                             !gap_has_comment(text, after, next_token(text, after).start);
         if (!record->dictionary)
             log_message(log,
                         "WARNING: object %" PRId64 " at offset %" PRId64
@@ -223,7 +236,7 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
     while (!token_is(text, token, "endobj")) {
         record->dictionary = false;
         if (ends_region_scan(text, token)) return {};
-        if (starts_header(text, token)) return {token.start, false};
+        if (starts_object_header(text, token)) return {token.start, false};
         token = next_token(text, token.end);
     }
     return {token.end, true};
