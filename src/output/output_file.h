@@ -18,11 +18,8 @@ struct output_file {
 // get. False when the target may not be written or the file cannot be made.
 bool open_output(const std::string& target, output_file* file);
 
-// Writes the plan, flushes and closes; false on any failure. Spans of the
-// image are copied from `source_fd` (the input, -1 when not open) inside the
-// kernel where it can, else written from `image`.
-bool write_output(output_file* file, const output_plan& plan, std::string_view image,
-                  int source_fd);
+// Writes the plan, flushes and closes; false on any failure.
+bool write_output(output_file* file, const output_plan& plan, std::string_view image);
 
 // Renames the temporary file over the target; false on failure.
 bool commit_output(output_file* file);

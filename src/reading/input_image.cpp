@@ -56,7 +56,6 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
         if (mapped != MAP_FAILED) {
             image->mapping = mapped;
             image->data = static_cast<const char*>(mapped);
-            image->copy_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         } else {
             status = read_whole(fd, image->size, image, log);
         }
@@ -71,8 +70,6 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
 }
 
 void release_image(input_image* image) {
-    if (image->copy_fd >= 0) ::close(image->copy_fd);
-    image->copy_fd = -1;
     if (image->mapping) ::munmap(image->mapping, static_cast<size_t>(image->size));
     image->mapping = nullptr;
     image->data = nullptr;

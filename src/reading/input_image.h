@@ -16,7 +16,6 @@ struct input_image {
     int64_t size = 0;
     void* mapping = nullptr;
     std::unique_ptr<char[]> owned;
-    int copy_fd = -1;     // the file kept open, to copy unchanged spans inside the kernel
     uint64_t device = 0;  // identity of the file, to never overwrite it
     uint64_t inode = 0;
 };
