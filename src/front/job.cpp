@@ -18,8 +18,11 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
-    status = index_builder(job->outline, settings.skip_count, settings.last_decimal,
-                           &job->numbers, log);
+    fill_outline_model(job->outline, &job->model);
+    numbering_rules rules;
+    rules.skip_count = settings.skip_count;
+    rules.last_decimal = settings.last_decimal;
+    status = number_outline(job->model, rules, &job->numbers, log);
     if (status != run_status::ok) return status;
     log_message(log, "New bookmark tree built succesfully\n");
     return run_status::ok;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "front/run_settings.h"
-#include "numbering/index_builder.h"
+#include "numbering/number_outline.h"
 #include "output/output_plan.h"
 #include "reading/document_map.h"
 #include "reading/message_log.h"
@@ -17,6 +17,7 @@
 struct prepared_job {
     document_map map;
     outline_list outline;
+    outline_model model;
     numbering numbers;
 };
 

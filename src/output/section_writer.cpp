@@ -4,10 +4,6 @@
 
 #include "reading/pdf_string.h"
 
-static std::string_view span_text(std::string_view image, byte_span span) {
-    return image.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start));
-}
-
 static void put_number(std::string* out, int64_t value) {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value);

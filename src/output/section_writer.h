@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "numbering/index_builder.h"
+#include "numbering/number_outline.h"
 #include "reading/document_map.h"
 #include "reading/pdf_object.h"
 

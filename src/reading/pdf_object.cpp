@@ -26,3 +26,28 @@ void link_outline_tree(outline_list* list) {
         record.next_sibling = find(record.next);
     }
 }
+
+static title_form form_of(title_kind kind) {
+    switch (kind) {
+        case title_kind::none: return title_form::none;
+        case title_kind::literal: return title_form::literal;
+        case title_kind::hex: return title_form::hex;
+        case title_kind::other: return title_form::other;
+    }
+    return title_form::other;
+}
+
+void fill_outline_model(const outline_list& list, outline_model* model) {
+    model->items.resize(list.records.size());
+    for (size_t i = 0; i < list.records.size(); ++i) {
+        const pdf_object& record = list.records[i];
+        outline_item& item = model->items[i];
+        item.object_number = record.object_number;
+        item.generation = record.generation;
+        item.first_child = record.first_child;
+        item.next_sibling = record.next_sibling;
+        item.count = record.count;
+        item.title = form_of(record.title);
+        item.title_raw = record.title_raw;
+    }
+}

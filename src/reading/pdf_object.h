@@ -7,11 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// [start, end) in the image.
-struct byte_span {
-    int64_t start = 0;
-    int64_t end = 0;
-};
+#include "reading/byte_span.h"
+#include "reading/outline_model.h"
+
 
 // A reference N G R; number 0 means absent.
 struct object_ref {
@@ -58,3 +56,6 @@ pdf_object* create_record(outline_list* list, int64_t number, int64_t generation
 // Fills first_child and next_sibling of every record from first and next.
 // When several records carry one number, the latest in the list is the target.
 void link_outline_tree(outline_list* list);
+
+// The linked records as the shared outline model, item i for record i.
+void fill_outline_model(const outline_list& list, outline_model* model);

@@ -1,4 +1,4 @@
-#include "numbering/index_builder.h"
+#include "numbering/number_outline.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +13,33 @@ struct node {
 };
 
 // Records for the tree, linked directly: index 0 is the root.
-void add_nodes(const std::vector<node>& nodes, outline_list* list, std::vector<std::string>* names,
+void add_nodes(const std::vector<node>& nodes, outline_model* model, std::vector<std::string>* names,
                int32_t* first) {
     int32_t previous = -1;
     for (const node& n : nodes) {
-        auto index = static_cast<int32_t>(list->records.size());
-        list->records.emplace_back();
+        auto index = static_cast<int32_t>(model->items.size());
+        model->items.emplace_back();
         names->push_back(n.name);
         if (previous < 0) *first = index;
-        else list->records[static_cast<size_t>(previous)].next_sibling = index;
+        else model->items[static_cast<size_t>(previous)].next_sibling = index;
         int32_t child = -1;
-        add_nodes(n.kids, list, names, &child);
-        list->records[static_cast<size_t>(index)].first_child = child;
+        add_nodes(n.kids, model, names, &child);
+        model->items[static_cast<size_t>(index)].first_child = child;
         previous = index;
     }
 }
 
 // The titles in tree order, numbered as the run would number them.
 std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_decimal) {
-    outline_list list;
-    list.records.emplace_back();
+    outline_model list;
+    list.items.emplace_back();
     std::vector<std::string> names = {"root"};
     int32_t first = -1;
     add_nodes(tree, &list, &names, &first);
-    list.records[0].first_child = first;
+    list.items[0].first_child = first;
     numbering result;
     message_log log;
-    EXPECT_EQ(index_builder(list, skip, last_decimal, &result, &log), run_status::ok);
+    EXPECT_EQ(number_outline(list, {skip, last_decimal}, &result, &log), run_status::ok);
     std::string out;
     for (size_t i = 1; i < names.size(); ++i) {
         if (i > 1) out += ", ";
@@ -54,7 +54,7 @@ std::vector<node> flat(int count) {
     return nodes;
 }
 
-TEST(index_builder, numbers_skips_and_annexes) {
+TEST(number_outline, numbers_skips_and_annexes) {
     struct row {
         const char* name;
         int32_t skip;
@@ -97,37 +97,37 @@ TEST(index_builder, numbers_skips_and_annexes) {
     }
 }
 
-TEST(index_builder, root_without_first_item_ends_the_run) {
-    outline_list list;
-    list.records.emplace_back();
+TEST(number_outline, root_without_first_item_ends_the_run) {
+    outline_model list;
+    list.items.emplace_back();
     numbering result;
     message_log log;
-    EXPECT_EQ(index_builder(list, 0, 9999, &result, &log), run_status::no_first_item);
+    EXPECT_EQ(number_outline(list, {}, &result, &log), run_status::no_first_item);
     EXPECT_EQ(log.text, "index builder called with null pointer! ptr=0 prefix=1\n");
 }
 
 // Cycles and shared children are numbered once; deep trees do not recurse.
-TEST(index_builder, cycles_shared_children_and_deep_chains) {
-    outline_list list;
-    list.records.resize(4);
-    list.records[0].first_child = 1;
-    list.records[1].first_child = 2;
-    list.records[1].next_sibling = 3;
-    list.records[2].next_sibling = 1;  // back to its parent
-    list.records[3].first_child = 2;   // shares a child
-    list.records[3].next_sibling = 3;  // itself
+TEST(number_outline, cycles_shared_children_and_deep_chains) {
+    outline_model list;
+    list.items.resize(4);
+    list.items[0].first_child = 1;
+    list.items[1].first_child = 2;
+    list.items[1].next_sibling = 3;
+    list.items[2].next_sibling = 1;  // back to its parent
+    list.items[3].first_child = 2;   // shares a child
+    list.items[3].next_sibling = 3;  // itself
     numbering result;
     message_log log;
-    ASSERT_EQ(index_builder(list, 0, 9999, &result, &log), run_status::ok);
+    ASSERT_EQ(number_outline(list, {}, &result, &log), run_status::ok);
     EXPECT_EQ(result.number[1], "1");
     EXPECT_EQ(result.number[2], "1.1");
     EXPECT_EQ(result.number[3], "2");
 
-    outline_list chain;
+    outline_model chain;
     const int depth = 200000;
-    chain.records.resize(depth + 1);
-    for (int i = 0; i < depth; ++i) chain.records[static_cast<size_t>(i)].first_child = i + 1;
-    ASSERT_EQ(index_builder(chain, depth, 9999, &result, &log), run_status::ok);
+    chain.items.resize(depth + 1);
+    for (int i = 0; i < depth; ++i) chain.items[static_cast<size_t>(i)].first_child = i + 1;
+    ASSERT_EQ(number_outline(chain, {depth, 9999}, &result, &log), run_status::ok);
     EXPECT_TRUE(result.number[depth].empty());
     EXPECT_TRUE(result.reached[depth]);
 }

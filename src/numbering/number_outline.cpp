@@ -1,4 +1,4 @@
-#include "numbering/index_builder.h"
+#include "numbering/number_outline.h"
 
 // A prefix kept as its components: the text is made only for the bookmarks
 // that are numbered, so a deep chain of skipped ones costs no long strings.
@@ -39,13 +39,15 @@ static void advance_sibling(prefix* p, int64_t visit_count, int32_t skip_count,
     }
 }
 
-run_status index_builder(const outline_list& list, int32_t skip_count, int32_t last_decimal,
-                         numbering* result, message_log* log) {
-    size_t size = list.records.size();
+run_status number_outline(const outline_model& model, const numbering_rules& rules,
+                          numbering* result, message_log* log) {
+    const int32_t skip_count = rules.skip_count;
+    const int32_t last_decimal = rules.last_decimal;
+    size_t size = model.items.size();
     result->number.assign(size, std::string());
     result->reached.assign(size, false);
     result->reached[0] = true;  // the root is never numbered
-    int32_t current = list.records[0].first_child;
+    int32_t current = model.items[0].first_child;
     if (current < 0) {
         log_message(log, "index builder called with null pointer! ptr=%d prefix=%s\n", 0, "1");
         return run_status::no_first_item;
@@ -59,7 +61,7 @@ run_status index_builder(const outline_list& list, int32_t skip_count, int32_t l
         result->reached[current] = true;
         if (visit_count >= skip_count && !is_z(p)) result->number[current] = prefix_text(p);
         ++visit_count;
-        int32_t child = list.records[current].first_child;
+        int32_t child = model.items[current].first_child;
         if (usable(child)) {
             parents.push_back(current);
             p.parts.push_back(1);
@@ -68,7 +70,7 @@ run_status index_builder(const outline_list& list, int32_t skip_count, int32_t l
         }
         // Climb until a bookmark with an unvisited next sibling.
         for (;;) {
-            int32_t sibling = list.records[current].next_sibling;
+            int32_t sibling = model.items[current].next_sibling;
             if (usable(sibling)) {
                 advance_sibling(&p, visit_count, skip_count, last_decimal);
                 current = sibling;
