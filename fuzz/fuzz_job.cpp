@@ -11,20 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "front/job.h"
-#include "reading/line_classifier.h"
-#include "reading/outline_region.h"
+#include "reading/object_header.h"
 #include "reading/pdf_string.h"
 
 static void fail(const char* what) {
     std::fprintf(stderr, "oracle failed: %s\n", what);
     std::abort();
-}
-
-static std::string title_bytes(std::string_view text, const pdf_object& record) {
-    std::string_view raw = text.substr(static_cast<size_t>(record.title_raw.start),
-                                       static_cast<size_t>(record.title_raw.end - record.title_raw.start));
-    return decode_string(record.title == title_kind::hex ? string_form::hex : string_form::literal, raw);
 }
 
 // The decoded title a numbered record must have in the output.
@@ -36,39 +31,50 @@ static std::string expected_title(const std::string& old, const std::string& num
     return old.substr(0, 2) + units + old.substr(2);
 }
 
+static void report_tree_change(size_t i, const prepared_job& before, const prepared_job& after) {
+    const outline_item& a = before.outline.model.items[i];
+    const outline_item& b = after.outline.model.items[i];
+    const outline_record& ra = before.outline.records[i];
+    const outline_record& rb = after.outline.records[i];
+    std::fprintf(stderr, "record %zu: %lld/%lld first %lld/%lld next %lld/%lld count %lld/%lld\n", i,
+                 static_cast<long long>(a.object_number), static_cast<long long>(b.object_number),
+                 static_cast<long long>(ra.first.number), static_cast<long long>(rb.first.number),
+                 static_cast<long long>(ra.next.number), static_cast<long long>(rb.next.number),
+                 static_cast<long long>(a.count), static_cast<long long>(b.count));
+}
+
 static void check_titles(std::string_view in, const prepared_job& before, std::string_view out,
                          const prepared_job& after) {
-    const auto& old_records = before.outline.records;
-    const auto& new_records = after.outline.records;
-    if (old_records.size() != new_records.size()) fail("record count changed");
-    for (size_t i = 0; i < old_records.size(); ++i) {
-        const pdf_object& a = old_records[i];
-        const pdf_object& b = new_records[i];
-        if (a.object_number != b.object_number || a.first.number != b.first.number ||
-            a.next.number != b.next.number) {
-            std::fprintf(stderr, "record %zu: %lld/%lld first %lld/%lld next %lld/%lld count %lld/%lld\n", i,
-                         static_cast<long long>(a.object_number), static_cast<long long>(b.object_number),
-                         static_cast<long long>(a.first.number), static_cast<long long>(b.first.number),
-                         static_cast<long long>(a.next.number), static_cast<long long>(b.next.number),
-                         static_cast<long long>(a.count), static_cast<long long>(b.count));
+    const outline_model& old_model = before.outline.model;
+    const outline_model& new_model = after.outline.model;
+    if (old_model.items.size() != new_model.items.size()) fail("record count changed");
+    for (size_t i = 0; i < old_model.items.size(); ++i) {
+        const outline_item& a = old_model.items[i];
+        const outline_item& b = new_model.items[i];
+        const outline_record& ra = before.outline.records[i];
+        const outline_record& rb = after.outline.records[i];
+        if (a.object_number != b.object_number || ra.first.number != rb.first.number ||
+            ra.next.number != rb.next.number) {
+            report_tree_change(i, before, after);
             fail("tree changed");
         }
         // Objects the tree does not reach are copied as they stand, counts included.
-        if (!before.numbers.reached[i] || !a.dictionary) continue;
-        if (a.count != b.count) fail("count not written as asked");
+        if (!before.numbers.reached[i] || !ra.dictionary) continue;
+        if (written_count(before.numbers, a) != b.count) fail("count not written as asked");
         if (i == 0) continue;
         const std::string& number = before.numbers.number[i];
-        if (a.title == title_kind::none) {
+        if (a.title == title_form::none) {
             // An item without a title gets one: its number alone.
-            if (b.title != title_kind::literal || title_bytes(out, b) != (number.empty() ? "" : number + " "))
+            if (b.title != title_form::literal ||
+                title_bytes(new_model, out, b) != (number.empty() ? "" : number + " "))
                 fail("missing title not written");
             continue;
         }
         if (a.title != b.title) fail("title form changed");
-        if (a.title != title_kind::literal && a.title != title_kind::hex) continue;
-        std::string old_title = title_bytes(in, a);
+        if (a.title != title_form::literal && a.title != title_form::hex) continue;
+        std::string old_title = title_bytes(old_model, in, a);
         std::string want = number.empty() ? old_title : expected_title(old_title, number);
-        if (title_bytes(out, b) != want) fail("title not numbered as asked");
+        if (title_bytes(new_model, out, b) != want) fail("title not numbered as asked");
     }
 }
 
@@ -142,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_settings settings;
     settings.close_all = (data[0] & 1) != 0;
     settings.skip_count = static_cast<int8_t>(data[1]);
-    settings.last_decimal = data[2] % 32 == 0 ? 9999 : data[2] % 32;
+    settings.last_decimal = data[2] % 32 == 0 ? no_annexes_last_decimal : data[2] % 32;
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
     const std::string copy = input;
     memory_run run = run_in_memory(input, settings);
@@ -156,7 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (prepare_job(input, settings, &before, &log) != run_status::ok) fail("second run differs");
     prepared_job after;
     run_settings keep = settings;
-    keep.close_all = false;  // counts are already as the first run left them
     keep.skip_count = INT32_MAX;
     if (prepare_job(run.output, keep, &after, &log) != run_status::ok) fail("output unreadable");
     check_titles(input, before, run.output, after);

@@ -75,10 +75,12 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     outline_section outline;
     outline.bytes = std::string(62, 'S');
     outline.bookmark_offsets[7] = 30;
-    output_plan plan;
+    std::vector<number_patch> patches;
     message_log log;
-    ASSERT_EQ(relocate_offsets(image, map, &outline, &plan, &log), run_status::ok);
+    ASSERT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::ok);
     EXPECT_EQ(log.text, "New bookmark section is 12 bytes larger\nUpdating cross references\n");
+    output_plan plan;
+    lay_out_plan(image, {map.outline_start, map.outline_end}, outline.bytes, patches, &plan);
     std::string out = plan_to_string(plan, image);
     ASSERT_EQ(out.size(), image.size() + 12);
     EXPECT_EQ(out.substr(100, 62), std::string(62, 'S'));
@@ -106,9 +108,9 @@ TEST(relocation, an_entry_inside_the_region_without_its_object_is_refused) {
     map.xref_sections.emplace_back().subsections.push_back({0, true, 3, {entry}});
     outline_section outline;
     outline.bytes = "x";
-    output_plan plan;
+    std::vector<number_patch> patches;
     message_log log;
-    EXPECT_EQ(relocate_offsets(image, map, &outline, &plan, &log), run_status::refused);
+    EXPECT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::refused);
     EXPECT_EQ(log.text,
               "New bookmark section is -49 bytes larger\nUpdating cross references\n"
               "error object range 3 vs 5\n"

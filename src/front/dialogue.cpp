@@ -72,6 +72,6 @@ run_settings ask_settings(std::FILE* in, std::FILE* out) {
     say(out, "(use 0 for no annexes)\n");
     say(out, "Last decimal top-level number before numbering as annexes: ");
     read_integer(in, &settings.last_decimal);
-    if (settings.last_decimal == 0) settings.last_decimal = 9999;
+    if (settings.last_decimal == 0) settings.last_decimal = no_annexes_last_decimal;
     return settings;
 }

@@ -2,27 +2,27 @@
 
 #include "output/relocation.h"
 #include "output/section_writer.h"
-#include "reading/line_classifier.h"
 #include "reading/refusals.h"
+#include "reading/scan_document.h"
 
 run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
                        message_log* log) {
     log_message(log, "Parsing input file\n");
-    run_status status = scan(image, settings.close_all, &job->map, &job->outline, log);
+    run_status status = scan_document(image, &job->map, &job->outline, log);
     if (status != run_status::ok) return status;
     if (job->outline.records.empty()) {
         log_message(log, "No bookmarks found!\n");
         return run_status::no_bookmarks;
     }
-    status = check_rewritable(job->map, job->outline, log);
+    status = check_rewritable(job->map, job->outline.model, log);
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
-    fill_outline_model(job->outline, &job->model);
     numbering_rules rules;
     rules.skip_count = settings.skip_count;
     rules.last_decimal = settings.last_decimal;
-    status = number_outline(job->model, rules, &job->numbers, log);
+    rules.close_all = settings.close_all;
+    status = number_outline(job->outline.model, rules, &job->numbers, log);
     if (status != run_status::ok) return status;
     log_message(log, "New bookmark tree built succesfully\n");
     return run_status::ok;
@@ -33,7 +33,12 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
     log_message(log, "Updating bookmark image\n");
     outline_section section;
     write_section(image, job->map, job->outline, job->numbers, &section);
-    return relocate_offsets(image, job->map, &section, plan, log);
+    std::vector<number_patch> patches;
+    run_status status = relocate_offsets(image, job->map, section, &patches, log);
+    if (status != run_status::ok) return status;
+    byte_span region{job->map.outline_start, job->map.outline_end};
+    lay_out_plan(image, region, std::move(section.bytes), patches, plan);
+    return run_status::ok;
 }
 
 memory_run run_in_memory(std::string_view image, const run_settings& settings) {

@@ -11,13 +11,12 @@
 #include "output/output_plan.h"
 #include "reading/document_map.h"
 #include "reading/message_log.h"
-#include "reading/pdf_object.h"
+#include "reading/outline_record.h"
 #include "reading/run_status.h"
 
 struct prepared_job {
     document_map map;
-    outline_list outline;
-    outline_model model;
+    inplace_outline outline;  // outline.model is what the numbering read
     numbering numbers;
 };
 

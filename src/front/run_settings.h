@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "numbering/number_outline.h"
+
 struct run_settings {
     bool close_all = true;       // every bookmark is written closed
     int32_t skip_count = 0;      // leading bookmarks, in tree order, left unnumbered
-    int32_t last_decimal = 9999; // the top-level bookmark after this one is "A"
+    int32_t last_decimal = no_annexes_last_decimal;  // the top-level bookmark after this one is "A"
 };

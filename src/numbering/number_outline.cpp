@@ -47,6 +47,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
     result->number.assign(size, std::string());
     result->reached.assign(size, false);
     result->reached[0] = true;  // the root is never numbered
+    result->close_all = rules.close_all;
     int32_t current = model.items[0].first_child;
     if (current < 0) {
         log_message(log, "index builder called with null pointer! ptr=%d prefix=%s\n", 0, "1");

@@ -56,39 +56,14 @@ static bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Small pieces are gathered in memory and written together; long spans are
-// written straight from the image. (Copying them inside the kernel with
-// copy_file_range measured slower here: 2.0 times cat on 512 MiB, against
-// 1.4 times for write(2) from the mapping, which the scan has paged in.)
-namespace {
-struct writer {
-    int fd = -1;
-    std::string_view image;
-    std::string pending;
-};
-}  // namespace
-
-static bool flush_pending(writer* w) {
-    bool ok = write_all(w->fd, w->pending);
-    w->pending.clear();
-    return ok;
-}
-
-static bool write_piece(writer* w, const output_piece& piece) {
-    const int64_t small = 1 << 16;
-    std::string_view text = piece_text(piece, w->image);
-    if (piece.image_start < 0 || piece.length < small) {
-        w->pending += text;
-        return w->pending.size() < (1u << 20) || flush_pending(w);
-    }
-    return flush_pending(w) && write_all(w->fd, text);
-}
-
+// The plan has joined small pieces already: each is one write(2), straight
+// from the mapping for a span of the image. (Copying long spans inside the
+// kernel with copy_file_range measured slower here: 2.0 times cat on
+// 512 MiB, against 1.4 times for write(2) from the mapping, which the scan
+// has paged in.)
 bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
-    writer w{file->fd, image, {}};
     for (const output_piece& piece : plan.pieces)
-        if (!write_piece(&w, piece)) return false;
-    if (!flush_pending(&w)) return false;
+        if (!write_all(file->fd, piece_text(piece, image))) return false;
     // Written with write(2), so there is no user-space buffer to flush; a
     // failed close can still report a lost write.
     bool ok = ::close(file->fd) == 0;

@@ -16,9 +16,56 @@ void plan_bytes(output_plan* plan, std::string bytes) {
     plan->pieces.push_back(std::move(piece));
 }
 
+// Appends `text` to the bytes piece being built, or begins one.
+static void join_bytes(output_plan* plan, std::string_view text) {
+    if (text.empty()) return;
+    if (plan->pieces.empty() || plan->pieces.back().image_start >= 0) plan->pieces.emplace_back();
+    output_piece& last = plan->pieces.back();
+    last.bytes += text;
+    last.length = static_cast<int64_t>(last.bytes.size());
+}
+
+// Spans shorter than this (between patches close together, as in a
+// cross-reference table) are copied into a bytes piece, so that the writer
+// makes one system call for many of them; longer ones stay spans of the
+// image and are written straight from it.
+static constexpr int64_t short_span = 1 << 16;
+
+static void put_span(output_plan* plan, std::string_view image, int64_t start, int64_t end) {
+    if (end - start >= short_span) {
+        plan_image(plan, start, end);
+    } else {
+        join_bytes(plan, slice(image, start, end));
+    }
+}
+
+void lay_out_plan(std::string_view image, byte_span replaced, std::string section,
+                  const std::vector<number_patch>& patches, output_plan* plan) {
+    int64_t cursor = 0;
+    bool section_done = false;
+    for (const number_patch& patch : patches) {
+        if (patch.pos >= replaced.start && patch.pos < replaced.end) continue;
+        if (patch.pos >= replaced.end && !section_done) {
+            put_span(plan, image, cursor, replaced.start);
+            plan_bytes(plan, std::move(section));
+            cursor = replaced.end;
+            section_done = true;
+        }
+        put_span(plan, image, cursor, patch.pos);
+        join_bytes(plan, patch.text);
+        cursor = patch.pos + patch.width;
+    }
+    if (!section_done) {
+        put_span(plan, image, cursor, replaced.start);
+        plan_bytes(plan, std::move(section));
+        cursor = replaced.end;
+    }
+    put_span(plan, image, cursor, static_cast<int64_t>(image.size()));
+}
+
 std::string_view piece_text(const output_piece& piece, std::string_view image) {
     if (piece.image_start < 0) return piece.bytes;
-    return image.substr(static_cast<size_t>(piece.image_start), static_cast<size_t>(piece.length));
+    return slice(image, piece.image_start, piece.image_start + piece.length);
 }
 
 std::string plan_to_string(const output_plan& plan, std::string_view image) {

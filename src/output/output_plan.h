@@ -1,11 +1,14 @@
 // The output file as a list of pieces: spans of the image and bytes made
-// here, so unchanged parts are never copied in memory.
+// here, so unchanged parts are never copied in memory. The plan is where
+// small pieces are joined, so the file writer writes each piece as it is.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "reading/byte_span.h"
 
 struct output_piece {
     int64_t image_start = -1;  // -1: the piece is `bytes`
@@ -17,11 +20,25 @@ struct output_plan {
     std::vector<output_piece> pieces;
 };
 
-// Appends the image's bytes [start, end).
+// A number rewritten in place: `text` replaces the image's bytes
+// [pos, pos + width).
+struct number_patch {
+    int64_t pos = 0;
+    int64_t width = 0;
+    std::string text;
+};
+
+// Appends the image's bytes [start, end) as a span of the image.
 void plan_image(output_plan* plan, int64_t start, int64_t end);
 
-// Appends bytes made by the tool.
+// Appends bytes made by the tool as a piece of their own.
 void plan_bytes(output_plan* plan, std::string bytes);
+
+// The image with the bytes of `replaced` taken out and `section` put in
+// their place, and each patch written over the image's bytes. The patches
+// are sorted, do not overlap, and any inside `replaced` is left out.
+void lay_out_plan(std::string_view image, byte_span replaced, std::string section,
+                  const std::vector<number_patch>& patches, output_plan* plan);
 
 // The whole output.
 std::string plan_to_string(const output_plan& plan, std::string_view image);

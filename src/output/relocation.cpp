@@ -101,30 +101,6 @@ static bool patch_xref_sections(relocation* r) {
     return true;
 }
 
-// Appends the image's bytes [start, end) to the plan: long spans stay spans
-// of the image, short ones (between patches close together, as in a
-// cross-reference table) join the bytes piece being built.
-static void put_span(output_plan* plan, std::string_view image, int64_t start, int64_t end) {
-    const int64_t short_span = 4096;
-    if (end - start >= short_span || plan->pieces.empty() || plan->pieces.back().image_start >= 0) {
-        plan_image(plan, start, end);
-        return;
-    }
-    output_piece& last = plan->pieces.back();
-    last.bytes.append(image.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-    last.length = static_cast<int64_t>(last.bytes.size());
-}
-
-static void put_patch(output_plan* plan, const std::string& text) {
-    if (plan->pieces.empty() || plan->pieces.back().image_start >= 0) {
-        plan_bytes(plan, text);
-        return;
-    }
-    output_piece& last = plan->pieces.back();
-    last.bytes += text;
-    last.length = static_cast<int64_t>(last.bytes.size());
-}
-
 // Sorts the patches; one number read two ways (say as a startxref value and
 // as a cross-reference entry) is patched once when both agree, and the file
 // is refused when they do not.
@@ -148,45 +124,19 @@ static bool order_patches(relocation* r) {
     return true;
 }
 
-// Head, new section and tail, with the patches written over the image's
-// numbers on the way.
-static void lay_out(relocation* r, std::string section, output_plan* plan) {
-    int64_t start = r->map->outline_start;
-    int64_t end = r->map->outline_end;
-    int64_t cursor = 0;
-    bool section_done = false;
-    for (const number_patch& patch : r->patches) {
-        if (patch.pos >= start && patch.pos < end) continue;  // never inside the region
-        if (patch.pos >= end && !section_done) {
-            put_span(plan, r->image, cursor, start);
-            plan_bytes(plan, std::move(section));
-            cursor = end;
-            section_done = true;
-        }
-        put_span(plan, r->image, cursor, patch.pos);
-        put_patch(plan, patch.text);
-        cursor = patch.pos + patch.width;
-    }
-    if (!section_done) {
-        put_span(plan, r->image, cursor, start);
-        plan_bytes(plan, std::move(section));
-        cursor = end;
-    }
-    put_span(plan, r->image, cursor, static_cast<int64_t>(r->image.size()));
-}
-
 run_status relocate_offsets(std::string_view image, const document_map& map,
-                            outline_section* section, output_plan* plan, message_log* log) {
+                            const outline_section& section, std::vector<number_patch>* patches,
+                            message_log* log) {
     relocation r;
     r.image = image;
     r.map = &map;
-    r.section = section;
+    r.section = &section;
     r.log = log;
-    r.delta = static_cast<int64_t>(section->bytes.size()) - (map.outline_end - map.outline_start);
+    r.delta = static_cast<int64_t>(section.bytes.size()) - (map.outline_end - map.outline_start);
     log_message(log, "New bookmark section is %" PRId64 " bytes larger\n", r.delta);
     if (!patch_linearization(&r)) return run_status::refused;
     log_message(log, "Updating cross references\n");
     if (!patch_xref_sections(&r) || !order_patches(&r)) return run_status::refused;
-    lay_out(&r, std::move(section->bytes), plan);
+    *patches = std::move(r.patches);
     return run_status::ok;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "reading/byte_class.h"
 #include "reading/pdf_string.h"
 
 static void put_number(std::string* out, int64_t value) {
@@ -28,10 +29,10 @@ static void put_count(std::string* out, int64_t count) {
 }
 
 // "/Title (...)\r" in the title's own form, the number and a space in front.
-static void put_title(std::string* out, std::string_view image, const pdf_object& record,
+static void put_title(std::string* out, std::string_view image, const outline_item& item,
                       const std::string& number) {
-    bool hex = record.title == title_kind::hex;
-    std::string_view raw = span_text(image, record.title_raw);
+    bool hex = item.title == title_form::hex;
+    std::string_view raw = span_text(image, item.title_raw);
     *out += hex ? "/Title <" : "/Title (";
     if (number.empty()) {
         *out += raw;
@@ -43,18 +44,16 @@ static void put_title(std::string* out, std::string_view image, const pdf_object
 
 // True when `pos` begins a line as the line reader sees lines.
 static bool starts_line(std::string_view image, int64_t pos) {
-    if (pos == 0) return true;
-    char before = image[static_cast<size_t>(pos - 1)];
-    return before == '\r' || before == '\0';
+    return pos == 0 || is_line_end(image[static_cast<size_t>(pos - 1)]);
 }
 
 // Each key on a line of its own; one that did not begin its line in the
 // input is written after a space, so that no key comes to begin a line (an
 // /Outlines key, say) where the reader would now take it for the catalog's.
-static void put_other_keys(std::string* out, std::string_view image, const outline_list& list,
-                           const pdf_object& record) {
+static void put_other_keys(std::string* out, std::string_view image,
+                           const inplace_outline& outline, const outline_record& record) {
     for (int64_t i = record.other_begin; i < record.other_end; ++i) {
-        const byte_span& key = list.other_keys[static_cast<size_t>(i)];
+        const byte_span& key = outline.other_keys[static_cast<size_t>(i)];
         if (!starts_line(image, key.start)) *out += ' ';
         *out += span_text(image, key);
         *out += '\r';
@@ -63,63 +62,76 @@ static void put_other_keys(std::string* out, std::string_view image, const outli
 
 // What follows endobj on its line stays on that line, so that no header
 // there comes to start a line of its own.
-static void put_end(std::string* out, const pdf_object& record) {
+static void put_end(std::string* out, const outline_record& record) {
     *out += record.endobj_ends_line ? ">> \rendobj\r" : ">> \rendobj";
 }
 
-static void put_header(std::string* out, const pdf_object& record) {
-    put_number(out, record.object_number);
+static void put_header(std::string* out, const outline_item& item) {
+    put_number(out, item.object_number);
     *out += ' ';
-    put_number(out, record.generation);
+    put_number(out, item.generation);
     *out += " obj\r<< \r";
 }
 
-static void put_root(std::string* out, std::string_view image, const outline_list& list,
-                     const pdf_object& root) {
-    put_header(out, root);
+// What one object is written from.
+namespace {
+struct object_parts {
+    const outline_item& item;
+    const outline_record& record;
+    int64_t count = 0;  // as it is to be written
+};
+}  // namespace
+
+static void put_root(std::string* out, std::string_view image, const inplace_outline& outline,
+                     const object_parts& root) {
+    put_header(out, root.item);
     put_count(out, root.count);
-    put_reference(out, "/First", root.first);
-    put_reference(out, "/Last", root.last);
-    put_other_keys(out, image, list, root);
-    put_end(out, root);
+    put_reference(out, "/First", root.record.first);
+    put_reference(out, "/Last", root.record.last);
+    put_other_keys(out, image, outline, root.record);
+    put_end(out, root.record);
 }
 
-static void put_item(std::string* out, std::string_view image, const outline_list& list,
-                     const pdf_object& item, const std::string& number) {
-    put_header(out, item);
-    if (item.title != title_kind::other) put_title(out, image, item, number);
-    if (item.dest.end > item.dest.start) {
+static void put_item(std::string* out, std::string_view image, const inplace_outline& outline,
+                     const object_parts& parts, const std::string& number) {
+    const outline_record& record = parts.record;
+    put_header(out, parts.item);
+    if (parts.item.title != title_form::other) put_title(out, image, parts.item, number);
+    if (record.dest.end > record.dest.start) {
         *out += "/Dest ";
-        *out += span_text(image, item.dest);
+        *out += span_text(image, record.dest);
         *out += '\r';
     }
-    put_reference(out, "/Parent", item.parent);
-    put_reference(out, "/Prev", item.prev);
-    put_reference(out, "/Next", item.next);
-    put_reference(out, "/First", item.first);
-    put_reference(out, "/Last", item.last);
-    put_count(out, item.count);
-    put_other_keys(out, image, list, item);
-    put_end(out, item);
+    put_reference(out, "/Parent", record.parent);
+    put_reference(out, "/Prev", record.prev);
+    put_reference(out, "/Next", record.next);
+    put_reference(out, "/First", record.first);
+    put_reference(out, "/Last", record.last);
+    put_count(out, parts.count);
+    put_other_keys(out, image, outline, record);
+    put_end(out, record);
 }
 
-void write_section(std::string_view image, const document_map& map, const outline_list& list,
-                   const numbering& numbers, outline_section* section) {
+void write_section(std::string_view image, const document_map& map,
+                   const inplace_outline& outline, const numbering& numbers,
+                   outline_section* section) {
     std::string& out = section->bytes;
     out.reserve(static_cast<size_t>(map.outline_end - map.outline_start) * 11 / 10 + 64);
-    section->bookmark_offsets.reserve(list.records.size());
+    section->bookmark_offsets.reserve(outline.records.size());
     int64_t cursor = map.outline_start;
-    for (size_t i = 0; i < list.records.size(); ++i) {
-        const pdf_object& record = list.records[i];
+    for (size_t i = 0; i < outline.records.size(); ++i) {
+        const outline_item& item = outline.model.items[i];
+        const outline_record& record = outline.records[i];
         // What lies between objects (line ends, comments) stays as it was.
         out += span_text(image, {cursor, record.object.start});
-        section->bookmark_offsets[record.object_number] = static_cast<int64_t>(out.size());
+        section->bookmark_offsets[item.object_number] = static_cast<int64_t>(out.size());
+        object_parts parts{item, record, written_count(numbers, item)};
         if (!numbers.reached[i] || !record.dictionary) {
             out += span_text(image, record.object);
         } else if (i == 0) {
-            put_root(&out, image, list, record);
+            put_root(&out, image, outline, parts);
         } else {
-            put_item(&out, image, list, record, numbers.number[i]);
+            put_item(&out, image, outline, parts, numbers.number[i]);
         }
         cursor = record.object.end;
     }

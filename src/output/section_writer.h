@@ -10,7 +10,7 @@
 
 #include "numbering/number_outline.h"
 #include "reading/document_map.h"
-#include "reading/pdf_object.h"
+#include "reading/outline_record.h"
 
 struct outline_section {
     std::string bytes;
@@ -21,5 +21,7 @@ struct outline_section {
 
 // Writes the section that replaces the image's bytes from map.outline_start
 // to map.outline_end.
-void write_section(std::string_view image, const document_map& map, const outline_list& list,
-                   const numbering& numbers, outline_section* section);
+// Counts are written as written_count gives them.
+void write_section(std::string_view image, const document_map& map,
+                   const inplace_outline& outline, const numbering& numbers,
+                   outline_section* section);

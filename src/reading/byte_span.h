@@ -11,7 +11,13 @@ struct byte_span {
     int64_t end = 0;
 };
 
+// The bytes [start, end) of `text`; the caller keeps them within it. The one
+// place where 64-bit positions become a view's indices.
+inline std::string_view slice(std::string_view text, int64_t start, int64_t end) {
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
 // The bytes of `span` in `text`; the caller keeps the span within it.
 inline std::string_view span_text(std::string_view text, byte_span span) {
-    return text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start));
+    return slice(text, span.start, span.end);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "reading/object_header.h"
+
 // A decimal number in the image.
 struct number_site {
     int64_t pos = -1;   // first digit (or sign); -1 when absent
@@ -34,12 +36,6 @@ struct xref_section {
     std::vector<xref_subsection> subsections;
     bool has_trailer = false;
     number_site prev;  // the trailer's /Prev
-};
-
-struct object_header {
-    int64_t number = 0;
-    int64_t generation = 0;
-    int64_t pos = 0;
 };
 
 struct document_map {

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-static bool is_white(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\v' || c == '\r' || c == '\0';
-}
-
 int64_t line_end(std::string_view text, int64_t pos) {
     const char* data = text.data();
     int64_t size = static_cast<int64_t>(text.size());
@@ -32,10 +28,10 @@ int64_t next_line(std::string_view text, int64_t pos) {
 
 bool first_word_is(std::string_view line, std::string_view word) {
     size_t i = 0;
-    while (i < line.size() && is_white(line[i])) ++i;
+    while (i < line.size() && is_trim_white(line[i])) ++i;
     if (line.substr(i, word.size()) != word) return false;
     size_t after = i + word.size();
-    if (after == line.size() || is_white(line[after])) return true;
+    if (after == line.size() || is_trim_white(line[after])) return true;
     char c = line[after];
     return c == '<' || c == '[' || c == '(' || c == '/' || c == '%';
 }
@@ -43,7 +39,7 @@ bool first_word_is(std::string_view line, std::string_view word) {
 std::string_view trim_white(std::string_view line) {
     size_t begin = 0;
     size_t end = line.size();
-    while (begin < end && is_white(line[begin])) ++begin;
-    while (end > begin && is_white(line[end - 1])) --end;
+    while (begin < end && is_trim_white(line[begin])) ++begin;
+    while (end > begin && is_trim_white(line[end - 1])) --end;
     return line.substr(begin, end - begin);
 }

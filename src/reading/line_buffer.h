@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-inline bool is_line_end(char c) { return c == '\r' || c == '\0'; }
+#include "reading/byte_class.h"
+#include "reading/byte_span.h"
 
 // The position of the byte that ends the line holding `pos`, or the size of
 // `text` when the last line has no terminator.
@@ -18,7 +19,7 @@ int64_t next_line(std::string_view text, int64_t pos);
 
 // The line starting at `pos`, without its terminator.
 inline std::string_view line_at(std::string_view text, int64_t pos) {
-    return text.substr(static_cast<size_t>(pos), static_cast<size_t>(line_end(text, pos) - pos));
+    return slice(text, pos, line_end(text, pos));
 }
 
 // True when `line` begins with `word`, after any spaces, tabs and line feeds,

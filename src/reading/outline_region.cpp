@@ -2,49 +2,34 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
 #include <vector>
 
 #include "reading/line_buffer.h"
+#include "reading/object_header.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
 
-// True when only spaces, tabs and line feeds stand between the start of the
-// line and `pos`: object headers are recognised at the start of a line only.
-static bool begins_line(std::string_view text, int64_t pos) {
-    while (pos > 0) {
-        char c = text[static_cast<size_t>(pos - 1)];
-        if (is_line_end(c)) return true;
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\f') return false;
-        --pos;
-    }
-    return true;
-}
+namespace {
+// What reading the region's objects needs throughout; the object being read
+// is the last of the outline's items and records.
+struct region_reader {
+    std::string_view text;
+    inplace_outline* outline = nullptr;
+    message_log* log = nullptr;
+    std::vector<std::string_view> keys;  // scratch: the keys of one dictionary
+    bool root = false;                   // the object being read is the outline root
+};
+}  // namespace
 
-bool read_object_header(std::string_view text, int64_t pos, object_header* header,
-                        int64_t* after) {
-    int64_t limit = line_end(text, pos);
-    pdf_token number = next_token(text, pos);
-    if (number.kind != token_kind::integer || number.end > limit) return false;
-    pdf_token generation = next_token(text, number.end);
-    if (generation.kind != token_kind::integer || generation.end > limit) return false;
-    pdf_token obj = next_token(text, generation.end);
-    if (!token_is(text, obj, "obj") || obj.end > limit) return false;
-    if (!begins_line(text, number.start)) return false;
-    header->number = number.value;
-    header->generation = generation.value;
-    header->pos = number.start;
-    *after = obj.end;
-    return true;
-}
+static outline_item& current_item(region_reader* r) { return r->outline->model.items.back(); }
+
+static outline_record& current_record(region_reader* r) { return r->outline->records.back(); }
 
 // The position just after the endobj keyword's line when only white space
 // follows it there, else just after the keyword.
 static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) {
     int64_t end = line_end(text, after_keyword);
-    std::string_view rest = text.substr(static_cast<size_t>(after_keyword),
-                                        static_cast<size_t>(end - after_keyword));
-    if (!trim_white(rest).empty()) return after_keyword;
+    if (!trim_white(slice(text, after_keyword, end)).empty()) return after_keyword;
     return end < static_cast<int64_t>(text.size()) ? end + 1 : end;
 }
 
@@ -54,26 +39,29 @@ static void warn_unicode_title(std::string_view decoded, message_log* log) {
     log_message(log, "Unicode string is :%s: \n", utf16be_to_utf8(decoded.substr(2)).c_str());
 }
 
-// Takes a /Title value into `record`; false when it is not a string.
-static bool capture_title(std::string_view text, const pdf_token& value, int64_t value_end,
-                          pdf_object* record, message_log* log) {
-    char open = value.start < static_cast<int64_t>(text.size()) ? text[static_cast<size_t>(value.start)] : 0;
-    bool literal = open == '(' && (value.kind == token_kind::literal_string || value_end > value.start);
-    if (!literal && value.kind != token_kind::hex_string) return false;
-    if (value_end - value.start < 2) return false;
-    record->title = literal ? title_kind::literal : title_kind::hex;
-    record->title_raw = {value.start + 1, value_end - 1};
-    std::string_view raw = text.substr(static_cast<size_t>(value.start + 1),
-                                       static_cast<size_t>(value_end - value.start - 2));
-    string_form form =
-        record->title == title_kind::literal ? string_form::literal : string_form::hex;
+// Takes a /Title value into the current item; false when it is not a string.
+static bool capture_title(region_reader* r, const pdf_value& value) {
+    std::string_view text = r->text;
+    const pdf_token& first = value.first;
+    char open = first.start < static_cast<int64_t>(text.size())
+                    ? text[static_cast<size_t>(first.start)]
+                    : 0;
+    bool literal =
+        open == '(' && (first.kind == token_kind::literal_string || value.end > first.start);
+    if (!literal && first.kind != token_kind::hex_string) return false;
+    if (value.end - first.start < 2) return false;
+    outline_item& item = current_item(r);
+    item.title = literal ? title_form::literal : title_form::hex;
+    item.title_raw = {first.start + 1, value.end - 1};
+    std::string_view raw = span_text(text, item.title_raw);
+    string_form form = literal ? string_form::literal : string_form::hex;
     if (!may_be_utf16(form, raw)) return true;
     std::string decoded = decode_string(form, raw);
-    if (is_utf16(decoded)) warn_unicode_title(decoded, log);
+    if (is_utf16(decoded)) warn_unicode_title(decoded, r->log);
     return true;
 }
 
-static object_ref* reference_field(std::string_view key, pdf_object* record, bool root) {
+static object_ref* reference_field(std::string_view key, outline_record* record, bool root) {
     if (key == "/First") return &record->first;
     if (key == "/Last") return &record->last;
     if (root) return nullptr;
@@ -83,32 +71,30 @@ static object_ref* reference_field(std::string_view key, pdf_object* record, boo
     return nullptr;
 }
 
-// Takes one key of a dictionary into `record` when a rule captures it;
-// false leaves it to be carried over as it stands.
-static bool capture_key(std::string_view text, std::string_view key, const pdf_value& value,
-                        bool close_all, bool root, pdf_object* record, message_log* log) {
+// Takes one key of a dictionary into the current item and record when a
+// rule captures it; false leaves it to be carried over as it stands.
+static bool capture_key(region_reader* r, std::string_view key, const pdf_value& value) {
     if (key == "/Count") {
         if (value.first.kind != token_kind::integer || value.reference) return false;
-        int64_t count = value.first.value;
-        record->count = close_all && count > 0 ? -count : count;
+        current_item(r).count = value.first.value;
         return true;
     }
-    if (object_ref* field = reference_field(key, record, root)) {
+    if (object_ref* field = reference_field(key, &current_record(r), r->root)) {
         if (!value.reference) return false;
         *field = {value.number, value.generation};
         return true;
     }
-    if (root) return false;
+    if (r->root) return false;
     if (key == "/Title") {
-        if (capture_title(text, value.first, value.end, record, log)) return true;
-        record->title = title_kind::other;
-        log_message(log,
+        if (capture_title(r, value)) return true;
+        current_item(r).title = title_form::other;
+        log_message(r->log,
                     "WARNING: the title of object %" PRId64 " is not a string and stays as it is\n",
-                    record->object_number);
+                    current_item(r).object_number);
         return false;
     }
     if (key == "/Dest") {
-        record->dest = {value.first.start, value.end};
+        current_record(r).dest = {value.first.start, value.end};
         return true;
     }
     return false;
@@ -117,14 +103,26 @@ static bool capture_key(std::string_view text, std::string_view key, const pdf_v
 // The end of a title written as raw UTF-16 after "(", or -1 when the value
 // at `pos` is not one.
 static int64_t utf16_title_end(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
     int64_t open = skip_white(text, pos);
-    std::string_view rest = text.substr(static_cast<size_t>(std::min<int64_t>(open + 1, static_cast<int64_t>(text.size()))));
-    if (open >= static_cast<int64_t>(text.size()) || text[static_cast<size_t>(open)] != '(' ||
-        rest.size() < 2 || static_cast<unsigned char>(rest[0]) != 0xFE ||
-        static_cast<unsigned char>(rest[1]) != 0xFF)
-        return -1;
+    if (open >= size || text[static_cast<size_t>(open)] != '(') return -1;
+    std::string_view rest = slice(text, open + 1, size);
+    if (!is_utf16(rest)) return -1;
     int64_t length = utf16_literal_end(rest);
     return length < 0 ? -1 : open + 1 + length + 1;
+}
+
+// The value of the key that ends at `pos`: a /Title in raw UTF-16 is taken
+// by its own rule, as its bytes may read as any token.
+static pdf_value read_key_value(std::string_view text, std::string_view key, int64_t pos) {
+    int64_t raw_title_end = key == "/Title" ? utf16_title_end(text, pos) : -1;
+    if (raw_title_end < 0) return read_value(text, pos);
+    pdf_value value;
+    value.first.kind = token_kind::literal_string;
+    value.first.start = skip_white(text, pos);
+    value.first.end = raw_title_end;
+    value.end = raw_title_end;
+    return value;
 }
 
 static bool all_different(std::vector<std::string_view>* keys) {
@@ -134,8 +132,7 @@ static bool all_different(std::vector<std::string_view>* keys) {
 
 // True when the white space in [from, to) holds a comment.
 static bool gap_has_comment(std::string_view text, int64_t from, int64_t to) {
-    return to > from && text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))
-                                .find('%') != std::string_view::npos;
+    return to > from && slice(text, from, to).find('%') != std::string_view::npos;
 }
 
 // Reads the dictionary body that follows "<<" at `pos`; returns the position
@@ -143,38 +140,27 @@ static bool gap_has_comment(std::string_view text, int64_t from, int64_t to) {
 // is cleared by a key that stands twice (which one a reader takes is anyone's
 // guess) and by a comment between keys and values, which a rewrite would
 // drop, and whose text the line reader may have taken for a line of its own:
-// such an object is carried over as it stands. `keys` is scratch space.
-static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_all, bool root,
-                               outline_list* list, std::vector<std::string_view>* keys,
-                               bool* rewritable, message_log* log) {
-    pdf_object* record = &list->records.back();
-    keys->clear();
+// such an object is carried over as it stands.
+static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) {
+    std::string_view text = r->text;
+    r->keys.clear();
     bool commented = false;
     for (;;) {
         pdf_token key = next_token(text, pos);
         commented = commented || gap_has_comment(text, pos, key.start);
         if (key.kind == token_kind::dict_close) {
-            *rewritable = all_different(keys) && !commented;
+            *rewritable = all_different(&r->keys) && !commented;
             return key.end;
         }
         if (key.kind != token_kind::name) return -1;
         std::string_view name = token_text(text, key);
-        keys->push_back(name);
-        pdf_value value;
-        int64_t raw_title_end = name == "/Title" ? utf16_title_end(text, key.end) : -1;
-        if (raw_title_end >= 0) {
-            value.first.kind = token_kind::literal_string;
-            value.first.start = skip_white(text, key.end);
-            value.first.end = raw_title_end;
-            value.end = raw_title_end;
-        } else {
-            value = read_value(text, key.end);
-        }
+        r->keys.push_back(name);
+        pdf_value value = read_key_value(text, name, key.end);
         if (value.end < 0) return -1;
         commented = commented || gap_has_comment(text, key.end, value.first.start);
-        if (!capture_key(text, name, value, close_all, root, record, log)) {
-            list->other_keys.push_back({key.start, value.end});
-            record->other_end = static_cast<int64_t>(list->other_keys.size());
+        if (!capture_key(r, name, value)) {
+            r->outline->other_keys.push_back({key.start, value.end});
+            current_record(r).other_end = static_cast<int64_t>(r->outline->other_keys.size());
         }
         pos = value.end;
     }
@@ -194,39 +180,45 @@ struct body_end {
 };
 }  // namespace
 
-bool starts_object_header(std::string_view text, const pdf_token& token) {
-    object_header header;
-    int64_t after = 0;
-    return token.kind == token_kind::integer && read_object_header(text, token.start, &header, &after) &&
-           header.pos == token.start;
+// Reads the dictionary whose "<<" is `open` into the current record; returns
+// the position after its ">>" (and in *next the token there), or -1.
+static int64_t read_dictionary_body(region_reader* r, int64_t header_end, const pdf_token& open,
+                                    pdf_token* next) {
+    std::string_view text = r->text;
+    outline_record& record = current_record(r);
+    bool rewritable = true;
+    int64_t after = read_dictionary(r, open.end, &rewritable);
+    if (after >= 0) *next = next_token(text, after);
+    // Comments before "<<" or after ">>" would be dropped too.
+    record.dictionary = after >= 0 && rewritable &&
+                        !gap_has_comment(text, header_end, open.start) &&
+                        !gap_has_comment(text, after, next->start);
+    if (!record.dictionary)
+        log_message(r->log,
+                    "WARNING: object %" PRId64 " at offset %" PRId64
+                    " is not a dictionary this tool can read; it is copied as it stands\n",
+                    current_item(r).object_number, record.object.start);
+    return after;
 }
 
 // Reads the body of the object whose header ends at `pos`.
-static body_end read_object_body(std::string_view text, int64_t pos, bool close_all, bool root,
-                                 outline_list* list, std::vector<std::string_view>* keys,
-                                 message_log* log) {
-    pdf_object* record = &list->records.back();
+static body_end read_object_body(region_reader* r, int64_t pos) {
+    std::string_view text = r->text;
+    outline_record& record = current_record(r);
     pdf_token token = next_token(text, pos);
+    pdf_token next;
     int64_t after = -1;
     if (token.kind == token_kind::dict_open) {
-        bool rewritable = true;
-        after = read_dictionary(text, token.end, close_all, root, list, keys, &rewritable, log);
-        // Comments before "<<" or after ">>" would be dropped too.
-        record->dictionary = after >= 0 && rewritable && !gap_has_comment(text, pos, token.start) &&
-                             !gap_has_comment(text, after, next_token(text, after).start);
-        if (!record->dictionary)
-            log_message(log,
-                        "WARNING: object %" PRId64 " at offset %" PRId64
-                        " is not a dictionary this tool can read; it is copied as it stands\n",
-                        record->object_number, record->object.start);
+        after = read_dictionary_body(r, pos, token, &next);
     } else if (!token_is(text, token, "endobj")) {
         after = skip_value(text, pos);
+        if (after >= 0) next = next_token(text, after);
     }
     if (after >= 0) {
-        token = next_token(text, after);
+        token = next;
         if (token_is(text, token, "stream")) {
             after = stream_end(text, token.end);
-            record->dictionary = false;  // a stream is carried over whole
+            record.dictionary = false;  // a stream is carried over whole
             if (after >= static_cast<int64_t>(text.size())) return {};
             token = next_token(text, after);
         }
@@ -234,7 +226,7 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
     // Whatever does not read as a value is passed over up to its endobj; the
     // object is then carried over as it stands.
     while (!token_is(text, token, "endobj")) {
-        record->dictionary = false;
+        record.dictionary = false;
         if (ends_region_scan(text, token)) return {};
         if (starts_object_header(text, token)) return {token.start, false};
         token = next_token(text, token.end);
@@ -245,7 +237,8 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
 // True when a line inside `object`, after its own header's line, begins
 // with an object header.
 static bool holds_another_header(std::string_view text, byte_span object) {
-    for (int64_t pos = next_line(text, object.start); pos < object.end; pos = next_line(text, pos)) {
+    for (int64_t pos = next_line(text, object.start); pos < object.end;
+         pos = next_line(text, pos)) {
         object_header header;
         int64_t after = 0;
         if (read_object_header(text, pos, &header, &after) && header.pos < object.end) return true;
@@ -253,16 +246,41 @@ static bool holds_another_header(std::string_view text, byte_span object) {
     return false;
 }
 
-static void note_references(const pdf_object& record, int64_t* highest) {
-    *highest = std::max({*highest, record.first.number, record.next.number});
+// Reads the object whose header is `header`; false after the message when
+// it has no end before the region's.
+static bool read_region_object(region_reader* r, const object_header& header, int64_t after,
+                               body_end* end) {
+    r->root = r->outline->records.empty();
+    add_outline_object(r->outline, header.number, header.generation)->object.start = header.pos;
+    *end = read_object_body(r, after);
+    if (end->pos < 0) {
+        log_message(r->log,
+                    "Error - object %" PRId64 " at offset %" PRId64
+                    " in the outline region has no endobj\n",
+                    header.number, header.pos);
+        return false;
+    }
+    outline_record& record = current_record(r);
+    record.object.end = end->endobj ? end_of_endobj_line(r->text, end->pos) : end->pos;
+    record.endobj_ends_line = end->endobj && record.object.end != end->pos;
+    if (record.dictionary && holds_another_header(r->text, record.object)) {
+        // A value that runs over another object's header (an unbalanced
+        // string, say) is kept as it stands, where that header stays put.
+        record.dictionary = false;
+        log_message(r->log,
+                    "WARNING: object %" PRId64 " at offset %" PRId64
+                    " runs over another object's header; it is copied as it stands\n",
+                    header.number, record.object.start);
+    }
+    return true;
 }
 
-run_status scan_outline_region(std::string_view text, int64_t start, bool close_all,
-                               outline_list* list, document_map* map, message_log* log) {
+run_status scan_outline_region(std::string_view text, int64_t start, inplace_outline* outline,
+                               document_map* map, message_log* log) {
+    region_reader reader{text, outline, log, {}, false};
     map->outline_start = start;
     int64_t pos = start;
     int64_t highest = 0;  // the highest object that /First or /Next names so far
-    std::vector<std::string_view> keys;
     for (;;) {
         object_header header;
         int64_t after = 0;
@@ -273,30 +291,11 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
                         start, skip_white(text, pos));
             return run_status::refused;
         }
-        bool root = list->records.empty();
-        create_record(list, header.number, header.generation)->object.start = header.pos;
-        body_end end = read_object_body(text, after, close_all, root, list, &keys, log);
-        if (end.pos < 0) {
-            log_message(log,
-                        "Error - object %" PRId64 " at offset %" PRId64
-                        " in the outline region has no endobj\n",
-                        header.number, header.pos);
-            return run_status::refused;
-        }
-        pdf_object& record = list->records.back();
-        record.object.end = end.endobj ? end_of_endobj_line(text, end.pos) : end.pos;
-        record.endobj_ends_line = end.endobj && record.object.end != end.pos;
-        if (record.dictionary && holds_another_header(text, record.object)) {
-            // A value that runs over another object's header (an unbalanced
-            // string, say) is kept as it stands, where that header stays put.
-            record.dictionary = false;
-            log_message(log,
-                        "WARNING: object %" PRId64 " at offset %" PRId64
-                        " runs over another object's header; it is copied as it stands\n",
-                        record.object_number, record.object.start);
-        }
+        body_end end;
+        if (!read_region_object(&reader, header, after, &end)) return run_status::refused;
+        const outline_record& record = outline->records.back();
         map->outline_end = record.object.end;
-        note_references(record, &highest);
+        highest = std::max({highest, record.first.number, record.next.number});
         if (end.endobj && highest <= header.number) return run_status::ok;
         pos = record.object.end;
     }

@@ -8,20 +8,12 @@
 
 #include "reading/document_map.h"
 #include "reading/message_log.h"
-#include "reading/pdf_lexer.h"
-#include "reading/pdf_object.h"
+#include "reading/outline_record.h"
 #include "reading/run_status.h"
 
-// Reads the region whose root header starts at `start` into `list`, and sets
-// map->outline_start and map->outline_end. With `close_all`, positive counts
-// are stored negated. Returns ok, or refused after an "Error - ..." line when
+// Reads the region whose root header starts at `start` into `outline`, with
+// every value as the file writes it, and sets map->outline_start and
+// map->outline_end. Returns ok, or refused after an "Error - ..." line when
 // the region does not end as a run of whole objects.
-run_status scan_outline_region(std::string_view text, int64_t start, bool close_all,
-                               outline_list* list, document_map* map, message_log* log);
-
-// True when `token` is the object number of a header N G obj.
-bool starts_object_header(std::string_view text, const pdf_token& token);
-
-// True when the tokens at `pos` read N G obj within the line; stores them.
-bool read_object_header(std::string_view text, int64_t pos, object_header* header,
-                        int64_t* after);
+run_status scan_outline_region(std::string_view text, int64_t start, inplace_outline* outline,
+                               document_map* map, message_log* log);

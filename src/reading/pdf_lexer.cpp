@@ -1,28 +1,7 @@
 #include "reading/pdf_lexer.h"
 
+#include <charconv>
 #include <cstring>
-
-// Byte classes by table: the lexer runs over every byte of the outline.
-namespace {
-enum : unsigned char { regular = 0, white = 1, delimiter = 2 };
-
-struct byte_classes {
-    unsigned char of[256] = {};
-    constexpr byte_classes() {
-        for (unsigned char c : {' ', '\r', '\n', '\t', '\f', '\0'}) of[c] = white;
-        for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) of[c] = delimiter;
-    }
-};
-constexpr byte_classes classes;
-}  // namespace
-
-static unsigned char class_of(char c) { return classes.of[static_cast<unsigned char>(c)]; }
-
-bool is_pdf_white(char c) { return class_of(c) == white; }
-
-bool is_pdf_delimiter(char c) { return class_of(c) == delimiter; }
-
-static bool is_regular(char c) { return class_of(c) == regular; }
 
 int64_t skip_white(std::string_view text, int64_t pos) {
     int64_t size = static_cast<int64_t>(text.size());
@@ -42,21 +21,15 @@ int64_t skip_white(std::string_view text, int64_t pos) {
 }
 
 bool parse_int64(std::string_view digits, int64_t* value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) {
-        negative = digits[i] == '-';
-        ++i;
-    }
-    if (i == digits.size()) return false;
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '+' || negative)) digits.remove_prefix(1);
+    // from_chars takes no '+' and, for an unsigned type, no '-': after the
+    // one sign, only digits are read.
     uint64_t magnitude = 0;
-    for (; i < digits.size(); ++i) {
-        char c = digits[i];
-        if (c < '0' || c > '9') return false;
-        if (magnitude > (UINT64_C(1) << 62) / 5) return false;  // next step could overflow
-        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-        if (magnitude > static_cast<uint64_t>(INT64_MAX)) return false;
-    }
+    const char* end = digits.data() + digits.size();
+    auto [stop, error] = std::from_chars(digits.data(), end, magnitude);
+    if (digits.empty() || error != std::errc() || stop != end) return false;
+    if (magnitude > static_cast<uint64_t>(INT64_MAX)) return false;
     *value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     return true;
 }
@@ -212,7 +185,10 @@ int64_t skip_value(std::string_view text, int64_t pos) { return read_value(text,
 // The data's /Length is not trusted: a wrong one could land on an endstream
 // far away, and what the pass sees would then hang on distant bytes.
 int64_t stream_end(std::string_view text, int64_t data) {
-    const char* found = static_cast<const char*>(memmem(
-        text.data() + data, text.size() - static_cast<size_t>(data), "endstream", 9));
-    return found ? found - text.data() + 9 : static_cast<int64_t>(text.size());
+    constexpr std::string_view keyword = "endstream";
+    const char* found = static_cast<const char*>(
+        memmem(text.data() + data, text.size() - static_cast<size_t>(data), keyword.data(),
+               keyword.size()));
+    return found ? found - text.data() + static_cast<int64_t>(keyword.size())
+                 : static_cast<int64_t>(text.size());
 }

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "reading/byte_class.h"
+#include "reading/byte_span.h"
+
 enum class token_kind {
     end,           // no token before the end of the view
     integer,       // optional sign and decimal digits that fit in 64 bits
@@ -29,9 +32,6 @@ struct pdf_token {
     int64_t value = 0;  // for integers
 };
 
-bool is_pdf_white(char c);
-bool is_pdf_delimiter(char c);
-
 // The position of the first byte at or after `pos` that is neither white
 // space nor part of a comment.
 int64_t skip_white(std::string_view text, int64_t pos);
@@ -44,8 +44,7 @@ bool token_is(std::string_view text, const pdf_token& token, std::string_view wo
 
 // The bytes of `token`.
 inline std::string_view token_text(std::string_view text, const pdf_token& token) {
-    return text.substr(static_cast<size_t>(token.start),
-                       static_cast<size_t>(token.end - token.start));
+    return slice(text, token.start, token.end);
 }
 
 // Reads decimal digits with an optional sign from `digits` (the whole view);

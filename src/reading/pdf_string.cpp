@@ -41,11 +41,6 @@ static void decode_escape(std::string_view raw, size_t* i, std::string* out) {
     *out += c;  // \( \) \\ and unknown escapes stand for the byte itself
 }
 
-static bool is_raw_utf16(std::string_view raw) {
-    return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE &&
-           static_cast<unsigned char>(raw[1]) == 0xFF;
-}
-
 static bool is_unit_escape(char c) {
     return c == '(' || c == ')' || c == '\\' || c == 'n' || c == 'r' || c == 't' || c == 'b' ||
            c == 'f' || is_octal(c);
@@ -79,7 +74,7 @@ int64_t utf16_literal_end(std::string_view text) {
 
 std::string decode_literal(std::string_view raw) {
     std::string out;
-    if (is_raw_utf16(raw)) {
+    if (is_utf16(raw)) {  // the mark written raw
         for (size_t i = 0; i < raw.size();) take_unit_byte(raw, &i, &out);
         return out;
     }

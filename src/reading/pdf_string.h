@@ -34,7 +34,8 @@ std::string decode_string(string_form form, std::string_view raw);
 // that most titles need no decoding.
 bool may_be_utf16(string_form form, std::string_view raw);
 
-// True when the string's bytes begin with the UTF-16BE byte-order mark.
+// True when the bytes (a string's, or a literal's raw body) begin with the
+// UTF-16BE byte-order mark FE FF.
 bool is_utf16(std::string_view decoded);
 
 // UTF-16BE text (after the mark) as UTF-8, with U+FFFD for broken units.

@@ -5,14 +5,14 @@
 
 // An object of the outline defined again outside the region means a later
 // update changed it: the region read is then not the live outline.
-static run_status check_redefinitions(const document_map& map, const outline_list& list,
+static run_status check_redefinitions(const document_map& map, const outline_model& model,
                                       message_log* log) {
     std::unordered_set<int64_t> numbers;
-    numbers.reserve(list.records.size());
-    for (const pdf_object& record : list.records) numbers.insert(record.object_number);
+    numbers.reserve(model.items.size());
+    for (const outline_item& item : model.items) numbers.insert(item.object_number);
     for (const object_header& header : map.headers) {
         if (numbers.count(header.number) == 0) continue;
-        if (header.number == list.records[0].object_number) {
+        if (header.number == model.items[0].object_number) {
             log_message(log,
                         "Error - the outline root %" PRId64 " %" PRId64
                         " obj is defined again at offset %" PRId64 "\n",
@@ -28,7 +28,7 @@ static run_status check_redefinitions(const document_map& map, const outline_lis
     return run_status::ok;
 }
 
-run_status check_rewritable(const document_map& map, const outline_list& list,
+run_status check_rewritable(const document_map& map, const outline_model& model,
                             message_log* log) {
     if (map.xref_stream_pos >= 0) {
         log_message(log,
@@ -46,5 +46,5 @@ run_status check_rewritable(const document_map& map, const outline_list& list,
     }
     // Positions and offsets are 64-bit throughout: files of 2 GiB and more
     // are handled like any other, up to what ten-digit offset fields hold.
-    return check_redefinitions(map, list, log);
+    return check_redefinitions(map, model, log);
 }

@@ -6,9 +6,9 @@
 
 #include "reading/document_map.h"
 #include "reading/message_log.h"
-#include "reading/pdf_object.h"
+#include "reading/outline_model.h"
 #include "reading/run_status.h"
 
 // Returns ok, or refused after the message, for the outline read from a file.
-run_status check_rewritable(const document_map& map, const outline_list& list,
+run_status check_rewritable(const document_map& map, const outline_model& model,
                             message_log* log);

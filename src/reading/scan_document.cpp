@@ -1,10 +1,10 @@
-#include "reading/line_classifier.h"
+#include "reading/scan_document.h"
 
 #include <cinttypes>
-#include <cstring>
 #include <vector>
 
 #include "reading/line_buffer.h"
+#include "reading/object_header.h"
 #include "reading/outline_region.h"
 #include "reading/pdf_lexer.h"
 
@@ -34,18 +34,20 @@ static number_site site_of(std::string_view text, const pdf_token& token) {
 // line ends aside.
 static bool follows_dictionary(std::string_view text, int64_t pos) {
     while (pos > 0 && is_pdf_white(text[static_cast<size_t>(pos - 1)])) --pos;
-    return pos >= 2 && text.substr(static_cast<size_t>(pos - 2), 2) == ">>";
+    return pos >= 2 && slice(text, pos - 2, pos) == ">>";
 }
 
 // Where the data of a stream begins when this line holds its keyword after a
 // dictionary: at the end of the line, or followed by a line feed. -1 when it
 // holds none.
 static int64_t stream_data_start(std::string_view text, int64_t pos, std::string_view line) {
-    size_t at = line.rfind("stream");
+    constexpr std::string_view keyword = "stream";
+    size_t at = line.rfind(keyword);
     if (at == std::string_view::npos) return -1;
     if (!follows_dictionary(text, pos + static_cast<int64_t>(at))) return -1;
-    std::string_view after = line.substr(at + 6);
-    if (!after.empty() && after[0] == '\n') return pos + static_cast<int64_t>(at) + 7;
+    std::string_view after = line.substr(at + keyword.size());
+    int64_t after_pos = pos + static_cast<int64_t>(at + keyword.size());
+    if (!after.empty() && after[0] == '\n') return after_pos + 1;
     if (!trim_white(after).empty()) return -1;
     int64_t next = next_line(text, pos);
     if (next < static_cast<int64_t>(text.size()) && text[static_cast<size_t>(next)] == '\n')
@@ -64,11 +66,10 @@ static int64_t read_entries(std::string_view text, int64_t pos, take_entry take)
         pdf_token key = next_token(text, pos);
         if (key.kind == token_kind::dict_close) return key.end;
         if (key.kind != token_kind::name) return pos;
-        int64_t value_end = skip_value(text, key.end);
-        pdf_token value = next_token(text, key.end);
-        if (value_end < 0 || starts_object_header(text, value)) return pos;
-        take(token_text(text, key), value, value_end);
-        pos = value_end;
+        pdf_value value = read_value(text, key.end);
+        if (value.end < 0 || starts_object_header(text, value.first)) return pos;
+        take(token_text(text, key), value.first, value.end);
+        pos = value.end;
     }
 }
 
@@ -146,13 +147,16 @@ static void read_linearization(std::string_view text, int64_t pos, document_map*
     });
 }
 
+constexpr std::string_view outlines_key = "/Outlines";
+constexpr std::string_view linearized_key = "/Linearized";
+
 // Takes /Outlines N G R from a line that begins with the key, as the
 // catalog writes it one key per line; /Outlines elsewhere in a line is not
 // taken, so a file laid out otherwise has no outline for this tool.
 static void read_outlines_key(std::string_view text, int64_t pos, document_map* map) {
     int64_t number = 0;
     int64_t generation = 0;
-    int64_t after = pos + 9;
+    int64_t after = pos + static_cast<int64_t>(outlines_key.size());
     if (after < static_cast<int64_t>(text.size()) && !is_pdf_white(text[static_cast<size_t>(after)]))
         return;  // /OutlinesX is another key
     if (read_reference(text, after, &number, &generation) < 0) return;
@@ -164,9 +168,8 @@ static void read_outlines_key(std::string_view text, int64_t pos, document_map* 
 namespace {
 struct walk_state {
     std::string_view text;
-    bool close_all = false;
     document_map* map = nullptr;
-    outline_list* list = nullptr;
+    inplace_outline* outline = nullptr;
     message_log* log = nullptr;
     run_status status = run_status::ok;
 };
@@ -180,12 +183,12 @@ static bool names_outline_root(const document_map& map, const object_header& hea
 // The line walk goes on after a header line; the outline region is read
 // whole when the header is its root's, met after the line that names it.
 static int64_t take_header(walk_state* state, const object_header& header, int64_t pos) {
-    if (!names_outline_root(*state->map, header) || !state->list->records.empty()) {
+    if (!names_outline_root(*state->map, header) || !state->outline->records.empty()) {
         state->map->headers.push_back(header);
         return -1;
     }
-    state->status = scan_outline_region(state->text, header.pos, state->close_all, state->list,
-                                        state->map, state->log);
+    state->status =
+        scan_outline_region(state->text, header.pos, state->outline, state->map, state->log);
     return state->status == run_status::ok ? state->map->outline_end : pos;
 }
 
@@ -224,8 +227,8 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
     } else if (first_word_is(line, "startxref")) {
         return take_startxref(state, pos);
     }
-    if (line.rfind("/Outlines", 0) == 0) read_outlines_key(text, pos, map);
-    size_t linearized = line.find("/Linearized");
+    if (line.starts_with(outlines_key)) read_outlines_key(text, pos, map);
+    size_t linearized = line.find(linearized_key);
     if (!map->linearized && linearized != std::string_view::npos)
         read_linearization(text, pos + static_cast<int64_t>(linearized), map);
     if ((contains(line, "/Type /XRef") || contains(line, "/Type/XRef")) &&
@@ -249,18 +252,19 @@ static void drop_inside(std::vector<keep_item>* items, int64_t start, int64_t en
 // and what the walk took from inside it is dropped.
 static run_status scan_late_root(walk_state* state) {
     document_map* map = state->map;
-    outline_list* list = state->list;
+    const std::vector<outline_item>& items = state->outline->model.items;
     if (!map->outlines_seen) return run_status::ok;
-    if (!list->records.empty() && list->records[0].object_number == map->outlines_object &&
-        list->records[0].generation == map->outlines_generation)
+    if (!items.empty() && items[0].object_number == map->outlines_object &&
+        items[0].generation == map->outlines_generation)
         return run_status::ok;
     const object_header* root = nullptr;
     for (const object_header& header : map->headers)
         if (names_outline_root(*map, header)) root = root ? root : &header;
     if (!root) return run_status::ok;
-    *list = outline_list{};
-    run_status status = scan_outline_region(state->text, root->pos, state->close_all, list, map,
-                                            state->log);
+    state->outline->model.items.clear();
+    state->outline->records.clear();
+    state->outline->other_keys.clear();
+    run_status status = scan_outline_region(state->text, root->pos, state->outline, map, state->log);
     if (status != run_status::ok) return status;
     int64_t start = map->outline_start;
     int64_t end = map->outline_end;
@@ -278,9 +282,9 @@ static run_status scan_late_root(walk_state* state) {
     return run_status::ok;
 }
 
-run_status scan(std::string_view text, bool close_all, document_map* map, outline_list* list,
-                message_log* log) {
-    walk_state state{text, close_all, map, list, log};
+run_status scan_document(std::string_view text, document_map* map, inplace_outline* outline,
+                         message_log* log) {
+    walk_state state{text, map, outline, log};
     int64_t size = static_cast<int64_t>(text.size());
     int64_t pos = 0;
     while (pos < size && state.status == run_status::ok) {

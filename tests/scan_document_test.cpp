@@ -1,5 +1,6 @@
-// The one pass over the file: the records and the document map it yields.
-#include "reading/line_classifier.h"
+// The one pass over the file: the outline model, the records and the
+// document map it yields.
+#include "reading/scan_document.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,24 @@ namespace {
 struct scanned {
     run_status status = run_status::ok;
     document_map map;
-    outline_list list;
+    inplace_outline outline;
     message_log log;
     std::string text;
+    const outline_item& item(size_t i) const { return outline.model.items[i]; }
+    const outline_record& record(size_t i) const { return outline.records[i]; }
+    size_t size() const { return outline.records.size(); }
 };
 
-scanned scan_text(const std::string& pdf, bool close_all = false) {
+scanned scan_text(const std::string& pdf) {
     scanned s;
     s.text = pdf;
-    s.status = scan(s.text, close_all, &s.map, &s.list, &s.log);
-    link_outline_tree(&s.list);
+    s.status = scan_document(s.text, &s.map, &s.outline, &s.log);
+    link_outline_tree(&s.outline);
     return s;
 }
 
 std::string title_of(const scanned& s, size_t index) {
-    const pdf_object& record = s.list.records[index];
-    std::string raw = s.text.substr(static_cast<size_t>(record.title_raw.start),
-                                    static_cast<size_t>(record.title_raw.end - record.title_raw.start));
-    return decode_string(record.title == title_kind::hex ? string_form::hex : string_form::literal, raw);
+    return title_bytes(s.outline.model, s.text, s.item(index));
 }
 
 const std::vector<fixture_bookmark> two_levels = {
@@ -38,30 +39,49 @@ const std::vector<fixture_bookmark> two_levels = {
     {lit("Two"), {}},
 };
 
-TEST(classifier, records_links_and_map_of_a_linearized_file) {
+std::string linearized_two_levels() {
     outline_fixture_options options;
     options.file.linearized = true;
-    std::string pdf = build_outline_pdf(two_levels, options);
-    scanned s = scan_text(pdf, true);
+    return build_outline_pdf(two_levels, options);
+}
+
+TEST(scan_document, the_region_runs_from_the_root_to_the_last_item) {
+    std::string pdf = linearized_two_levels();
+    scanned s = scan_text(pdf);
     ASSERT_EQ(s.status, run_status::ok);
-    ASSERT_EQ(s.list.records.size(), 4u);
+    ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s.map.outlines_object, 3);
     EXPECT_EQ(s.map.outline_start, offset_of(pdf, "3 0 obj"));
     EXPECT_EQ(s.map.outline_end, offset_of(pdf, "\r2 0 obj") + 1);  // the page follows
-    const pdf_object& root = s.list.records[0];
-    EXPECT_EQ(root.count, -3) << "close-all negates the root's count too";
-    EXPECT_EQ(root.first.number, 4);
-    EXPECT_EQ(root.last.number, 6);
-    EXPECT_EQ(root.first_child, 1);
-    EXPECT_EQ(s.list.records[1].first_child, 2);
-    EXPECT_EQ(s.list.records[1].next_sibling, 3);
-    EXPECT_EQ(s.list.records[1].count, -1);
+}
+
+// Counts are the file's: closing every bookmark is the writer's business.
+TEST(scan_document, items_hold_the_values_as_written) {
+    scanned s = scan_text(linearized_two_levels());
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s.item(0).count, 3);
+    EXPECT_EQ(s.item(1).count, 1);
+    EXPECT_EQ(s.record(0).first.number, 4);
+    EXPECT_EQ(s.record(0).last.number, 6);
+    EXPECT_EQ(s.record(2).parent.number, 4);
     EXPECT_EQ(title_of(s, 2), "One.one");
-    EXPECT_EQ(s.list.records[2].parent.number, 4);
+}
+
+TEST(scan_document, items_are_linked_by_index) {
+    scanned s = scan_text(linearized_two_levels());
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s.item(0).first_child, 1);
+    EXPECT_EQ(s.item(1).first_child, 2);
+    EXPECT_EQ(s.item(1).next_sibling, 3);
+    EXPECT_EQ(s.item(3).next_sibling, -1);
+}
+
+TEST(scan_document, the_map_of_a_linearized_file) {
+    std::string pdf = linearized_two_levels();
+    scanned s = scan_text(pdf);
     EXPECT_TRUE(s.map.linearized);
-    EXPECT_GT(s.map.linearized_length.value, 0);
     EXPECT_EQ(s.map.linearized_length.value, static_cast<int64_t>(pdf.size()));
-    EXPECT_EQ(s.map.xref_sections.size(), 2u);
+    ASSERT_EQ(s.map.xref_sections.size(), 2u);
     EXPECT_EQ(s.map.xref_sections[0].prev.value, s.map.xref_sections[1].keyword_pos);
     EXPECT_EQ(s.map.startxref_records.size(), 2u);
     ASSERT_EQ(s.map.xref_sections[0].subsections.size(), 2u);
@@ -70,7 +90,7 @@ TEST(classifier, records_links_and_map_of_a_linearized_file) {
 
 // Lines that hold the keywords, two integers or keys only by accident open
 // and close nothing.
-TEST(classifier, accidental_keywords_open_nothing) {
+TEST(scan_document, accidental_keywords_open_nothing) {
     struct row {
         const char* name;
         std::string extra_object;  // the body of object 20, placed before the outline
@@ -96,118 +116,119 @@ TEST(classifier, accidental_keywords_open_nothing) {
         pdf.insert(static_cast<size_t>(at), "20 0 obj\r" + r.extra_object + "\rendobj\r3 0 Td\r0 0 m\r");
         scanned s = scan_text(pdf);
         EXPECT_EQ(s.status, run_status::ok);
-        EXPECT_EQ(s.list.records.size(), 4u);
+        EXPECT_EQ(s.size(), 4u);
         EXPECT_EQ(s.map.xref_sections.size(), r.sections);
         EXPECT_EQ(s.map.startxref_records.size(), 1u);
         EXPECT_EQ(s.map.outline_start, offset_of(pdf, "3 0 obj\r<< \r/Count"));
     }
 }
 
-TEST(classifier, nothing_opens_before_the_outlines_line) {
+TEST(scan_document, nothing_opens_before_the_outlines_line) {
     std::string pdf = build_pdf({{1, 0, lines({"<< ", "/Type /Catalog ", ">> "})},
                                  {0, 0, lines({"<< ", "/Count 2 ", "/First 1 0 R ", ">> "})}});
     scanned s = scan_text(pdf);
-    EXPECT_TRUE(s.list.records.empty());
+    EXPECT_TRUE(s.outline.records.empty());
 }
 
 // The catalog's /Outlines must begin its line: a file written with CR LF
 // line ends, or with a one-line catalog, has no outline for this tool.
-TEST(classifier, outlines_key_only_at_the_start_of_a_line) {
+TEST(scan_document, outlines_key_only_at_the_start_of_a_line) {
     std::string pdf = build_outline_pdf(two_levels);
     std::string crlf;
     for (char c : pdf) crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_TRUE(scan_text(crlf).list.records.empty());
+    EXPECT_TRUE(scan_text(crlf).outline.records.empty());
     std::string one_line = pdf;
     one_line.replace(static_cast<size_t>(offset_of(pdf, "/PageMode")) - 1, 1, " ");
     one_line.replace(static_cast<size_t>(offset_of(pdf, "/Outlines")) - 1, 1, " ");
-    EXPECT_TRUE(scan_text(one_line).list.records.empty());
-    EXPECT_EQ(scan_text(pdf).list.records.size(), 4u);
+    EXPECT_TRUE(scan_text(one_line).outline.records.empty());
+    EXPECT_EQ(scan_text(pdf).size(), 4u);
 }
 
 // Inside the region an item's key lines are the item's, whatever they hold.
-TEST(classifier, item_keys_win_inside_the_region) {
+TEST(scan_document, item_keys_win_inside_the_region) {
     std::vector<fixture_bookmark> outline = {
         {lit("xref"), {}},
         {lit("trailer >> /Type /Page startxref /Linearized"), {}},
     };
     std::string pdf = build_outline_pdf(outline);
     scanned s = scan_text(pdf);
-    ASSERT_EQ(s.list.records.size(), 3u);
+    ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(title_of(s, 1), "xref");
     EXPECT_EQ(title_of(s, 2), "trailer >> /Type /Page startxref /Linearized");
-    EXPECT_EQ(s.list.records[2].prev.number, 4) << "an item's /Prev is the item's";
+    EXPECT_EQ(s.record(2).prev.number, 4) << "an item's /Prev is the item's";
     EXPECT_EQ(s.map.xref_sections.size(), 1u);
     EXPECT_EQ(s.map.xref_sections[0].prev.pos, -1);
     EXPECT_FALSE(s.map.linearized);
 }
 
-TEST(classifier, titles_in_every_form) {
+TEST(scan_document, titles_in_every_form) {
     struct row {
         const char* name;
         std::string value;  // as written after /Title
-        title_kind kind;
+        title_form kind;
         std::string decoded;
+        bool no_space = false;  // written "/Title(" without the space
     };
     const std::string long_title(5000, 'x');
     const row rows[] = {
-        {"plain", "(Introduction)", title_kind::literal, "Introduction"},
-        {"no space before the string", "(Intro)", title_kind::literal, "Intro"},
-        {"escaped parentheses", "(Nested \\(escaped\\) text)", title_kind::literal, "Nested (escaped) text"},
-        {"balanced parentheses", "(A (b) c)", title_kind::literal, "A (b) c"},
-        {"backslash continuation", "(Part one \\\rand two)", title_kind::literal, "Part one and two"},
-        {"many continuations", "(a\\\rb\\\rc\\\rd)", title_kind::literal, "abcd"},
-        {"raw line break while open", "(one\rtwo)", title_kind::literal, "one\ntwo"},
-        {"escaped backslash at the end of the line", "(a\\\\)", title_kind::literal, "a\\"},
-        {"empty", "()", title_kind::literal, ""},
-        {"long", "(" + long_title + ")", title_kind::literal, long_title},
+        {"plain", "(Introduction)", title_form::literal, "Introduction"},
+        {"no space before the string", "(Intro)", title_form::literal, "Intro", true},
+        {"escaped parentheses", "(Nested \\(escaped\\) text)", title_form::literal, "Nested (escaped) text"},
+        {"balanced parentheses", "(A (b) c)", title_form::literal, "A (b) c"},
+        {"backslash continuation", "(Part one \\\rand two)", title_form::literal, "Part one and two"},
+        {"many continuations", "(a\\\rb\\\rc\\\rd)", title_form::literal, "abcd"},
+        {"raw line break while open", "(one\rtwo)", title_form::literal, "one\ntwo"},
+        {"escaped backslash at the end of the line", "(a\\\\)", title_form::literal, "a\\"},
+        {"empty", "()", title_form::literal, ""},
+        {"long", "(" + long_title + ")", title_form::literal, long_title},
         {"UTF-16 raw with a CR and escaped paren and backslash",
-         std::string("(\xFE\xFF\x4E\x0D\x4E\\)\x4E\\\\)", 12), title_kind::literal,
+         std::string("(\xFE\xFF\x4E\x0D\x4E\\)\x4E\\\\)", 12), title_form::literal,
          std::string("\xFE\xFF\x4E\x0D\x4E)\x4E\\", 8)},
         {"UTF-16 raw parens and backslash as low bytes",
-         std::string("(\xFE\xFF\x01\x29\x01\x28\x4E\x5C\0A)", 12), title_kind::literal,
+         std::string("(\xFE\xFF\x01\x29\x01\x28\x4E\x5C\0A)", 12), title_form::literal,
          std::string("\xFE\xFF\x01\x29\x01\x28\x4E\x5C\0A", 10)},
-        {"UTF-16 octal mark", "(\\376\\377\\000A)", title_kind::literal, std::string("\xFE\xFF\0A", 4)},
-        {"hex", "<48 69>", title_kind::hex, "Hi"},
-        {"hex UTF-16", "<FEFF0041>", title_kind::hex, std::string("\xFE\xFF\0A", 4)},
+        {"UTF-16 octal mark", "(\\376\\377\\000A)", title_form::literal, std::string("\xFE\xFF\0A", 4)},
+        {"hex", "<48 69>", title_form::hex, "Hi"},
+        {"hex UTF-16", "<FEFF0041>", title_form::hex, std::string("\xFE\xFF\0A", 4)},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::vector<fixture_bookmark> outline = {{r.value, {}}};
         std::string pdf = build_outline_pdf(outline);
         // The scan needs no offsets, so a byte can go.
-        if (std::string(r.name) == "no space before the string")
+        if (r.no_space)
             pdf.replace(static_cast<size_t>(offset_of(pdf, "/Title (")), 8, "/Title(");
         scanned s = scan_text(pdf);
-        ASSERT_EQ(s.list.records.size(), 2u);
-        EXPECT_EQ(s.list.records[1].title, r.kind);
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_EQ(s.item(1).title, r.kind);
         EXPECT_EQ(title_of(s, 1), r.decoded);
-        EXPECT_EQ(s.list.records[1].parent.number, 3) << "the walk is in step after the title";
+        EXPECT_EQ(s.record(1).parent.number, 3) << "the walk is in step after the title";
     }
 }
 
-TEST(classifier, a_title_that_is_not_a_string_is_left_with_a_warning) {
+TEST(scan_document, a_title_that_is_not_a_string_is_left_with_a_warning) {
     std::string pdf = build_outline_pdf({{"7 0 R", {}}});
     scanned s = scan_text(pdf);
-    ASSERT_EQ(s.list.records.size(), 2u);
-    EXPECT_EQ(s.list.records[1].title, title_kind::other);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s.item(1).title, title_form::other);
     EXPECT_EQ(s.log.text, "WARNING: the title of object 4 is not a string and stays as it is\n");
 }
 
-TEST(classifier, generations_and_large_numbers_are_kept) {
+TEST(scan_document, generations_and_large_numbers_are_kept) {
     outline_fixture_options options;
     options.generation = 2;
     options.first_outline_number = 3000000000;
     std::string pdf = build_outline_pdf(two_levels, options);
     scanned s = scan_text(pdf);
-    ASSERT_EQ(s.list.records.size(), 4u);
-    EXPECT_EQ(s.list.records[0].object_number, 3000000000);
-    EXPECT_EQ(s.list.records[0].generation, 2);
-    EXPECT_EQ(s.list.records[1].next.number, 3000000003);
-    EXPECT_EQ(s.list.records[1].next.generation, 2);
-    EXPECT_EQ(s.list.records[1].next_sibling, 3);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s.item(0).object_number, 3000000000);
+    EXPECT_EQ(s.item(0).generation, 2);
+    EXPECT_EQ(s.record(1).next.number, 3000000003);
+    EXPECT_EQ(s.record(1).next.generation, 2);
+    EXPECT_EQ(s.item(1).next_sibling, 3);
 }
 
-TEST(classifier, many_sections_and_startxref_records) {
+TEST(scan_document, many_sections_and_startxref_records) {
     std::string pdf = build_outline_pdf(two_levels);
     for (int i = 0; i < 12; ++i)
         pdf = append_update(pdf, {{60 + i, 0, "<< >> "}}, 1, 80);
@@ -217,7 +238,7 @@ TEST(classifier, many_sections_and_startxref_records) {
     EXPECT_EQ(s.map.xref_sections[12].prev.value, s.map.xref_sections[11].keyword_pos);
 }
 
-TEST(classifier, one_line_trailer_and_linearization_dictionary) {
+TEST(scan_document, one_line_trailer_and_linearization_dictionary) {
     std::string pdf =
         "%PDF-1.4\r1 0 obj << /Linearized 1 /L 999 /T 555 /E 444 >> endobj\r"
         "xref\r0 1\r0000000000 65535 f\r\ntrailer<</Size 9/Prev 100>>\rstartxref 123\r%%EOF\r";
@@ -234,7 +255,7 @@ TEST(classifier, one_line_trailer_and_linearization_dictionary) {
 
 // A dictionary that lost its value and its ">>" before the next header: the
 // header's number is no value, and patching it would rename the object.
-TEST(classifier, a_header_is_never_taken_for_a_value) {
+TEST(scan_document, a_header_is_never_taken_for_a_value) {
     std::string pdf =
         "%PDF-1.4\r1 0 obj\r<< /Linearized 1 /L %lost\r2 0 obj\r<< >>\rendobj\r"
         "xref\r0 1\r0000000000 65535 f\r\ntrailer\r<< /Prev\r3 0 obj\r<< >>\rendobj\r"
@@ -248,7 +269,7 @@ TEST(classifier, a_header_is_never_taken_for_a_value) {
 
 // A rewrite would drop a comment between keys, and with it text the line
 // reader saw as a line of its own (after a zero byte, say).
-TEST(classifier, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
+TEST(scan_document, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
     std::string pdf = build_outline_pdf(two_levels);
     size_t at = pdf.find("/Title (Two)");
     ASSERT_NE(at, std::string::npos);
@@ -256,7 +277,7 @@ TEST(classifier, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
     scanned s = scan_text(pdf);
     ASSERT_EQ(s.status, run_status::ok);
     bool found = false;
-    for (const pdf_object& record : s.list.records)
+    for (const outline_record& record : s.outline.records)
         if (record.object.start <= static_cast<int64_t>(at) && static_cast<int64_t>(at) < record.object.end) {
             found = true;
             EXPECT_FALSE(record.dictionary);
@@ -264,7 +285,7 @@ TEST(classifier, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
     EXPECT_TRUE(found);
 }
 
-TEST(classifier, truncated_titles_stop_at_the_end_of_the_buffer) {
+TEST(scan_document, truncated_titles_stop_at_the_end_of_the_buffer) {
     std::string pdf = build_outline_pdf(two_levels);
     for (const std::string& cut : {std::string("/Title (\xFE\xFF\0A", 12), std::string("/Title (One\\"),
                                    std::string("/Title <FEFF")}) {
@@ -276,12 +297,12 @@ TEST(classifier, truncated_titles_stop_at_the_end_of_the_buffer) {
     }
 }
 
-TEST(classifier, a_million_bookmarks_are_read_and_linked) {
+TEST(scan_document, a_million_bookmarks_are_read_and_linked) {
     std::vector<fixture_bookmark> outline(1000000, {lit("Section"), {}});
     std::string pdf = build_outline_pdf(outline);
     scanned s = scan_text(pdf);
-    ASSERT_EQ(s.list.records.size(), 1000001u);
-    EXPECT_EQ(s.list.records[999999].next_sibling, 1000000);
+    ASSERT_EQ(s.size(), 1000001u);
+    EXPECT_EQ(s.item(999999).next_sibling, 1000000);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "reading/object_header.h"
+
+#include "reading/line_buffer.h"
+
+bool begins_line(std::string_view text, int64_t pos) {
+    while (pos > 0) {
+        char c = text[static_cast<size_t>(pos - 1)];
+        if (is_line_end(c)) return true;
+        if (!is_inline_white(c)) return false;
+        --pos;
+    }
+    return true;
+}
+
+bool read_object_header(std::string_view text, int64_t pos, object_header* header,
+                        int64_t* after) {
+    int64_t limit = line_end(text, pos);
+    pdf_token number = next_token(text, pos);
+    if (number.kind != token_kind::integer || number.end > limit) return false;
+    pdf_token generation = next_token(text, number.end);
+    if (generation.kind != token_kind::integer || generation.end > limit) return false;
+    pdf_token obj = next_token(text, generation.end);
+    if (!token_is(text, obj, "obj") || obj.end > limit) return false;
+    if (!begins_line(text, number.start)) return false;
+    header->number = number.value;
+    header->generation = generation.value;
+    header->pos = number.start;
+    *after = obj.end;
+    return true;
+}
+
+bool starts_object_header(std::string_view text, const pdf_token& token) {
+    object_header header;
+    int64_t after = 0;
+    return token.kind == token_kind::integer &&
+           read_object_header(text, token.start, &header, &after) && header.pos == token.start;
+}
