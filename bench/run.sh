@@ -14,7 +14,7 @@ if [ "${1:-}" = "--small" ]; then
   files=("streams 8 1000" "outline 20000" "outline 2000")
 fi
 build=$root/build-bench
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j4 --target number-bookmarks make-fixture >/dev/null
 tool=${NB_TOOL:-$build/number-bookmarks}
 work=$(mktemp -d)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzz target: fuzz/build.sh OUT_DIR
+# Builds the fuzz target with CMake and clang++: fuzz/build.sh OUT_DIR
+# (extra arguments go to cmake, e.g. -DNB_WERROR=ON). Prints the target's path.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/../build-fuzz}
-mkdir -p "$out"
-sources=$(find "$here/../src" -name '*.cpp' ! -name main.cpp)
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$here/../src" $sources "$here/fuzz_job.cpp" -o "$out/fuzz_job"
+shift || true
+cmake -S "$here/.." -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DNB_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$out" -j4 --target fuzz_job >/dev/null
 echo "$out/fuzz_job"

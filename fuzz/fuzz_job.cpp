@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "front/job.h"
@@ -36,11 +35,12 @@ static void report_tree_change(size_t i, const prepared_job& before, const prepa
     const outline_item& b = after.outline.model.items[i];
     const outline_record& ra = before.outline.records[i];
     const outline_record& rb = after.outline.records[i];
-    std::fprintf(stderr, "record %zu: %lld/%lld first %lld/%lld next %lld/%lld count %lld/%lld\n", i,
-                 static_cast<long long>(a.object_number), static_cast<long long>(b.object_number),
-                 static_cast<long long>(ra.first.number), static_cast<long long>(rb.first.number),
-                 static_cast<long long>(ra.next.number), static_cast<long long>(rb.next.number),
-                 static_cast<long long>(a.count), static_cast<long long>(b.count));
+    std::fprintf(stderr, "record %zu: %lld/%lld first %lld/%lld next %lld/%lld count %lld/%lld\n",
+                 i, static_cast<long long>(a.object_number),
+                 static_cast<long long>(b.object_number), static_cast<long long>(ra.first.number),
+                 static_cast<long long>(rb.first.number), static_cast<long long>(ra.next.number),
+                 static_cast<long long>(rb.next.number), static_cast<long long>(a.count),
+                 static_cast<long long>(b.count));
 }
 
 static void check_titles(std::string_view in, const prepared_job& before, std::string_view out,
@@ -98,7 +98,8 @@ static void check_entries(std::string_view in, const prepared_job& before, std::
             const auto& eb = b[s].subsections[u].entries;
             if (ea.size() != eb.size()) fail("entries changed");
             for (size_t e = 0; e < ea.size(); ++e) {
-                if (!ea[e].in_use || !header_at(in, ea[e].offset.value, ea[e].object_number)) continue;
+                if (!ea[e].in_use || !header_at(in, ea[e].offset.value, ea[e].object_number))
+                    continue;
                 if (!header_at(out, eb[e].offset.value, eb[e].object_number)) {
                     std::fprintf(stderr, "object %lld: offset %lld became %lld\n",
                                  static_cast<long long>(ea[e].object_number),

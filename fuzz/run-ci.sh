@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 seconds=${1:-75}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-target=$("$here/build.sh" "$work/bin" | tail -n 1)
+target=$("$here/build.sh" "$work/bin" ${NB_FUZZ_CMAKE_ARGS:-} | tail -n 1)
 "$target" -runs=0 "$here/regressions" "$here/seeds" "$here/corpus"
 mkdir -p "$work/corpus"
 cd "$work"

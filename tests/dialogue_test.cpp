@@ -28,6 +28,7 @@ TEST(dialogue, settings_are_one_stream_of_answers) {
         int32_t skip_count;
         int32_t last_decimal;
     };
+    // clang-format off
     const row rows[] = {
         {"n closes nothing", "n\n0\n0\n", false, 0, 9999},
         {"No closes nothing", "No\n1\n3\n", false, 1, 3},
@@ -47,6 +48,7 @@ TEST(dialogue, settings_are_one_stream_of_answers) {
         {"numbers wrap modulo 2^32", "y\n4294967297\n-4294967295\n", true, 1, 1},
         {"a very long word", "n" + std::string(100000, 'o') + "\n5\n", false, 5, 9999},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         run_settings settings = settings_from(r.answers);
@@ -63,6 +65,7 @@ TEST(dialogue, name_line_keeps_spaces_and_stops_at_zero_byte) {
         bool ok;
         std::string expected;
     };
+    // clang-format off
     const row rows[] = {
         {"plain", "report.pdf\nn\n", true, "report.pdf"},
         {"spaces belong to the name", " my file.pdf \n", true, " my file.pdf "},
@@ -73,11 +76,12 @@ TEST(dialogue, name_line_keeps_spaces_and_stops_at_zero_byte) {
         {"CR LF line end", "report.pdf\r\nn\r\n", true, "report.pdf"},
         {"only a CR", "\r\n", false, ""},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string copy = r.input;
-        FILE* in = copy.empty() ? std::fopen("/dev/null", "r")
-                                : fmemopen(copy.data(), copy.size(), "r");
+        FILE* in =
+            copy.empty() ? std::fopen("/dev/null", "r") : fmemopen(copy.data(), copy.size(), "r");
         std::string name;
         EXPECT_EQ(read_name_line(in, &name), r.ok);
         EXPECT_EQ(name, r.expected);
@@ -90,6 +94,7 @@ TEST(output_name, first_dot_pdf_is_replaced_and_the_rest_cut) {
         const char* input;
         const char* expected;
     };
+    // clang-format off
     const row rows[] = {
         {"report.pdf", "report.num.pdf"},
         {"notes", "notes.num.pdf"},
@@ -101,6 +106,7 @@ TEST(output_name, first_dot_pdf_is_replaced_and_the_rest_cut) {
         {"a/b/old.pdf.bak", "a/b/old.num.pdf"},
         {".pdf", ".num.pdf"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.input);
         EXPECT_EQ(output_name_for(r.input), r.expected);

@@ -18,6 +18,7 @@ TEST(e2e_dialogue, output_names_and_the_no_bookmarks_end) {
         const char* input;
         const char* output;
     };
+    // clang-format off
     const row rows[] = {
         {"report.pdf", "report.num.pdf"},
         {"notes", "notes.num.pdf"},
@@ -25,6 +26,7 @@ TEST(e2e_dialogue, output_names_and_the_no_bookmarks_end) {
         {"old.pdf.bak", "old.num.pdf"},
         {"my file.pdf", "my file.num.pdf"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.input);
         std::string dir = make_temp_dir();
@@ -46,6 +48,7 @@ TEST(e2e_dialogue, load_failures_and_short_names) {
         std::string stdout_text;
     };
     const std::string prompt = banner_and_name_prompt();
+    // clang-format off
     const row rows[] = {
         {"empty line", "\n", "", 0, prompt + "File name too short\n"},
         {"no input at all", "", "", 0, prompt + "File name too short\n"},
@@ -58,10 +61,13 @@ TEST(e2e_dialogue, load_failures_and_short_names) {
         {"input ends after the name", "empty.pdf", "empty", 254,
          expected_run("empty.num.pdf", "Parsing input file\nNo bookmarks found!\n")},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string dir = make_temp_dir();
-        if (r.setup == "dir") ASSERT_EQ(::mkdir((dir + "/folder.pdf").c_str(), 0755), 0);
+        if (r.setup == "dir") {
+            ASSERT_EQ(::mkdir((dir + "/folder.pdf").c_str(), 0755), 0);
+        }
         if (r.setup == "empty") write_file(dir + "/empty.pdf", "");
         tool_run run = run_tool(dir, r.answers);
         EXPECT_EQ(run.status, r.status);

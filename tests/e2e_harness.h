@@ -6,7 +6,7 @@
 #include <vector>
 
 struct tool_run {
-    int status = -1;     // the exit status as a shell sees it (0 to 255)
+    int status = -1;  // the exit status as a shell sees it (0 to 255)
     std::string stdout_text;
 };
 

@@ -48,6 +48,7 @@ TEST(e2e_output, settings_and_layouts) {
     const std::string all =
         "1 Contents; 2 Introduction [2.1 Purpose; 2.2 Scope]; 3 Method [3.1 Data {3.1.1 Sources}; "
         "3.2 Analysis]; 4 Results; 5 Glossary [5.1 Terms]";
+    // clang-format off
     const row rows[] = {
         {"plain file, states kept", plain, "n\n0\n0\n", all},
         {"linearized file", linearized, "n\n0\n0\n", all},
@@ -65,6 +66,7 @@ TEST(e2e_output, settings_and_layouts) {
          "1 Contents; 2 Introduction [2.1 Purpose; 2.2 Scope]; 3 Method [3.1 Data {3.1.1 Sources}; "
          "3.2 Analysis]; A Results; B Glossary [B.1 Terms]"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         numbered_run result = number_file(build_outline_pdf(report_outline, r.options), r.answers);
@@ -72,7 +74,9 @@ TEST(e2e_output, settings_and_layouts) {
         EXPECT_EQ(result.run.stdout_text, success_text("doc.num.pdf", delta_of(result)));
         EXPECT_EQ(read_file(result.input_path), result.input_bytes);
         std::string view = reader_view(result);
-        if (qpdf_available()) EXPECT_EQ(view, r.expected);
+        if (qpdf_available()) {
+            EXPECT_EQ(view, r.expected);
+        }
     }
 }
 
@@ -99,7 +103,8 @@ TEST(e2e_output, every_title_form_reads_back_numbered) {
                   "5 Hi; 6 Ok; 7 Hello; 8 Hi; 9 \xE4\xB8\xA8!; 10 A (b) c; 11 ");
     }
     std::string out = read_file(result.output_path);
-    EXPECT_NE(out.find("/Title <372048656C6C6F>"), std::string::npos) << "hex stays hex, upper case";
+    EXPECT_NE(out.find("/Title <372048656C6C6F>"), std::string::npos)
+        << "hex stays hex, upper case";
     EXPECT_NE(out.find("/Title <feff0038002000480069>"), std::string::npos) << "lower case kept";
     EXPECT_NE(out.find("(\\376\\377\\0006\\000 \\000O\\000k)"), std::string::npos)
         << "an escaped mark keeps the number escaped the same way";
@@ -125,10 +130,12 @@ TEST(e2e_output, raw_code_units_survive_byte_for_byte) {
         const char* name;
         std::string units;  // after the mark
     };
+    // clang-format off
     const row rows[] = {
         {"carriage return", std::string("\x4E\x0D\0a", 4)},
         {"parentheses and backslash", std::string("\x01\x29\x01\x28\x4E\x5C\0a", 8)},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string title = "\xFE\xFF" + r.units;
@@ -147,14 +154,18 @@ TEST(e2e_output, raw_code_units_survive_byte_for_byte) {
 TEST(e2e_output, other_keys_and_objects_are_carried_over) {
     std::vector<fixture_object> objects = {
         {1, 0, lines({"<< ", "/Type /Catalog ", "/Pages 9 0 R ", "/Outlines 3 0 R ", ">> "})},
-        {3, 0, lines({"<< ", "/Count 2 ", "/Type /Outlines ", "/First 4 0 R ", "/Last 6 0 R ", ">> "})},
-        {4, 0, lines({"<< ", "/Title (Actions)", "/Parent 3 0 R ", "/Next 6 0 R ", "/A 5 0 R ",
-                      "/C [ 1 0 0 ] /F 2 ", "/SE 7 0 R ", ">> "})},
+        {3, 0,
+         lines({"<< ", "/Count 2 ", "/Type /Outlines ", "/First 4 0 R ", "/Last 6 0 R ", ">> "})},
+        {4, 0,
+         lines({"<< ", "/Title (Actions)", "/Parent 3 0 R ", "/Next 6 0 R ", "/A 5 0 R ",
+                "/C [ 1 0 0 ] /F 2 ", "/SE 7 0 R ", ">> "})},
         {5, 0, lines({"<< ", "/S /GoTo ", "/D [ 2 0 R /XYZ 304 607 2 ] ", ">> "})},
-        {6, 0, lines({"<< ", "/Title (Inline)", "/Parent 3 0 R ", "/Prev 4 0 R ",
-                      "/A << /S /GoTo /D [ 2 0 R /Fit ] >> ", ">> "})},
+        {6, 0,
+         lines({"<< ", "/Title (Inline)", "/Parent 3 0 R ", "/Prev 4 0 R ",
+                "/A << /S /GoTo /D [ 2 0 R /Fit ] >> ", ">> "})},
         {7, 0, lines({"<< ", "/Length 5 ", ">> ", "stream\r\nq\rQ\r\nendstream"})},
-        {2, 0, lines({"<< ", "/Type /Page ", "/Parent 9 0 R ", "/MediaBox [ 0 0 612 792 ] ", ">> "})},
+        {2, 0,
+         lines({"<< ", "/Type /Page ", "/Parent 9 0 R ", "/MediaBox [ 0 0 612 792 ] ", ">> "})},
         {9, 0, lines({"<< ", "/Type /Pages ", "/Kids [ 2 0 R ] ", "/Count 1 ", ">> "})},
     };
     numbered_run result = number_file(build_pdf(objects), "n\n0\n0\n");
@@ -166,28 +177,34 @@ TEST(e2e_output, other_keys_and_objects_are_carried_over) {
                              "stream\r\nq\rQ\r\nendstream"})
         EXPECT_NE(out.find(kept), std::string::npos) << kept;
     std::string view = reader_view(result);
-    if (qpdf_available()) EXPECT_EQ(view, "1 Actions; 2 Inline");
+    if (qpdf_available()) {
+        EXPECT_EQ(view, "1 Actions; 2 Inline");
+    }
 }
 
 TEST(e2e_output, incremental_update_with_several_subsections) {
     std::string base = build_outline_pdf(report_outline);
     // The update replaces the page and adds an object far away: two subsections.
-    std::string pdf = append_update(
-        base,
-        {{2, 0, lines({"<< ", "/Type /Page ", "/Parent 10 0 R ", "/MediaBox [ 0 0 595 842 ] ",
-                       "/Resources << >> ", ">> "})},
-         {50, 0, lines({"<< ", "/Producer (update) ", ">> "})}},
-        1, 51);
+    std::string pdf =
+        append_update(base,
+                      {{2, 0,
+                        lines({"<< ", "/Type /Page ", "/Parent 10 0 R ",
+                               "/MediaBox [ 0 0 595 842 ] ", "/Resources << >> ", ">> "})},
+                       {50, 0, lines({"<< ", "/Producer (update) ", ">> "})}},
+                      1, 51);
     numbered_run result = number_file(pdf, "n\n0\n0\n");
     ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
     std::string view = reader_view(result);
-    if (qpdf_available())
+    if (qpdf_available()) {
         EXPECT_EQ(view.substr(0, 36), "1 Contents; 2 Introduction [2.1 Purp");
+    }
     std::string out = read_file(result.output_path);
     // The update's entries point at their objects' new places.
     long long delta = delta_of(result);
-    int64_t old_page = offset_of(pdf, "2 0 obj\r<< \r/Type /Page \r/Parent 10 0 R \r/MediaBox [ 0 0 595");
-    int64_t new_page = offset_of(out, "2 0 obj\r<< \r/Type /Page \r/Parent 10 0 R \r/MediaBox [ 0 0 595");
+    int64_t old_page =
+        offset_of(pdf, "2 0 obj\r<< \r/Type /Page \r/Parent 10 0 R \r/MediaBox [ 0 0 595");
+    int64_t new_page =
+        offset_of(out, "2 0 obj\r<< \r/Type /Page \r/Parent 10 0 R \r/MediaBox [ 0 0 595");
     EXPECT_EQ(new_page, old_page + delta);
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010lld 00000 n", static_cast<long long>(new_page));

@@ -41,7 +41,8 @@ std::string with_xref_at(int64_t target, const fixture_options& base = {}) {
 
 void expect_nothing_written(const numbered_run& r) {
     EXPECT_EQ(read_file(r.input_path), r.input_bytes) << "the input is unchanged";
-    EXPECT_EQ(list_dir(r.dir), std::vector<std::string>{"doc.pdf"}) << "no output, no temporary file";
+    EXPECT_EQ(list_dir(r.dir), std::vector<std::string>{"doc.pdf"})
+        << "no output, no temporary file";
 }
 
 TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
@@ -55,6 +56,7 @@ TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
         std::string answers;
         std::string in_output;  // the patched startxref as written
     };
+    // clang-format off
     const row rows[] = {
         {"same width", with_xref_at(5000), "n\n0\n0\n",
          "startxref\r" + std::to_string(5000 + growth) + "\r%%EOF"},
@@ -68,6 +70,7 @@ TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
          }(),
          "n\n9\n0\n", "padded"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         numbered_run result = number_file(r.pdf, r.answers);
@@ -102,6 +105,7 @@ TEST(e2e_safety, refusals) {
     encrypted.replace(static_cast<size_t>(encrypted.rfind("/Root")), 5, "/Encrypt 9 0 R \r/Root");
     std::string xref_stream = base;
     xref_stream.replace(static_cast<size_t>(xref_stream.rfind("/Root")), 5, "/XRefStm 9 /Root");
+    // clang-format off
     const row rows[] = {
         {"startxref needs a digit more and has no room", no_room, "n\n0\n0\n",
          "Error - no room to write 10000 over the number " + std::to_string(10000 - growth)},
@@ -120,6 +124,7 @@ TEST(e2e_safety, refusals) {
          append_update(base, {{20, 0, lines({"<< ", "/Type /XRef ", "/Length 0 ", ">> "})}}, 1, 21),
          "n\n0\n0\n", "Error - the file has a cross-reference stream"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         numbered_run result = number_file(r.pdf, r.answers);
@@ -158,7 +163,9 @@ TEST(e2e_safety, values_inside_lines_are_patched) {
     numbered_run result = number_file(update, "n\n0\n0\n");
     ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
     std::string view = reader_view(result);
-    if (qpdf_available()) EXPECT_EQ(view, "1 Alpha [1.1 Alpha one]; 2 Beta");
+    if (qpdf_available()) {
+        EXPECT_EQ(view, "1 Alpha [1.1 Alpha one]; 2 Beta");
+    }
     std::string out = read_file(result.output_path);
     long long delta = static_cast<long long>(out.size() - update.size());
     EXPECT_NE(out.find("/L " + std::to_string(pdf.size() + delta)), std::string::npos);
@@ -178,6 +185,7 @@ TEST(e2e_safety, file_system_failures) {
         std::vector<std::string> files_after;
         std::string existing_output;  // the bytes doc.num.pdf must still hold
     };
+    // clang-format off
     const row rows[] = {
         {"disk full", "printf old > doc.num.pdf", "ulimit -f 1; trap '' XFSZ;", "", 255,
          "Error writing output file doc.num.pdf\n", {"doc.num.pdf", "doc.pdf"}, "old"},
@@ -193,13 +201,14 @@ TEST(e2e_safety, file_system_failures) {
         {"output name is a directory", "mkdir doc.num.pdf", "", "", 255,
          "Error opening output file doc.num.pdf\n", {"doc.num.pdf", "doc.pdf"}, ""},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string dir = make_temp_dir();
         write_file(dir + "/doc.pdf", pdf);
         std::string output;
-        ASSERT_EQ(run_command("cd " + shell_quoted(dir) + " && chmod 0755 . && chmod 0644 doc.pdf && " +
-                                  r.setup,
+        ASSERT_EQ(run_command("cd " + shell_quoted(dir) +
+                                  " && chmod 0755 . && chmod 0644 doc.pdf && " + r.setup,
                               &output),
                   0)
             << output;
@@ -210,7 +219,9 @@ TEST(e2e_safety, file_system_failures) {
         EXPECT_EQ(run.stdout_text.substr(run.stdout_text.size() - r.message.size()), r.message);
         EXPECT_EQ(list_dir(dir), r.files_after);
         EXPECT_EQ(read_file(dir + "/doc.pdf"), pdf);
-        if (!r.existing_output.empty()) EXPECT_EQ(read_file(dir + "/doc.num.pdf"), r.existing_output);
+        if (!r.existing_output.empty()) {
+            EXPECT_EQ(read_file(dir + "/doc.num.pdf"), r.existing_output);
+        }
     }
 }
 
@@ -222,8 +233,9 @@ TEST(e2e_safety, memory_exhaustion_ends_with_status_1) {
     ASSERT_EQ(run_command("truncate -s 300M " + shell_quoted(dir + "/big.pdf"), &output), 0);
     tool_run run = run_tool(dir, "big.pdf\nn\n0\n0\n", "ulimit -v 120000;");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.stdout_text, banner_and_name_prompt() +
-                                   "Output file name is big.num.pdf\nError allocation input_pdf_buffer\n");
+    EXPECT_EQ(run.stdout_text,
+              banner_and_name_prompt() +
+                  "Output file name is big.num.pdf\nError allocation input_pdf_buffer\n");
     EXPECT_EQ(list_dir(dir), std::vector<std::string>{"big.pdf"});
 }
 #endif

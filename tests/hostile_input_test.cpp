@@ -40,7 +40,9 @@ void expect_clean_end(const memory_run& run) {
         case run_status::refused: EXPECT_EQ(last.rfind("Error - ", 0), 0u) << last; break;
         default: ADD_FAILURE() << "unexpected status " << static_cast<int>(run.status);
     }
-    if (run.status != run_status::ok) EXPECT_TRUE(run.output.empty());
+    if (run.status != run_status::ok) {
+        EXPECT_TRUE(run.output.empty());
+    }
 }
 
 TEST(hostile, truncation_at_every_byte) {
@@ -73,7 +75,8 @@ TEST(hostile, degenerate_files_end_with_no_bookmarks) {
 }
 
 // A small outline whose objects are written by hand.
-std::string outline_file(const std::vector<std::string>& items, const std::string& root_extra = "") {
+std::string outline_file(const std::vector<std::string>& items,
+                         const std::string& root_extra = "") {
     std::vector<fixture_object> objects = {
         {1, 0, lines({"<< ", "/Type /Catalog ", "/Outlines 3 0 R ", ">> "})},
         {3, 0, lines({"<< ", "/Type /Outlines ", "/First 4 0 R ", root_extra + ">> "})},
@@ -90,6 +93,7 @@ TEST(hostile, malformed_outlines) {
         run_status status;
     };
     const std::string big = "/Count 2147483648 ";
+    // clang-format off
     const row rows[] = {
         {"self reference", outline_file({lines({"<< ", "/Title (a)", "/Next 4 0 R ", "/First 4 0 R ", ">> "})}),
          run_status::ok},
@@ -114,6 +118,7 @@ TEST(hostile, malformed_outlines) {
          outline_file({lines({"<< ", "/Title (a)", ">> "})}).replace(0, 0, "") + "xref\r0 999999999\r",
          run_status::ok},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         memory_run run = run_in_memory(r.pdf, settings(true, 0));
@@ -127,10 +132,12 @@ TEST(hostile, object_numbers_at_and_past_the_32_bit_limit) {
         SCOPED_TRACE(first);
         outline_fixture_options options;
         options.first_outline_number = first;
-        std::string pdf = build_outline_pdf({{lit("A"), {{lit("B"), {}}}}, {lit("C"), {}}}, options);
+        std::string pdf =
+            build_outline_pdf({{lit("A"), {{lit("B"), {}}}}, {lit("C"), {}}}, options);
         memory_run run = run_in_memory(pdf, settings(true, 0));
         ASSERT_EQ(run.status, run_status::ok) << run.messages;
-        EXPECT_NE(run.output.find(std::to_string(first + 3) + " 0 obj\r<< \r/Title (2 C)"), std::string::npos);
+        EXPECT_NE(run.output.find(std::to_string(first + 3) + " 0 obj\r<< \r/Title (2 C)"),
+                  std::string::npos);
         expect_clean_end(run);
     }
 }
@@ -146,10 +153,13 @@ TEST(hostile, a_million_siblings) {
 
 // A chain of nested children, written directly: the builder recurses.
 std::string chain_file(int depth) {
-    std::string body = "%PDF-1.4\r1 0 obj\r<< \r/Outlines 3 0 R \r>> \rendobj\r3 0 obj\r<< \r/First 4 0 R \r>> \rendobj\r";
+    std::string body =
+        "%PDF-1.4\r1 0 obj\r<< \r/Outlines 3 0 R \r>> \rendobj\r3 0 obj\r<< \r/First 4 0 R \r>> "
+        "\rendobj\r";
     for (int i = 0; i < depth; ++i) {
         int64_t n = 4 + i;
-        body += std::to_string(n) + " 0 obj\r<< \r/Title (c)\r/Parent " + std::to_string(n - 1) + " 0 R \r";
+        body += std::to_string(n) + " 0 obj\r<< \r/Title (c)\r/Parent " + std::to_string(n - 1) +
+                " 0 R \r";
         if (i + 1 < depth) body += "/First " + std::to_string(n + 1) + " 0 R \r/Count 1 \r";
         body += ">> \rendobj\r";
     }

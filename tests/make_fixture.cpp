@@ -18,7 +18,8 @@ static std::string sample() {
     std::vector<fixture_bookmark> outline = {
         {lit("Contents"), {}},
         {lit("Introduction"), {{lit("Purpose"), {}}, {lit("Scope"), {}}}},
-        {lit("Method"), {{lit("Data"), {{lit("Sources"), {}}, {lit("Cleaning"), {}}}}, {lit("Analysis"), {}}}},
+        {lit("Method"),
+         {{lit("Data"), {{lit("Sources"), {}}, {lit("Cleaning"), {}}}}, {lit("Analysis"), {}}}},
         {lit("Results"), {}},
         {lit("Glossary"), {{lit("Terms"), {}}}},
     };
@@ -55,7 +56,8 @@ static std::vector<std::pair<std::string, std::string>> seeds() {
     add("catalog-after", std::string("\0\2\1", 3), build_outline_pdf(forms, late));
     std::string base = build_outline_pdf(forms);
     add("update", std::string("\0\0\0", 3),
-        append_update(base, {{2, 0, "<< /Type /Page /Parent 12 0 R >> "}, {40, 0, "<< >> "}}, 1, 41));
+        append_update(base, {{2, 0, "<< /Type /Page /Parent 12 0 R >> "}, {40, 0, "<< >> "}}, 1,
+                      41));
     std::vector<fixture_object> cycle = {
         {1, 0, lines({"<< ", "/Outlines 3 0 R ", ">> "})},
         {3, 0, lines({"<< ", "/First 4 0 R ", "/Last 5 0 R ", ">> "})},
@@ -78,7 +80,8 @@ static std::vector<fixture_bookmark> three_levels(int64_t count) {
         for (int i = 0; i < 10 && made < count; ++i) {
             fixture_bookmark section{lit("Section"), {}};
             ++made;
-            for (int j = 0; j < 10 && made < count; ++j, ++made) section.kids.push_back({lit("Item"), {}});
+            for (int j = 0; j < 10 && made < count; ++j, ++made)
+                section.kids.push_back({lit("Item"), {}});
             group.kids.push_back(std::move(section));
         }
         top.push_back(std::move(group));
@@ -101,8 +104,8 @@ static std::vector<fixture_object> binary_streams(int64_t mib, int64_t first_num
             std::memcpy(&data[static_cast<size_t>(k)], &state, 8);
         }
         objects.push_back({first_number + i, 0,
-                           "<< \r/Length " + std::to_string(chunk) + " \r/Filter /FlateDecode \r>> \rstream\r\n" +
-                               data + "\rendstream"});
+                           "<< \r/Length " + std::to_string(chunk) +
+                               " \r/Filter /FlateDecode \r>> \rstream\r\n" + data + "\rendstream"});
     }
     return objects;
 }

@@ -13,15 +13,17 @@ struct node {
 };
 
 // Records for the tree, linked directly: index 0 is the root.
-void add_nodes(const std::vector<node>& nodes, outline_model* model, std::vector<std::string>* names,
-               int32_t* first) {
+void add_nodes(const std::vector<node>& nodes, outline_model* model,
+               std::vector<std::string>* names, int32_t* first) {
     int32_t previous = -1;
     for (const node& n : nodes) {
         auto index = static_cast<int32_t>(model->items.size());
         model->items.emplace_back();
         names->push_back(n.name);
-        if (previous < 0) *first = index;
-        else model->items[static_cast<size_t>(previous)].next_sibling = index;
+        if (previous < 0)
+            *first = index;
+        else
+            model->items[static_cast<size_t>(previous)].next_sibling = index;
         int32_t child = -1;
         add_nodes(n.kids, model, names, &child);
         model->items[static_cast<size_t>(index)].first_child = child;
@@ -66,10 +68,13 @@ TEST(number_outline, numbers_skips_and_annexes) {
     for (int i = 1; i <= 27; ++i) s1_and_27.push_back({"X" + std::to_string(i), {}});
     std::string s1_expected = "1 S1";
     for (int i = 1; i <= 27; ++i)
-        s1_expected += ", " + (i <= 25 ? std::string(1, static_cast<char>('A' + i - 1)) + " " : "") +
-                       "X" + std::to_string(i);
+        s1_expected += ", " +
+                       (i <= 25 ? std::string(1, static_cast<char>('A' + i - 1)) + " " : "") + "X" +
+                       std::to_string(i);
     std::string thirty;
-    for (int i = 1; i <= 30; ++i) thirty += (i > 1 ? ", " : "") + std::to_string(i) + " S" + std::to_string(i);
+    for (int i = 1; i <= 30; ++i)
+        thirty += (i > 1 ? ", " : "") + std::to_string(i) + " S" + std::to_string(i);
+    // clang-format off
     const row rows[] = {
         {"nested", 0, 9999,
          {{"T1", {{"C1", {}}, {"C2", {{"G1", {}}}}}}, {"T2", {}}, {"T3", {}}},
@@ -91,6 +96,7 @@ TEST(number_outline, numbers_skips_and_annexes) {
          "1.2.8 S8, 1.2.9 S9, 1.2.10 S10"},
         {"negative skip numbers all", -5, 9999, flat(2), "1 S1, 2 S2"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(numbered(r.tree, r.skip, r.last_decimal), r.expected);

@@ -15,7 +15,8 @@ numbered_run number_file(const std::string& pdf, const std::string& settings_ans
     write_file(r.input_path, pdf);
     r.run = run_tool(r.dir, name + "\n" + settings_answers);
     size_t dot = name.find(".pdf");
-    r.output_path = r.dir + "/" + (dot == std::string::npos ? name : name.substr(0, dot)) + ".num.pdf";
+    r.output_path =
+        r.dir + "/" + (dot == std::string::npos ? name : name.substr(0, dot)) + ".num.pdf";
     return r;
 }
 

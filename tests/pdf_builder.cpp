@@ -43,14 +43,15 @@ static std::string xref_table(const std::map<int64_t, std::pair<int64_t, int64_t
 
 // Subsections for the runs of consecutive numbers in `offsets`, after the
 // free entry of object 0 when `with_zero`.
-static std::string xref_runs(std::map<int64_t, std::pair<int64_t, int64_t>> offsets,
-                             bool with_zero, bool space_cr) {
+static std::string xref_runs(std::map<int64_t, std::pair<int64_t, int64_t>> offsets, bool with_zero,
+                             bool space_cr) {
     std::string out;
     if (with_zero) offsets.erase(0);
     if (with_zero) out += "0 1 \r" + entry(0, 65535, 'f', space_cr);
     for (auto it = offsets.begin(); it != offsets.end();) {
         auto run_end = it;
-        while (std::next(run_end) != offsets.end() && std::next(run_end)->first == run_end->first + 1)
+        while (std::next(run_end) != offsets.end() &&
+               std::next(run_end)->first == run_end->first + 1)
             ++run_end;
         out += xref_table(offsets, it->first, run_end->first, space_cr);
         it = std::next(run_end);
@@ -63,7 +64,8 @@ static std::string filler(int64_t bytes) {
     std::string out;
     while (bytes > 0) {
         int64_t line = std::min<int64_t>(bytes, 70);
-        out += line == 1 ? std::string("\r") : "%" + std::string(static_cast<size_t>(line - 2), '-') + "\r";
+        out += line == 1 ? std::string("\r")
+                         : "%" + std::string(static_cast<size_t>(line - 2), '-') + "\r";
         bytes -= line;
     }
     return out;
@@ -131,12 +133,14 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
         // the offsets in it.
         std::map<int64_t, std::pair<int64_t, int64_t>> dummy = relative;
         dummy[lin_number] = {0, 0};
-        int64_t body_start = first_xref +
-                             static_cast<int64_t>(keyword.size() +
-                                                  xref_runs(dummy, true, options.space_cr_entries).size() +
-                                                  trailer.size());
+        int64_t body_start =
+            first_xref +
+            static_cast<int64_t>(keyword.size() +
+                                 xref_runs(dummy, true, options.space_cr_entries).size() +
+                                 trailer.size());
         std::map<int64_t, std::pair<int64_t, int64_t>> all;
-        for (const auto& [number, place] : relative) all[number] = {place.first + body_start, place.second};
+        for (const auto& [number, place] : relative)
+            all[number] = {place.first + body_start, place.second};
         all[lin_number] = {lin_offset, 0};
         hint_offset = body_start;
         out += keyword + xref_runs(all, true, options.space_cr_entries) + trailer + body;
@@ -235,8 +239,7 @@ std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
                        lines({"<< ", "/Count " + std::to_string(visible) + " ", "/Type /Outlines ",
                               "/First " + ref(first, g), "/Last " + ref(last, g), ">> "})});
     for (const flat_item& item : items) {
-        std::vector<std::string> body = {"<< ",
-                                         "/Title " + item.bookmark->title,
+        std::vector<std::string> body = {"<< ", "/Title " + item.bookmark->title,
                                          "/Dest [ 2 0 R /Fit ] ", "/Parent " + ref(item.parent, g)};
         if (item.prev) body.push_back("/Prev " + ref(item.prev, g));
         if (item.next) body.push_back("/Next " + ref(item.next, g));

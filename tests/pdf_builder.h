@@ -13,11 +13,11 @@ struct fixture_object {
 };
 
 struct fixture_options {
-    bool linearized = false;     // a linearization dictionary and two xref sections
+    bool linearized = false;        // a linearization dictionary and two xref sections
     bool space_cr_entries = false;  // entries end in space CR instead of CR LF
-    bool padded_xref = false;    // the xref keyword after a run of spaces
-    int64_t root = 1;            // the catalog's object number
-    int64_t filler = 0;          // bytes of comment lines just before the (main) xref
+    bool padded_xref = false;       // the xref keyword after a run of spaces
+    int64_t root = 1;               // the catalog's object number
+    int64_t filler = 0;             // bytes of comment lines just before the (main) xref
 };
 
 // One body from lines; each line gets a trailing \r but the last.

@@ -12,17 +12,21 @@ TEST(pdf_lexer, integers_are_checked) {
         bool ok;
         int64_t value;
     };
+    // clang-format off
     const row rows[] = {
         {"0", true, 0},          {"-12", true, -12},   {"+7", true, 7},
         {"0000000016", true, 16}, {"9223372036854775807", true, INT64_MAX},
         {"9223372036854775808", false, 0}, {"99999999999999999999999", false, 0},
         {"1.5", false, 0},       {"-", false, 0},      {"", false, 0},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
         int64_t value = 0;
         EXPECT_EQ(parse_int64(r.text, &value), r.ok);
-        if (r.ok) EXPECT_EQ(value, r.value);
+        if (r.ok) {
+            EXPECT_EQ(value, r.value);
+        }
     }
 }
 
@@ -32,6 +36,7 @@ TEST(pdf_lexer, values_and_tokens) {
         std::string text;
         int64_t end;  // of the value starting at 0; -1 when it is not one
     };
+    // clang-format off
     const row rows[] = {
         {"reference", "12 0 R /Next", 6},
         {"array", "[ 4 0 R /XYZ 0 792 null ] x", 25},
@@ -43,15 +48,17 @@ TEST(pdf_lexer, values_and_tokens) {
         {"stray close", "] x", -1},
         {"comment inside", "[ 1 % note ]\r2 ]", 16},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(skip_value(r.text, 0), r.end);
     }
     std::string text = "  /Name<48>(s)<<>>[]obj 12 -3";
-    token_kind kinds[] = {token_kind::name,       token_kind::hex_string, token_kind::literal_string,
-                          token_kind::dict_open,  token_kind::dict_close, token_kind::array_open,
-                          token_kind::array_close, token_kind::keyword,   token_kind::integer,
-                          token_kind::integer,    token_kind::end};
+    token_kind kinds[] = {
+        token_kind::name,        token_kind::hex_string, token_kind::literal_string,
+        token_kind::dict_open,   token_kind::dict_close, token_kind::array_open,
+        token_kind::array_close, token_kind::keyword,    token_kind::integer,
+        token_kind::integer,     token_kind::end};
     int64_t pos = 0;
     for (token_kind kind : kinds) {
         pdf_token token = next_token(text, pos);

@@ -15,7 +15,8 @@ std::vector<std::string> qpdf_problems(const std::string& path, bool ignore_hint
     std::string output;
     int status = run_command("qpdf --check " + shell_quoted(path), &output);
     std::vector<std::string> problems;
-    if (status != 0 && status != 3) problems.push_back("qpdf exit status " + std::to_string(status));
+    if (status != 0 && status != 3)
+        problems.push_back("qpdf exit status " + std::to_string(status));
     std::istringstream in(output);
     std::string line;
     while (std::getline(in, line)) {
@@ -50,7 +51,8 @@ struct json_reader {
     size_t at = 0;
 
     void space() {
-        while (at < in.size() && (in[at] == ' ' || in[at] == '\n' || in[at] == '\r' || in[at] == '\t'))
+        while (at < in.size() &&
+               (in[at] == ' ' || in[at] == '\n' || in[at] == '\r' || in[at] == '\t'))
             ++at;
     }
     static void put_utf8(unsigned code, std::string* out) {
@@ -84,13 +86,19 @@ struct json_reader {
                 unsigned code = static_cast<unsigned>(std::stoul(in.substr(at, 4), nullptr, 16));
                 at += 4;
                 if (code >= 0xD800 && code < 0xDC00 && in.compare(at, 2, "\\u") == 0) {
-                    unsigned low = static_cast<unsigned>(std::stoul(in.substr(at + 2, 4), nullptr, 16));
+                    unsigned low =
+                        static_cast<unsigned>(std::stoul(in.substr(at + 2, 4), nullptr, 16));
                     at += 6;
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
                 put_utf8(code, &out);
             } else {
-                out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e == 'b' ? '\b' : e == 'f' ? '\f' : e;
+                out += e == 'n'   ? '\n'
+                       : e == 't' ? '\t'
+                       : e == 'r' ? '\r'
+                       : e == 'b' ? '\b'
+                       : e == 'f' ? '\f'
+                                  : e;
             }
         }
         ++at;
@@ -127,9 +135,13 @@ struct json_reader {
             v.text = string_value();
         } else {
             size_t start = at;
-            while (at < in.size() && in[at] != ',' && in[at] != '}' && in[at] != ']' && in[at] != '\n') ++at;
+            while (at < in.size() && in[at] != ',' && in[at] != '}' && in[at] != ']' &&
+                   in[at] != '\n')
+                ++at;
             v.text = in.substr(start, at - start);
-            v.kind = v.text == "true" || v.text == "false" ? json::boolean : v.text == "null" ? json::null : json::number;
+            v.kind = v.text == "true" || v.text == "false" ? json::boolean
+                     : v.text == "null"                    ? json::null
+                                                           : json::number;
             v.flag = v.text == "true";
         }
         return v;
@@ -154,7 +166,8 @@ void take_items(const json& list, std::vector<outline_item>* items) {
 
 bool read_outline(const std::string& path, std::vector<outline_item>* items) {
     std::string output;
-    int status = run_command("qpdf --json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null", &output);
+    int status = run_command(
+        "qpdf --json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null", &output);
     if (status != 0 && status != 3) return false;
     json_reader reader{output};
     json root = reader.value();

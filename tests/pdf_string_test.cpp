@@ -11,6 +11,7 @@ TEST(pdf_string, decoding) {
         std::string raw;
         std::string decoded;
     };
+    // clang-format off
     const row rows[] = {
         {"escapes", string_form::literal, "a\\(b\\)\\\\c\\n", "a(b)\\c\n"},
         {"octal", string_form::literal, "\\376\\377\\0001", std::string("\xFE\xFF\0" "1", 4)},
@@ -21,6 +22,7 @@ TEST(pdf_string, decoding) {
         {"hex with spaces", string_form::hex, "48 65\r6C", "Hel"},
         {"odd hex digit", string_form::hex, "4", "@"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(decode_string(r.form, r.raw), r.decoded);
@@ -34,6 +36,7 @@ TEST(pdf_string, prefix_in_the_string_own_form) {
         std::string raw;
         std::string written;
     };
+    // clang-format off
     const row rows[] = {
         {"bytes", string_form::literal, "Intro", "1.2 Intro"},
         {"raw UTF-16", string_form::literal, std::string("\xFE\xFF\0A", 4),
@@ -43,14 +46,21 @@ TEST(pdf_string, prefix_in_the_string_own_form) {
         {"hex bytes", string_form::hex, "41", "312E322041"},
         {"hex UTF-16 lower case", string_form::hex, "feff0041", "feff0031002e003200200041"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string written = prefix_string(r.form, r.raw, "1.2 ");
         EXPECT_EQ(written, r.written);
         std::string want = decode_string(r.form, r.raw);
-        if (is_utf16(want)) want.insert(2, std::string("\0" "1\0.\0" "2\0 ", 8));
-        else want = "1.2 " + want;
-        EXPECT_EQ(decode_string(r.form, written), want) << "reads as the number, a space and the old text";
+        if (is_utf16(want))
+            want.insert(2, std::string("\0"
+                                       "1\0.\0"
+                                       "2\0 ",
+                                       8));
+        else
+            want = "1.2 " + want;
+        EXPECT_EQ(decode_string(r.form, written), want)
+            << "reads as the number, a space and the old text";
     }
 }
 

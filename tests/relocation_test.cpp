@@ -14,6 +14,7 @@ TEST(relocation, patch_widths) {
         bool fits;
         std::string text;
     };
+    // clang-format off
     const row rows[] = {
         {"same width", 3, 0, false, 512, true, "512"},
         {"fewer digits padded with spaces", 4, 0, false, 999, true, "999 "},
@@ -24,6 +25,7 @@ TEST(relocation, patch_widths) {
         {"a short entry field", 2, 0, true, 150, false, ""},
         {"negative entry offset", 10, 0, true, -1, false, ""},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         number_site site;
@@ -84,13 +86,15 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     std::string out = plan_to_string(plan, image);
     ASSERT_EQ(out.size(), image.size() + 12);
     EXPECT_EQ(out.substr(100, 62), std::string(62, 'S'));
-    auto at = [&](int64_t pos, size_t width) { return out.substr(static_cast<size_t>(pos), width); };
+    auto at = [&](int64_t pos, size_t width) {
+        return out.substr(static_cast<size_t>(pos), width);
+    };
     EXPECT_EQ(at(20, 3), "512");
     EXPECT_EQ(at(30, 3), "412");
     EXPECT_EQ(at(40, 2), "90");
     EXPECT_EQ(at(50, 3), "612");
-    const char* entries[] = {"0000000212", "0000000162", "0000000130", "0000000080", "0000000100",
-                             "0000000300"};
+    const char* entries[] = {"0000000212", "0000000162", "0000000130",
+                             "0000000080", "0000000100", "0000000300"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(at(412 + 20 * i, 10), entries[i]) << i;
 }
 

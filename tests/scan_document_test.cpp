@@ -96,6 +96,7 @@ TEST(scan_document, accidental_keywords_open_nothing) {
         std::string extra_object;  // the body of object 20, placed before the outline
         size_t sections;
     };
+    // clang-format off
     const row rows[] = {
         {"content lines in a stream",
          lines({"<< ", "/Length 40 ", ">> ", "stream\r\n3 0 Td\rxref\r0 1\rtrailer\r<< /Prev 5 >>\r"
@@ -109,11 +110,13 @@ TEST(scan_document, accidental_keywords_open_nothing) {
                                                       "<< >> "}),
          2},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string pdf = build_outline_pdf(two_levels);
         int64_t at = offset_of(pdf, "3 0 obj");
-        pdf.insert(static_cast<size_t>(at), "20 0 obj\r" + r.extra_object + "\rendobj\r3 0 Td\r0 0 m\r");
+        pdf.insert(static_cast<size_t>(at),
+                   "20 0 obj\r" + r.extra_object + "\rendobj\r3 0 Td\r0 0 m\r");
         scanned s = scan_text(pdf);
         EXPECT_EQ(s.status, run_status::ok);
         EXPECT_EQ(s.size(), 4u);
@@ -170,6 +173,7 @@ TEST(scan_document, titles_in_every_form) {
         bool no_space = false;  // written "/Title(" without the space
     };
     const std::string long_title(5000, 'x');
+    // clang-format off
     const row rows[] = {
         {"plain", "(Introduction)", title_form::literal, "Introduction"},
         {"no space before the string", "(Intro)", title_form::literal, "Intro", true},
@@ -191,13 +195,13 @@ TEST(scan_document, titles_in_every_form) {
         {"hex", "<48 69>", title_form::hex, "Hi"},
         {"hex UTF-16", "<FEFF0041>", title_form::hex, std::string("\xFE\xFF\0A", 4)},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::vector<fixture_bookmark> outline = {{r.value, {}}};
         std::string pdf = build_outline_pdf(outline);
         // The scan needs no offsets, so a byte can go.
-        if (r.no_space)
-            pdf.replace(static_cast<size_t>(offset_of(pdf, "/Title (")), 8, "/Title(");
+        if (r.no_space) pdf.replace(static_cast<size_t>(offset_of(pdf, "/Title (")), 8, "/Title(");
         scanned s = scan_text(pdf);
         ASSERT_EQ(s.size(), 2u);
         EXPECT_EQ(s.item(1).title, r.kind);
@@ -230,8 +234,7 @@ TEST(scan_document, generations_and_large_numbers_are_kept) {
 
 TEST(scan_document, many_sections_and_startxref_records) {
     std::string pdf = build_outline_pdf(two_levels);
-    for (int i = 0; i < 12; ++i)
-        pdf = append_update(pdf, {{60 + i, 0, "<< >> "}}, 1, 80);
+    for (int i = 0; i < 12; ++i) pdf = append_update(pdf, {{60 + i, 0, "<< >> "}}, 1, 80);
     scanned s = scan_text(pdf);
     EXPECT_EQ(s.map.xref_sections.size(), 13u);
     EXPECT_EQ(s.map.startxref_records.size(), 13u);
@@ -278,7 +281,8 @@ TEST(scan_document, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
     ASSERT_EQ(s.status, run_status::ok);
     bool found = false;
     for (const outline_record& record : s.outline.records)
-        if (record.object.start <= static_cast<int64_t>(at) && static_cast<int64_t>(at) < record.object.end) {
+        if (record.object.start <= static_cast<int64_t>(at) &&
+            static_cast<int64_t>(at) < record.object.end) {
             found = true;
             EXPECT_FALSE(record.dictionary);
         }
@@ -287,10 +291,11 @@ TEST(scan_document, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
 
 TEST(scan_document, truncated_titles_stop_at_the_end_of_the_buffer) {
     std::string pdf = build_outline_pdf(two_levels);
-    for (const std::string& cut : {std::string("/Title (\xFE\xFF\0A", 12), std::string("/Title (One\\"),
-                                   std::string("/Title <FEFF")}) {
+    for (const std::string& cut : {std::string("/Title (\xFE\xFF\0A", 12),
+                                   std::string("/Title (One\\"), std::string("/Title <FEFF")}) {
         SCOPED_TRACE(cut);
-        std::string truncated = pdf.substr(0, static_cast<size_t>(offset_of(pdf, "/Title (One"))) + cut;
+        std::string truncated =
+            pdf.substr(0, static_cast<size_t>(offset_of(pdf, "/Title (One"))) + cut;
         scanned s = scan_text(truncated);
         EXPECT_EQ(s.status, run_status::refused);
         EXPECT_NE(s.log.text.find("Error - object 4 at offset"), std::string::npos) << s.log.text;

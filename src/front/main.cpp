@@ -65,8 +65,8 @@ static void say(const std::string& text) {
 }
 
 // Opens the temporary output, writes the layout and renames it into place.
-static run_status write_result(const std::string& name, const input_image& image,
-                               prepared_job* job, message_log* log) {
+static run_status write_result(const std::string& name, const input_image& image, prepared_job* job,
+                               message_log* log) {
     output_file file;
     if (is_same_file(name, image.device, image.inode) || !open_output(name, &file)) {
         log_message(log, "Error opening output file %s\n", name.c_str());

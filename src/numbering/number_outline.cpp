@@ -10,8 +10,8 @@ struct prefix {
 }  // namespace
 
 static std::string prefix_text(const prefix& p) {
-    std::string text = p.letter ? std::string(1, static_cast<char>('A' + p.parts[0]))
-                                : std::to_string(p.parts[0]);
+    std::string text =
+        p.letter ? std::string(1, static_cast<char>('A' + p.parts[0])) : std::to_string(p.parts[0]);
     for (size_t i = 1; i < p.parts.size(); ++i) {
         text += '.';
         text += std::to_string(p.parts[i]);
@@ -57,12 +57,15 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
     p.parts.push_back(1);
     std::vector<int32_t> parents;
     int64_t visit_count = 0;
-    auto usable = [&](int32_t index) { return index >= 0 && !result->reached[index]; };
+    auto usable = [&](int32_t index) {
+        return index >= 0 && !result->reached[static_cast<size_t>(index)];
+    };
     for (;;) {
-        result->reached[current] = true;
-        if (visit_count >= skip_count && !is_z(p)) result->number[current] = prefix_text(p);
+        result->reached[static_cast<size_t>(current)] = true;
+        if (visit_count >= skip_count && !is_z(p))
+            result->number[static_cast<size_t>(current)] = prefix_text(p);
         ++visit_count;
-        int32_t child = model.items[current].first_child;
+        int32_t child = model.items[static_cast<size_t>(current)].first_child;
         if (usable(child)) {
             parents.push_back(current);
             p.parts.push_back(1);
@@ -71,7 +74,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
         }
         // Climb until a bookmark with an unvisited next sibling.
         for (;;) {
-            int32_t sibling = model.items[current].next_sibling;
+            int32_t sibling = model.items[static_cast<size_t>(current)].next_sibling;
             if (usable(sibling)) {
                 advance_sibling(&p, visit_count, skip_count, last_decimal);
                 current = sibling;

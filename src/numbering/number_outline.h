@@ -16,7 +16,7 @@ inline constexpr int32_t no_annexes_last_decimal = 9999;
 
 // How the numbers are chosen; the dialogue's answers.
 struct numbering_rules {
-    int32_t skip_count = 0;                          // leading bookmarks, in tree order, left unnumbered
+    int32_t skip_count = 0;  // leading bookmarks, in tree order, left unnumbered
     int32_t last_decimal = no_annexes_last_decimal;  // the top-level bookmark after this one is "A"
     bool close_all = false;                          // every bookmark is written closed
 };

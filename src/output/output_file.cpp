@@ -87,5 +87,6 @@ void discard_output(output_file* file) {
 bool is_same_file(const std::string& name, uint64_t device, uint64_t inode) {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) return false;
-    return static_cast<uint64_t>(info.st_dev) == device && static_cast<uint64_t>(info.st_ino) == inode;
+    return static_cast<uint64_t>(info.st_dev) == device &&
+           static_cast<uint64_t>(info.st_ino) == inode;
 }

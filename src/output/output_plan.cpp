@@ -42,23 +42,21 @@ static void put_span(output_plan* plan, std::string_view image, int64_t start, i
 void lay_out_plan(std::string_view image, byte_span replaced, std::string section,
                   const std::vector<number_patch>& patches, output_plan* plan) {
     int64_t cursor = 0;
-    bool section_done = false;
-    for (const number_patch& patch : patches) {
-        if (patch.pos >= replaced.start && patch.pos < replaced.end) continue;
-        if (patch.pos >= replaced.end && !section_done) {
-            put_span(plan, image, cursor, replaced.start);
-            plan_bytes(plan, std::move(section));
-            cursor = replaced.end;
-            section_done = true;
-        }
+    size_t next = 0;  // the first patch not yet written
+    for (; next < patches.size() && patches[next].pos < replaced.start; ++next) {
+        put_span(plan, image, cursor, patches[next].pos);
+        join_bytes(plan, patches[next].text);
+        cursor = patches[next].pos + patches[next].width;
+    }
+    put_span(plan, image, cursor, replaced.start);
+    plan_bytes(plan, std::move(section));
+    cursor = replaced.end;
+    for (; next < patches.size(); ++next) {
+        const number_patch& patch = patches[next];
+        if (patch.pos < replaced.end) continue;
         put_span(plan, image, cursor, patch.pos);
         join_bytes(plan, patch.text);
         cursor = patch.pos + patch.width;
-    }
-    if (!section_done) {
-        put_span(plan, image, cursor, replaced.start);
-        plan_bytes(plan, std::move(section));
-        cursor = replaced.end;
     }
     put_span(plan, image, cursor, static_cast<int64_t>(image.size()));
 }

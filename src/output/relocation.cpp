@@ -70,9 +70,10 @@ static bool entry_target(relocation* r, const xref_entry& entry, int64_t* target
     if (offset >= map.outline_end) *target = offset + r->delta;
     if (offset <= map.outline_start || offset >= map.outline_end) return true;
     int64_t k = entry.object_number;
-    if (k < map.outlines_object)
+    if (k < map.outlines_object) {
         log_message(r->log, "error object range %" PRId64 " vs %" PRId64 "\n", k,
                     map.outlines_object);
+    }
     auto found = r->section->bookmark_offsets.find(k);
     if (found == r->section->bookmark_offsets.end()) {
         log_message(r->log,

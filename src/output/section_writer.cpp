@@ -50,8 +50,8 @@ static bool starts_line(std::string_view image, int64_t pos) {
 // Each key on a line of its own; one that did not begin its line in the
 // input is written after a space, so that no key comes to begin a line (an
 // /Outlines key, say) where the reader would now take it for the catalog's.
-static void put_other_keys(std::string* out, std::string_view image,
-                           const inplace_outline& outline, const outline_record& record) {
+static void put_other_keys(std::string* out, std::string_view image, const inplace_outline& outline,
+                           const outline_record& record) {
     for (int64_t i = record.other_begin; i < record.other_end; ++i) {
         const byte_span& key = outline.other_keys[static_cast<size_t>(i)];
         if (!starts_line(image, key.start)) *out += ' ';
@@ -112,9 +112,8 @@ static void put_item(std::string* out, std::string_view image, const inplace_out
     put_end(out, record);
 }
 
-void write_section(std::string_view image, const document_map& map,
-                   const inplace_outline& outline, const numbering& numbers,
-                   outline_section* section) {
+void write_section(std::string_view image, const document_map& map, const inplace_outline& outline,
+                   const numbering& numbers, outline_section* section) {
     std::string& out = section->bytes;
     out.reserve(static_cast<size_t>(map.outline_end - map.outline_start) * 11 / 10 + 64);
     section->bookmark_offsets.reserve(outline.records.size());

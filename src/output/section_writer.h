@@ -22,6 +22,5 @@ struct outline_section {
 // Writes the section that replaces the image's bytes from map.outline_start
 // to map.outline_end.
 // Counts are written as written_count gives them.
-void write_section(std::string_view image, const document_map& map,
-                   const inplace_outline& outline, const numbering& numbers,
-                   outline_section* section);
+void write_section(std::string_view image, const document_map& map, const inplace_outline& outline,
+                   const numbering& numbers, outline_section* section);

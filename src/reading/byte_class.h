@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace byte_class_bits {
 enum : uint8_t {
@@ -14,11 +15,14 @@ enum : uint8_t {
 
 struct byte_classes {
     uint8_t of[256] = {};
+    constexpr void set(std::string_view bytes, uint8_t bits) {
+        for (char c : bytes) of[static_cast<unsigned char>(c)] |= bits;
+    }
     constexpr byte_classes() {
-        for (unsigned char c : {' ', '\r', '\n', '\t', '\f', '\0'}) of[c] = pdf_white | trim_white;
-        for (unsigned char c : {'\r', '\0'}) of[c] |= line_end;
-        of[static_cast<unsigned char>('\v')] = trim_white;
-        for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) of[c] = delimiter;
+        set(std::string_view(" \r\n\t\f\0", 6), pdf_white | trim_white);
+        set(std::string_view("\r\0", 2), line_end);
+        set("\v", trim_white);
+        set("()<>[]{}/%", delimiter);
     }
 };
 inline constexpr byte_classes table;

@@ -13,7 +13,7 @@ struct number_site {
     int64_t pos = -1;   // first digit (or sign); -1 when absent
     int64_t width = 0;  // its bytes
     int64_t value = 0;
-    int64_t room = 0;   // spaces that follow it on its line, free to take digits
+    int64_t room = 0;  // spaces that follow it on its line, free to take digits
 };
 
 struct xref_entry {
@@ -31,7 +31,7 @@ struct xref_subsection {
 };
 
 struct xref_section {
-    int64_t keyword_pos = -1;    // the xref line; -1 for a trailer without one
+    int64_t keyword_pos = -1;   // the xref line; -1 for a trailer without one
     int64_t entries_start = 0;  // just after the xref line
     std::vector<xref_subsection> subsections;
     bool has_trailer = false;
@@ -48,8 +48,8 @@ struct document_map {
     bool outlines_seen = false;
     int64_t outlines_object = 0;
     int64_t outlines_generation = 0;
-    int64_t outline_start = -1;  // the outline root's header
-    int64_t outline_end = -1;    // just after the last endobj line of the region
+    int64_t outline_start = -1;          // the outline root's header
+    int64_t outline_end = -1;            // just after the last endobj line of the region
     std::vector<object_header> headers;  // object headers outside the region
     int64_t xref_stream_pos = -1;        // a /Type /XRef object, or /XRefStm
     int64_t encrypt_pos = -1;            // /Encrypt in a trailer

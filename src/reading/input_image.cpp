@@ -51,8 +51,8 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
     image->size = static_cast<int64_t>(info.st_size);
     run_status status = run_status::ok;
     if (image->size > 0) {
-        void* mapped = ::mmap(nullptr, static_cast<size_t>(image->size), PROT_READ, MAP_PRIVATE,
-                              fd, 0);
+        void* mapped =
+            ::mmap(nullptr, static_cast<size_t>(image->size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (mapped != MAP_FAILED) {
             image->mapping = mapped;
             image->data = static_cast<const char*>(mapped);

@@ -12,8 +12,7 @@ struct message_log {
 };
 
 // Appends one printf-style message to `log`.
-void log_message(message_log* log, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void log_message(message_log* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Appends raw bytes (which may hold zero bytes) to `log`.
 void log_bytes(message_log* log, const std::string& bytes);

@@ -12,8 +12,7 @@ bool begins_line(std::string_view text, int64_t pos) {
     return true;
 }
 
-bool read_object_header(std::string_view text, int64_t pos, object_header* header,
-                        int64_t* after) {
+bool read_object_header(std::string_view text, int64_t pos, object_header* header, int64_t* after) {
     int64_t limit = line_end(text, pos);
     pdf_token number = next_token(text, pos);
     if (number.kind != token_kind::integer || number.end > limit) return false;

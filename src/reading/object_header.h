@@ -19,8 +19,7 @@ bool begins_line(std::string_view text, int64_t pos);
 
 // True when the tokens at `pos` read N G obj within the line and N begins
 // it; stores them, and in *after the position after obj.
-bool read_object_header(std::string_view text, int64_t pos, object_header* header,
-                        int64_t* after);
+bool read_object_header(std::string_view text, int64_t pos, object_header* header, int64_t* after);
 
 // True when `token` is the object number of such a header.
 bool starts_object_header(std::string_view text, const pdf_token& token);

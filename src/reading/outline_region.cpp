@@ -45,7 +45,7 @@ static bool capture_title(region_reader* r, const pdf_value& value) {
     const pdf_token& first = value.first;
     char open = first.start < static_cast<int64_t>(text.size())
                     ? text[static_cast<size_t>(first.start)]
-                    : 0;
+                    : '\0';
     bool literal =
         open == '(' && (first.kind == token_kind::literal_string || value.end > first.start);
     if (!literal && first.kind != token_kind::hex_string) return false;
@@ -193,11 +193,12 @@ static int64_t read_dictionary_body(region_reader* r, int64_t header_end, const 
     record.dictionary = after >= 0 && rewritable &&
                         !gap_has_comment(text, header_end, open.start) &&
                         !gap_has_comment(text, after, next->start);
-    if (!record.dictionary)
+    if (!record.dictionary) {
         log_message(r->log,
                     "WARNING: object %" PRId64 " at offset %" PRId64
                     " is not a dictionary this tool can read; it is copied as it stands\n",
                     current_item(r).object_number, record.object.start);
+    }
     return after;
 }
 

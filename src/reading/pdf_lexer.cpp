@@ -130,18 +130,12 @@ static int64_t nested_end(std::string_view text, int64_t pos) {
         pdf_token token = next_token(text, pos);
         switch (token.kind) {
             case token_kind::end:
-            case token_kind::unterminated:
-                return -1;
+            case token_kind::unterminated: return -1;
             case token_kind::dict_open:
-            case token_kind::array_open:
-                ++depth;
-                break;
+            case token_kind::array_open: ++depth; break;
             case token_kind::dict_close:
-            case token_kind::array_close:
-                --depth;
-                break;
-            default:
-                break;
+            case token_kind::array_close: --depth; break;
+            default: break;
         }
         pos = token.end;
     }
@@ -156,12 +150,9 @@ pdf_value read_value(std::string_view text, int64_t pos) {
         case token_kind::end:
         case token_kind::unterminated:
         case token_kind::dict_close:
-        case token_kind::array_close:
-            return value;
+        case token_kind::array_close: return value;
         case token_kind::dict_open:
-        case token_kind::array_open:
-            value.end = nested_end(text, first.end);
-            return value;
+        case token_kind::array_open: value.end = nested_end(text, first.end); return value;
         case token_kind::integer: {
             value.end = first.end;
             pdf_token second = next_token(text, first.end);
@@ -174,9 +165,7 @@ pdf_value read_value(std::string_view text, int64_t pos) {
             value.end = r.end;
             return value;
         }
-        default:
-            value.end = first.end;
-            return value;
+        default: value.end = first.end; return value;
     }
 }
 
@@ -186,9 +175,9 @@ int64_t skip_value(std::string_view text, int64_t pos) { return read_value(text,
 // far away, and what the pass sees would then hang on distant bytes.
 int64_t stream_end(std::string_view text, int64_t data) {
     constexpr std::string_view keyword = "endstream";
-    const char* found = static_cast<const char*>(
-        memmem(text.data() + data, text.size() - static_cast<size_t>(data), keyword.data(),
-               keyword.size()));
+    const char* found =
+        static_cast<const char*>(memmem(text.data() + data, text.size() - static_cast<size_t>(data),
+                                        keyword.data(), keyword.size()));
     return found ? found - text.data() + static_cast<int64_t>(keyword.size())
                  : static_cast<int64_t>(text.size());
 }

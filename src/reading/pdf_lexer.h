@@ -10,10 +10,10 @@
 #include "reading/byte_span.h"
 
 enum class token_kind {
-    end,           // no token before the end of the view
-    integer,       // optional sign and decimal digits that fit in 64 bits
-    number,        // any other number (a real, or an integer too large)
-    name,          // /Name
+    end,      // no token before the end of the view
+    integer,  // optional sign and decimal digits that fit in 64 bits
+    number,   // any other number (a real, or an integer too large)
+    name,     // /Name
     literal_string,
     hex_string,
     unterminated,  // a string that runs to the end of the view
@@ -21,8 +21,8 @@ enum class token_kind {
     dict_close,
     array_open,
     array_close,
-    keyword,       // a run of regular bytes: obj, endobj, R, n, true ...
-    other,         // a stray delimiter such as ) { }
+    keyword,  // a run of regular bytes: obj, endobj, R, n, true ...
+    other,    // a stray delimiter such as ) { }
 };
 
 struct pdf_token {
@@ -54,9 +54,9 @@ bool parse_int64(std::string_view digits, int64_t* value);
 // One whole value: a reference N G R, an array or a dictionary with
 // everything nested in it, or a single token.
 struct pdf_value {
-    pdf_token first;          // its first token
-    int64_t end = -1;         // just after it; -1 when it is not a whole value
-    bool reference = false;   // N G R, with these numbers:
+    pdf_token first;         // its first token
+    int64_t end = -1;        // just after it; -1 when it is not a whole value
+    bool reference = false;  // N G R, with these numbers:
     int64_t number = 0;
     int64_t generation = 0;
 };

@@ -118,9 +118,11 @@ std::string decode_string(string_form form, std::string_view raw) {
 
 bool may_be_utf16(string_form form, std::string_view raw) {
     size_t i = 0;
-    if (form == string_form::hex)
-        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\r' || raw[i] == '\n' || raw[i] == '\t'))
+    if (form == string_form::hex) {
+        while (i < raw.size() &&
+               (raw[i] == ' ' || raw[i] == '\r' || raw[i] == '\n' || raw[i] == '\t'))
             ++i;
+    }
     if (i >= raw.size()) return false;
     char c = raw[i];
     if (form == string_form::hex) return c == 'f' || c == 'F';

@@ -19,7 +19,8 @@ static run_status check_redefinitions(const document_map& map, const outline_mod
                         header.number, header.generation, header.pos);
         } else {
             log_message(log,
-                        "Error - object %" PRId64 " of the outline is defined again at offset %" PRId64
+                        "Error - object %" PRId64
+                        " of the outline is defined again at offset %" PRId64
                         ": a later update changed the outline\n",
                         header.number, header.pos);
         }
@@ -28,8 +29,7 @@ static run_status check_redefinitions(const document_map& map, const outline_mod
     return run_status::ok;
 }
 
-run_status check_rewritable(const document_map& map, const outline_model& model,
-                            message_log* log) {
+run_status check_rewritable(const document_map& map, const outline_model& model, message_log* log) {
     if (map.xref_stream_pos >= 0) {
         log_message(log,
                     "Error - the file has a cross-reference stream (offset %" PRId64

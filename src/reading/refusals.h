@@ -10,5 +10,4 @@
 #include "reading/run_status.h"
 
 // Returns ok, or refused after the message, for the outline read from a file.
-run_status check_rewritable(const document_map& map, const outline_model& model,
-                            message_log* log);
+run_status check_rewritable(const document_map& map, const outline_model& model, message_log* log);

@@ -50,8 +50,7 @@ static int64_t stream_data_start(std::string_view text, int64_t pos, std::string
     if (!after.empty() && after[0] == '\n') return after_pos + 1;
     if (!trim_white(after).empty()) return -1;
     int64_t next = next_line(text, pos);
-    if (next < static_cast<int64_t>(text.size()) && text[static_cast<size_t>(next)] == '\n')
-        ++next;
+    if (next < static_cast<int64_t>(text.size()) && text[static_cast<size_t>(next)] == '\n') ++next;
     return next;
 }
 
@@ -80,19 +79,18 @@ static int64_t read_trailer(std::string_view text, int64_t pos, xref_section* se
     section->has_trailer = true;
     pdf_token open = next_token(text, pos);
     if (open.kind != token_kind::dict_open) return next_line(text, pos);
-    return read_entries(text, open.end, [&](std::string_view key, const pdf_token& value,
-                                            int64_t value_end) {
-        if (key == "/Prev" && value.kind == token_kind::integer && value.end == value_end)
-            section->prev = site_of(text, value);
-        if (key == "/Encrypt" && map->encrypt_pos < 0) map->encrypt_pos = value.start;
-        if (key == "/XRefStm" && map->xref_stream_pos < 0) map->xref_stream_pos = value.start;
-    });
+    return read_entries(
+        text, open.end, [&](std::string_view key, const pdf_token& value, int64_t value_end) {
+            if (key == "/Prev" && value.kind == token_kind::integer && value.end == value_end)
+                section->prev = site_of(text, value);
+            if (key == "/Encrypt" && map->encrypt_pos < 0) map->encrypt_pos = value.start;
+            if (key == "/XRefStm" && map->xref_stream_pos < 0) map->xref_stream_pos = value.start;
+        });
 }
 
 // One entry "offset generation n|f" at `pos`; false when the tokens there
 // are not one.
-static bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry,
-                            int64_t* after) {
+static bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry, int64_t* after) {
     pdf_token offset = next_token(text, pos);
     pdf_token generation = next_token(text, offset.end);
     pdf_token flag = next_token(text, generation.end);
@@ -157,7 +155,8 @@ static void read_outlines_key(std::string_view text, int64_t pos, document_map* 
     int64_t number = 0;
     int64_t generation = 0;
     int64_t after = pos + static_cast<int64_t>(outlines_key.size());
-    if (after < static_cast<int64_t>(text.size()) && !is_pdf_white(text[static_cast<size_t>(after)]))
+    if (after < static_cast<int64_t>(text.size()) &&
+        !is_pdf_white(text[static_cast<size_t>(after)]))
         return;  // /OutlinesX is another key
     if (read_reference(text, after, &number, &generation) < 0) return;
     map->outlines_seen = true;
@@ -231,8 +230,7 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
     size_t linearized = line.find(linearized_key);
     if (!map->linearized && linearized != std::string_view::npos)
         read_linearization(text, pos + static_cast<int64_t>(linearized), map);
-    if ((contains(line, "/Type /XRef") || contains(line, "/Type/XRef")) &&
-        map->xref_stream_pos < 0)
+    if ((contains(line, "/Type /XRef") || contains(line, "/Type/XRef")) && map->xref_stream_pos < 0)
         map->xref_stream_pos = pos;
     int64_t data = stream_data_start(text, pos, line);
     if (data >= 0) return stream_end(text, data);
@@ -242,9 +240,8 @@ static int64_t classify_line(walk_state* state, int64_t pos) {
 template <typename keep_item>
 static void drop_inside(std::vector<keep_item>* items, int64_t start, int64_t end,
                         int64_t keep_item::*pos) {
-    std::erase_if(*items, [&](const keep_item& item) {
-        return item.*pos >= start && item.*pos < end;
-    });
+    std::erase_if(*items,
+                  [&](const keep_item& item) { return item.*pos >= start && item.*pos < end; });
 }
 
 // A catalog stored after the outline names its root only once the walk has
@@ -264,7 +261,8 @@ static run_status scan_late_root(walk_state* state) {
     state->outline->model.items.clear();
     state->outline->records.clear();
     state->outline->other_keys.clear();
-    run_status status = scan_outline_region(state->text, root->pos, state->outline, map, state->log);
+    run_status status =
+        scan_outline_region(state->text, root->pos, state->outline, map, state->log);
     if (status != run_status::ok) return status;
     int64_t start = map->outline_start;
     int64_t end = map->outline_end;
