@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "front/output_name.h"
-
 namespace {
 
 run_settings settings_from(const std::string& answers) {
@@ -87,32 +85,6 @@ TEST(dialogue, name_line_keeps_spaces_and_stops_at_zero_byte) {
         EXPECT_EQ(name, r.expected);
         std::fclose(in);
     }
-}
-
-TEST(output_name, first_dot_pdf_is_replaced_and_the_rest_cut) {
-    struct row {
-        const char* input;
-        const char* expected;
-    };
-    // clang-format off
-    const row rows[] = {
-        {"report.pdf", "report.num.pdf"},
-        {"notes", "notes.num.pdf"},
-        {"scan.PDF", "scan.PDF.num.pdf"},
-        {"old.pdf.bak", "old.num.pdf"},
-        {"my file.pdf", "my file.num.pdf"},
-        {"dir.pdf/x.pdf", "dir.pdf/x.num.pdf"},
-        {"docs.pdf.d/notes", "docs.pdf.d/notes.num.pdf"},
-        {"a/b/old.pdf.bak", "a/b/old.num.pdf"},
-        {".pdf", ".num.pdf"},
-    };
-    // clang-format on
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.input);
-        EXPECT_EQ(output_name_for(r.input), r.expected);
-    }
-    std::string long_name(1000, 'a');
-    EXPECT_EQ(output_name_for(long_name + ".pdf"), long_name + ".num.pdf");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "e2e_harness.h"
+#include "output_name_cases.h"
 #include "pdf_builder.h"
 
 namespace {
@@ -13,29 +14,26 @@ std::string plain_document() {
                       {2, 0, lines({"<< ", "/Type /Pages ", "/Kids [ ] ", "/Count 0 ", ">> "})}});
 }
 
+std::string directory_part(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 TEST(e2e_dialogue, output_names_and_the_no_bookmarks_end) {
-    struct row {
-        const char* input;
-        const char* output;
-    };
-    // clang-format off
-    const row rows[] = {
-        {"report.pdf", "report.num.pdf"},
-        {"notes", "notes.num.pdf"},
-        {"scan.PDF", "scan.PDF.num.pdf"},
-        {"old.pdf.bak", "old.num.pdf"},
-        {"my file.pdf", "my file.num.pdf"},
-    };
-    // clang-format on
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.input);
+    for (const output_name_case& c : output_name_cases) {
+        SCOPED_TRACE(c.input);
         std::string dir = make_temp_dir();
-        write_file(dir + "/" + r.input, plain_document());
-        tool_run run = run_tool(dir, std::string(r.input) + "\nn\n0\n0\n");
+        std::string input = c.input;
+        std::string folder = dir + "/" + directory_part(input);
+        std::string ignored;
+        ASSERT_EQ(run_command("mkdir -p " + shell_quoted(folder), &ignored), 0);
+        write_file(dir + "/" + input, plain_document());
+        tool_run run = run_tool(dir, input + "\nn\n0\n0\n");
         EXPECT_EQ(run.status, 254);
         EXPECT_EQ(run.stdout_text,
-                  expected_run(r.output, "Parsing input file\nNo bookmarks found!\n"));
-        EXPECT_EQ(list_dir(dir), std::vector<std::string>{r.input});
+                  expected_run(c.output, "Parsing input file\nNo bookmarks found!\n"));
+        std::string base = input.substr(directory_part(input).size());
+        EXPECT_EQ(list_dir(folder), std::vector<std::string>{base}) << "no output, no temporary";
     }
 }
 
@@ -43,32 +41,33 @@ TEST(e2e_dialogue, load_failures_and_short_names) {
     struct row {
         const char* name;
         std::string answers;
-        std::string setup;  // "dir": the name is a directory; "empty": an empty file
+        const char* directory;   // made before the run when not null
+        const char* empty_file;  // written empty before the run when not null
         int status;
         std::string stdout_text;
     };
     const std::string prompt = banner_and_name_prompt();
     // clang-format off
     const row rows[] = {
-        {"empty line", "\n", "", 0, prompt + "File name too short\n"},
-        {"no input at all", "", "", 0, prompt + "File name too short\n"},
-        {"missing file", "missing.pdf\nn\n", "", 255,
+        {"empty line", "\n", nullptr, nullptr, 0, prompt + "File name too short\n"},
+        {"no input at all", "", nullptr, nullptr, 0, prompt + "File name too short\n"},
+        {"missing file", "missing.pdf\nn\n", nullptr, nullptr, 255,
          prompt + "Output file name is missing.num.pdf\nError opening file missing.pdf  errno=2"},
-        {"a directory", "folder.pdf\n", "dir", 255,
+        {"a directory", "folder.pdf\n", "folder.pdf", nullptr, 255,
          prompt + "Output file name is folder.num.pdf\nError opening file folder.pdf  errno=21"},
-        {"an empty file", "empty.pdf\ny\n0\n0\n", "empty", 254,
+        {"an empty file", "empty.pdf\ny\n0\n0\n", nullptr, "empty.pdf", 254,
          expected_run("empty.num.pdf", "Parsing input file\nNo bookmarks found!\n")},
-        {"input ends after the name", "empty.pdf", "empty", 254,
+        {"input ends after the name", "empty.pdf", nullptr, "empty.pdf", 254,
          expected_run("empty.num.pdf", "Parsing input file\nNo bookmarks found!\n")},
     };
     // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string dir = make_temp_dir();
-        if (r.setup == "dir") {
-            ASSERT_EQ(::mkdir((dir + "/folder.pdf").c_str(), 0755), 0);
+        if (r.directory) {
+            ASSERT_EQ(::mkdir((dir + "/" + r.directory).c_str(), 0755), 0);
         }
-        if (r.setup == "empty") write_file(dir + "/empty.pdf", "");
+        if (r.empty_file) write_file(dir + "/" + r.empty_file, "");
         tool_run run = run_tool(dir, r.answers);
         EXPECT_EQ(run.status, r.status);
         EXPECT_EQ(run.stdout_text, r.stdout_text);

@@ -125,3 +125,9 @@ std::string expected_run(const std::string& name, const std::string& rest) {
     return banner_and_name_prompt() + "Output file name is " + name + "\n" + settings_prompts() +
            rest;
 }
+
+std::string last_line(const std::string& text) {
+    size_t end = text.size() > 0 ? text.size() - 1 : 0;
+    size_t start = text.rfind('\n', end > 0 ? end - 1 : 0);
+    return text.substr(start == std::string::npos ? 0 : start + 1);
+}

@@ -32,6 +32,9 @@ bool file_exists(const std::string& path);
 // The names in `dir`, sorted, without . and ..
 std::vector<std::string> list_dir(const std::string& dir);
 
+// The last line of `text` with its newline; all of it when it holds one line.
+std::string last_line(const std::string& text);
+
 // The banner and the first prompt, as every run prints them.
 std::string banner_and_name_prompt();
 

@@ -54,12 +54,11 @@ TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
         const char* name;
         std::string pdf;
         std::string answers;
-        std::string in_output;  // the patched startxref as written
+        std::string after_number;  // what follows the patched startxref value
     };
     // clang-format off
     const row rows[] = {
-        {"same width", with_xref_at(5000), "n\n0\n0\n",
-         "startxref\r" + std::to_string(5000 + growth) + "\r%%EOF"},
+        {"same width", with_xref_at(5000), "n\n0\n0\n", "\r%%EOF"},
         {"one digit fewer is padded with a space",
          [] {
              outline_fixture_options options;
@@ -68,7 +67,7 @@ TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
              options.file.filler = 10010 - natural;
              return build_outline_pdf(spaced, options);
          }(),
-         "n\n9\n0\n", "padded"},
+         "n\n9\n0\n", " \r%%EOF"},
     };
     // clang-format on
     for (const row& r : rows) {
@@ -76,14 +75,9 @@ TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
         numbered_run result = number_file(r.pdf, r.answers);
         ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
         std::string out = read_file(result.output_path);
-        if (r.in_output == "padded") {
-            size_t at = out.rfind("startxref\r");
-            EXPECT_EQ(out.substr(at + 10, 6).substr(4), " \r") << "four digits and a space";
-        } else {
-            EXPECT_NE(out.find(r.in_output), std::string::npos);
-        }
         int64_t xref = static_cast<int64_t>(out.rfind("\rxref\r")) + 1;
-        EXPECT_NE(out.find("startxref\r" + std::to_string(xref)), std::string::npos);
+        EXPECT_EQ(out.substr(out.rfind("startxref\r")),
+                  "startxref\r" + std::to_string(xref) + r.after_number + "\r");
         reader_view(result);
     }
 }
@@ -93,7 +87,7 @@ TEST(e2e_safety, refusals) {
         const char* name;
         std::string pdf;
         std::string answers;
-        std::string message;  // the start of the last line of stdout
+        std::string message;  // the last line of stdout
     };
     std::string base = build_outline_pdf(small_outline);
     long long growth = growth_of(with_xref_at(5000), "n\n0\n0\n");
@@ -105,24 +99,36 @@ TEST(e2e_safety, refusals) {
     encrypted.replace(static_cast<size_t>(encrypted.rfind("/Root")), 5, "/Encrypt 9 0 R \r/Root");
     std::string xref_stream = base;
     xref_stream.replace(static_cast<size_t>(xref_stream.rfind("/Root")), 5, "/XRefStm 9 /Root");
+    std::string item_update = append_update(
+        base, {{5, 0, lines({"<< ", "/Title (Changed)", "/Parent 4 0 R ", ">> "})}}, 1, 9);
+    std::string root_update =
+        append_update(base, {{3, 0, lines({"<< ", "/Count 0 ", ">> "})}}, 1, 9);
+    std::string xref_object =
+        append_update(base, {{20, 0, lines({"<< ", "/Type /XRef ", "/Length 0 ", ">> "})}}, 1, 21);
+    auto at = [](auto offset) { return std::to_string(static_cast<long long>(offset)); };
     // clang-format off
     const row rows[] = {
         {"startxref needs a digit more and has no room", no_room, "n\n0\n0\n",
-         "Error - no room to write 10000 over the number " + std::to_string(10000 - growth)},
+         "Error - no room to write 10000 over the number " + std::to_string(10000 - growth) +
+         " at offset " + at(no_room.rfind("startxref\r") + 10) + "\n"},
         {"outline region that never closes", open_ended, "n\n0\n0\n",
-         "Error - the outline region from offset"},
-        {"outline item changed by an update",
-         append_update(base, {{5, 0, lines({"<< ", "/Title (Changed)", "/Parent 4 0 R ", ">> "})}}, 1, 9),
-         "n\n0\n0\n", "Error - object 5 of the outline is defined again at offset"},
-        {"outline root changed by an update",
-         append_update(base, {{3, 0, lines({"<< ", "/Count 0 ", ">> "})}}, 1, 9), "n\n0\n0\n",
-         "Error - the outline root 3 0 obj is defined again at offset"},
-        {"encrypted", encrypted, "n\n0\n0\n", "Error - the file is encrypted"},
+         "Error - the outline region from offset " + at(offset_of(open_ended, "3 0 obj")) +
+         " does not close: no object at offset " + at(offset_of(open_ended, "\rxref\r") + 1) + "\n"},
+        {"outline item changed by an update", item_update, "n\n0\n0\n",
+         "Error - object 5 of the outline is defined again at offset " +
+         at(item_update.rfind("5 0 obj")) + ": a later update changed the outline\n"},
+        {"outline root changed by an update", root_update, "n\n0\n0\n",
+         "Error - the outline root 3 0 obj is defined again at offset " +
+         at(root_update.rfind("3 0 obj")) + "\n"},
+        {"encrypted", encrypted, "n\n0\n0\n",
+         "Error - the file is encrypted (/Encrypt in the trailer at offset " +
+         at(offset_of(encrypted, "/Encrypt ") + 9) + "): its titles cannot be numbered\n"},
         {"cross-reference stream in the trailer", xref_stream, "n\n0\n0\n",
-         "Error - the file has a cross-reference stream"},
-        {"cross-reference stream object",
-         append_update(base, {{20, 0, lines({"<< ", "/Type /XRef ", "/Length 0 ", ">> "})}}, 1, 21),
-         "n\n0\n0\n", "Error - the file has a cross-reference stream"},
+         "Error - the file has a cross-reference stream (offset " +
+         at(offset_of(xref_stream, "/XRefStm ") + 9) + "), whose offsets this tool cannot rewrite\n"},
+        {"cross-reference stream object", xref_object, "n\n0\n0\n",
+         "Error - the file has a cross-reference stream (offset " +
+         at(xref_object.rfind("/Type /XRef")) + "), whose offsets this tool cannot rewrite\n"},
     };
     // clang-format on
     for (const row& r : rows) {
@@ -130,10 +136,7 @@ TEST(e2e_safety, refusals) {
         numbered_run result = number_file(r.pdf, r.answers);
         EXPECT_EQ(result.run.status, 254) << result.run.stdout_text;
         std::string text = result.run.stdout_text;
-        size_t last_line = text.rfind('\n', text.size() - 2);
-        std::string last = text.substr(last_line + 1);
-        EXPECT_EQ(last.rfind(r.message, 0), 0u) << last;
-        EXPECT_EQ(last.back(), '\n');
+        EXPECT_EQ(last_line(text), r.message);
         expect_nothing_written(result);
     }
 }

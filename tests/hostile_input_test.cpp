@@ -10,19 +10,13 @@
 
 namespace {
 
-run_settings settings(bool close_all, int32_t skip, int32_t last_decimal = 9999) {
+run_settings settings(bool close_all, int32_t skip,
+                      int32_t last_decimal = no_annexes_last_decimal) {
     run_settings s;
     s.close_all = close_all;
     s.skip_count = skip;
     s.last_decimal = last_decimal;
     return s;
-}
-
-// The last line a run printed.
-std::string last_line(const std::string& messages) {
-    size_t end = messages.size() > 0 ? messages.size() - 1 : 0;
-    size_t start = messages.rfind('\n', end > 0 ? end - 1 : 0);
-    return messages.substr(start == std::string::npos ? 0 : start + 1);
 }
 
 // A run ended cleanly: an output that reads back, or one of the known ends.
@@ -91,6 +85,7 @@ TEST(hostile, malformed_outlines) {
         const char* name;
         std::string pdf;
         run_status status;
+        std::string refusal = "";  // the last line of a refused run
     };
     const std::string big = "/Count 2147483648 ";
     // clang-format off
@@ -107,13 +102,18 @@ TEST(hostile, malformed_outlines) {
          run_status::ok},
         {"counts past 32 bits", outline_file({lines({"<< ", "/Title (a)", big, ">> "})}, big), run_status::ok},
         {"object numbers past 32 bits",
-         outline_file({lines({"<< ", "/Title (a)", "/Next 4294967301 0 R ", ">> "})}), run_status::refused},
-        {"unterminated literal title", outline_file({"<< \r/Title (abc"}), run_status::refused},
-        {"unterminated hex title", outline_file({"<< \r/Title <FEFF0041"}), run_status::refused},
+         outline_file({lines({"<< ", "/Title (a)", "/Next 4294967301 0 R ", ">> "})}), run_status::refused,
+         "Error - the outline region from offset 72 does not close: no object at offset 182\n"},
+        {"unterminated literal title", outline_file({"<< \r/Title (abc"}), run_status::refused,
+         "Error - object 4 at offset 126 in the outline region has no endobj\n"},
+        {"unterminated hex title", outline_file({"<< \r/Title <FEFF0041"}), run_status::refused,
+         "Error - object 4 at offset 126 in the outline region has no endobj\n"},
         {"unterminated UTF-16 title", outline_file({std::string("<< \r/Title (\xFE\xFF\0a", 15)}),
-         run_status::refused},
+         run_status::refused,
+         "Error - object 4 at offset 126 in the outline region has no endobj\n"},
         {"region without endobj", "%PDF-1.4\r1 0 obj\r<<\r/Outlines 3 0 R\r>>\rendobj\r3 0 obj\r<< /First 4 0 R >>\r",
-         run_status::refused},
+         run_status::refused,
+         "Error - object 3 at offset 46 in the outline region has no endobj\n"},
         {"subsection count beyond the file",
          outline_file({lines({"<< ", "/Title (a)", ">> "})}).replace(0, 0, "") + "xref\r0 999999999\r",
          run_status::ok},
@@ -123,6 +123,9 @@ TEST(hostile, malformed_outlines) {
         SCOPED_TRACE(r.name);
         memory_run run = run_in_memory(r.pdf, settings(true, 0));
         EXPECT_EQ(run.status, r.status) << run.messages;
+        if (r.status == run_status::refused) {
+            EXPECT_EQ(last_line(run.messages), r.refusal);
+        }
         expect_clean_end(run);
     }
 }

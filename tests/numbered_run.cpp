@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "front/output_name.h"
 #include "pdf_reader_check.h"
 
 numbered_run number_file(const std::string& pdf, const std::string& settings_answers,
@@ -14,9 +15,7 @@ numbered_run number_file(const std::string& pdf, const std::string& settings_ans
     r.input_bytes = pdf;
     write_file(r.input_path, pdf);
     r.run = run_tool(r.dir, name + "\n" + settings_answers);
-    size_t dot = name.find(".pdf");
-    r.output_path =
-        r.dir + "/" + (dot == std::string::npos ? name : name.substr(0, dot)) + ".num.pdf";
+    r.output_path = r.dir + "/" + output_name_for(name);
     return r;
 }
 

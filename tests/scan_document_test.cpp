@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "e2e_harness.h"
 #include "pdf_builder.h"
 #include "reading/pdf_string.h"
 
@@ -298,7 +299,9 @@ TEST(scan_document, truncated_titles_stop_at_the_end_of_the_buffer) {
             pdf.substr(0, static_cast<size_t>(offset_of(pdf, "/Title (One"))) + cut;
         scanned s = scan_text(truncated);
         EXPECT_EQ(s.status, run_status::refused);
-        EXPECT_NE(s.log.text.find("Error - object 4 at offset"), std::string::npos) << s.log.text;
+        EXPECT_EQ(last_line(s.log.text), "Error - object 4 at offset " +
+                                             std::to_string(offset_of(pdf, "\r4 0 obj") + 1) +
+                                             " in the outline region has no endobj\n");
     }
 }
 
