@@ -171,7 +171,8 @@ TEST(e2e_safety, values_inside_lines_are_patched) {
     }
     std::string out = read_file(result.output_path);
     long long delta = static_cast<long long>(out.size() - update.size());
-    EXPECT_NE(out.find("/L " + std::to_string(pdf.size() + delta)), std::string::npos);
+    EXPECT_NE(out.find("/L " + std::to_string(static_cast<long long>(pdf.size()) + delta)),
+              std::string::npos);
 }
 
 TEST(e2e_safety, file_system_failures) {

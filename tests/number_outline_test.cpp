@@ -20,10 +20,11 @@ void add_nodes(const std::vector<node>& nodes, outline_model* model,
         auto index = static_cast<int32_t>(model->items.size());
         model->items.emplace_back();
         names->push_back(n.name);
-        if (previous < 0)
+        if (previous < 0) {
             *first = index;
-        else
+        } else {
             model->items[static_cast<size_t>(previous)].next_sibling = index;
+        }
         int32_t child = -1;
         add_nodes(n.kids, model, names, &child);
         model->items[static_cast<size_t>(index)].first_child = child;
@@ -67,10 +68,11 @@ TEST(number_outline, numbers_skips_and_annexes) {
     std::vector<node> s1_and_27 = {{"S1", {}}};
     for (int i = 1; i <= 27; ++i) s1_and_27.push_back({"X" + std::to_string(i), {}});
     std::string s1_expected = "1 S1";
-    for (int i = 1; i <= 27; ++i)
+    for (int i = 1; i <= 27; ++i) {
         s1_expected += ", " +
                        (i <= 25 ? std::string(1, static_cast<char>('A' + i - 1)) + " " : "") + "X" +
                        std::to_string(i);
+    }
     std::string thirty;
     for (int i = 1; i <= 30; ++i)
         thirty += (i > 1 ? ", " : "") + std::to_string(i) + " S" + std::to_string(i);

@@ -31,9 +31,10 @@ std::string reader_view(const numbered_run& run) {
     if (!qpdf_available()) return "";
     std::vector<std::string> before = qpdf_problems(run.input_path, true);
     std::vector<std::string> after = qpdf_problems(run.output_path, true);
-    for (const std::string& problem : after)
+    for (const std::string& problem : after) {
         EXPECT_NE(std::find(before.begin(), before.end(), problem), before.end())
             << "new problem in the output: " << problem;
+    }
     std::vector<outline_item> items;
     EXPECT_TRUE(read_outline(run.output_path, &items));
     return outline_summary(items);

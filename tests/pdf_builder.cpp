@@ -33,10 +33,11 @@ static std::string xref_table(const std::map<int64_t, std::pair<int64_t, int64_t
     std::string out = std::to_string(from) + " " + std::to_string(to - from + 1) + " \r";
     for (int64_t n = from; n <= to; ++n) {
         auto it = offsets.find(n);
-        if (it == offsets.end())
+        if (it == offsets.end()) {
             out += entry(0, n == 0 ? 65535 : 0, 'f', space_cr);
-        else
+        } else {
             out += entry(it->second.first, it->second.second, 'n', space_cr);
+        }
     }
     return out;
 }

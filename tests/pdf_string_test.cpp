@@ -52,13 +52,14 @@ TEST(pdf_string, prefix_in_the_string_own_form) {
         std::string written = prefix_string(r.form, r.raw, "1.2 ");
         EXPECT_EQ(written, r.written);
         std::string want = decode_string(r.form, r.raw);
-        if (is_utf16(want))
+        if (is_utf16(want)) {
             want.insert(2, std::string("\0"
                                        "1\0.\0"
                                        "2\0 ",
                                        8));
-        else
+        } else {
             want = "1.2 " + want;
+        }
         EXPECT_EQ(decode_string(r.form, written), want)
             << "reads as the number, a space and the old text";
     }

@@ -277,16 +277,17 @@ TEST(scan_document, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
     std::string pdf = build_outline_pdf(two_levels);
     size_t at = pdf.find("/Title (Two)");
     ASSERT_NE(at, std::string::npos);
-    pdf.replace(at, 12, std::string("/Title %\0x\r(Two)", 17));
+    pdf.replace(at, 12, std::string("/Title %\0x\r(Two)", 16));
     scanned s = scan_text(pdf);
     ASSERT_EQ(s.status, run_status::ok);
     bool found = false;
-    for (const outline_record& record : s.outline.records)
+    for (const outline_record& record : s.outline.records) {
         if (record.object.start <= static_cast<int64_t>(at) &&
             static_cast<int64_t>(at) < record.object.end) {
             found = true;
             EXPECT_FALSE(record.dictionary);
         }
+    }
     EXPECT_TRUE(found);
 }
 
