@@ -5,10 +5,10 @@
 #include "reading/line_classifier.h"
 #include "reading/refusals.h"
 
-run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
-                       message_log* log) {
+run_status read_job_outline(std::string_view image, bool close_all, prepared_job* job,
+                            message_log* log) {
     log_message(log, "Parsing input file\n");
-    run_status status = scan(image, settings.close_all, &job->map, &job->outline, log);
+    run_status status = scan(image, close_all, &job->map, &job->outline, log);
     if (status != run_status::ok) return status;
     if (job->outline.records.empty()) {
         log_message(log, "No bookmarks found!\n");
@@ -19,6 +19,13 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
     fill_outline_model(job->outline, &job->model);
+    return run_status::ok;
+}
+
+run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
+                       message_log* log) {
+    run_status status = read_job_outline(image, settings.close_all, job, log);
+    if (status != run_status::ok) return status;
     numbering_rules rules;
     rules.skip_count = settings.skip_count;
     rules.last_decimal = settings.last_decimal;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reading/message_log.h"
@@ -14,6 +15,21 @@
 struct numbering_rules {
     int32_t skip_count = 0;       // leading bookmarks, in tree order, left unnumbered
     int32_t last_decimal = 9999;  // the top-level bookmark after this one is "A"
+    // The command line's further schemes; the defaults are the dialogue's.
+    bool letters_past_z = false;  // annexes go on AA, AB ... rather than stopping before Z
+    int32_t depth = 0;            // only levels 1 to depth take numbers; 0: every level
+    int64_t start = 1;            // the first top-level number
+    bool final_dot = false;       // "1.2." rather than "1.2"
+    std::string annex_word;       // top-level annexes read "WORD A"
+    // An item whose trimmed title matches one of these (RE2 syntax, whole
+    // title, any case) is passed over with the items below it: they take no
+    // number and are not counted, by the skip or by their siblings.
+    std::vector<std::string> unnumbered;
+    // Each title that is numbered first loses a number of the form written
+    // at its depth that it already begins with (see numbered_titles.h).
+    bool renumber = false;
+    // Count the numbered titles that already begin with such a number.
+    bool count_old_numbers = false;
 };
 
 struct numbering {
@@ -22,11 +38,19 @@ struct numbering {
     std::vector<std::string> number;
     // By item index: true for the items the tree reaches from the root.
     std::vector<bool> reached;
+    // By item index: how many bytes of the title's decoded text, after its
+    // byte-order mark, give way to the number (an old number being
+    // replaced). Empty, or 0, when none do.
+    std::vector<int64_t> drop;
+    int64_t numbered = 0;           // titles given a number
+    int64_t looking_numbered = 0;   // of those, the ones that began with one already
 };
 
 // Numbers the tree that starts at the root's first child, in depth-first
 // order; the first `skip_count` bookmarks keep their titles. An item reached
 // twice (a cycle, a shared child) is numbered once. Returns no_first_item,
-// after its message, when the root has no first child.
+// after its message, when the root has no first child. `image` is the file
+// the model was read from, where titles held in it are matched against
+// rules.unnumbered.
 run_status number_outline(const outline_model& model, const numbering_rules& rules,
-                          numbering* result, message_log* log);
+                          numbering* result, message_log* log, std::string_view image = {});

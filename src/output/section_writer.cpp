@@ -27,11 +27,42 @@ static void put_count(std::string* out, int64_t count) {
     *out += " \r";
 }
 
+// The string body, in the same form, of the title `raw` without the `drop`
+// bytes that follow its byte-order mark (an old number). A literal string is
+// written again with ( ) \\ and every byte outside printable ASCII escaped.
+static std::string body_without(bool hex, std::string_view raw, int64_t drop) {
+    std::string bytes = decode_string(hex ? string_form::hex : string_form::literal, raw);
+    size_t mark = is_utf16(bytes) ? 2 : bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    bytes.erase(mark, static_cast<size_t>(drop));
+    const char* digits = "0123456789ABCDEF";
+    std::string body;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (hex) {
+            body += digits[b >> 4];
+            body += digits[b & 15];
+        } else if (b < 0x20 || b > 0x7E || c == '(' || c == ')' || c == '\\') {
+            body += '\\';
+            body += static_cast<char>('0' + (b >> 6));
+            body += static_cast<char>('0' + ((b >> 3) & 7));
+            body += static_cast<char>('0' + (b & 7));
+        } else {
+            body += c;
+        }
+    }
+    return body;
+}
+
 // "/Title (...)\r" in the title's own form, the number and a space in front.
 static void put_title(std::string* out, std::string_view image, const pdf_object& record,
-                      const std::string& number) {
+                      const std::string& number, int64_t drop) {
     bool hex = record.title == title_kind::hex;
     std::string_view raw = span_text(image, record.title_raw);
+    std::string rest;
+    if (!number.empty() && drop > 0) {
+        rest = body_without(hex, raw, drop);
+        raw = rest;
+    }
     *out += hex ? "/Title <" : "/Title (";
     if (number.empty()) {
         *out += raw;
@@ -85,9 +116,9 @@ static void put_root(std::string* out, std::string_view image, const outline_lis
 }
 
 static void put_item(std::string* out, std::string_view image, const outline_list& list,
-                     const pdf_object& item, const std::string& number) {
+                     const pdf_object& item, const std::string& number, int64_t drop) {
     put_header(out, item);
-    if (item.title != title_kind::other) put_title(out, image, item, number);
+    if (item.title != title_kind::other) put_title(out, image, item, number, drop);
     if (item.dest.end > item.dest.start) {
         *out += "/Dest ";
         *out += span_text(image, item.dest);
@@ -119,7 +150,8 @@ void write_section(std::string_view image, const document_map& map, const outlin
         } else if (i == 0) {
             put_root(&out, image, list, record);
         } else {
-            put_item(&out, image, list, record, numbers.number[i]);
+            int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+            put_item(&out, image, list, record, numbers.number[i], drop);
         }
         cursor = record.object.end;
     }
