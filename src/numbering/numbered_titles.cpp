@@ -71,5 +71,6 @@ old_numbers find_old_numbers(const outline_model& model, std::string_view image,
 }
 
 bool looks_numbered(const old_numbers& counts) {
-    return counts.numbered > 0 && 2 * counts.looking_numbered >= counts.numbered;
+    // One title alone ("2001 Results", "A Survey") never makes a file look numbered.
+    return counts.looking_numbered >= 2 && 2 * counts.looking_numbered >= counts.numbered;
 }

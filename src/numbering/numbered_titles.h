@@ -37,6 +37,7 @@ struct old_numbers {
 old_numbers find_old_numbers(const outline_model& model, std::string_view image,
                              const number_forms& forms, bool renumber, numbering* numbers);
 
-// True when so many of the titles look numbered already (at least half)
-// that numbering them again would most likely double their numbers.
+// True when so many of the titles look numbered already (at least half, and
+// at least two) that numbering them again would most likely double their
+// numbers.
 bool looks_numbered(const old_numbers& counts);

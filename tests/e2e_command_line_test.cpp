@@ -1,0 +1,245 @@
+// The command line, as a script meets it: arguments in, lines on stdout and
+// stderr, a status and the files left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "e2e_harness.h"
+#include "pdf_builder.h"
+#include "pdf_reader_check.h"
+
+namespace {
+
+const std::vector<fixture_bookmark> report_outline = {
+    {lit("Contents"), {}},
+    {lit("Introduction"), {{lit("Purpose"), {}}, {lit("Scope"), {}, false}}},
+    {lit("Method"), {{lit("Data"), {}}}},
+    {lit("Results"), {}},
+    {lit("Glossary"), {{lit("Terms"), {}}}},
+};
+
+std::string plain_document() {
+    return build_pdf({{1, 0, lines({"<< ", "/Type /Catalog ", "/Pages 2 0 R ", ">> "})},
+                      {2, 0, lines({"<< ", "/Type /Pages ", "/Kids [ ] ", "/Count 0 ", ">> "})}});
+}
+
+// A directory with the files the cases name: two good files, one whose name
+// starts with "-", one without an outline and a subdirectory.
+std::string case_dir() {
+    std::string dir = make_temp_dir();
+    std::string pdf = build_outline_pdf(report_outline);
+    for (const char* name : {"doc.pdf", "two.pdf", "-dash.pdf"}) write_file(dir + "/" + name, pdf);
+    write_file(dir + "/none.pdf", plain_document());
+    ::mkdir((dir + "/sub").c_str(), 0755);
+    return dir;
+}
+
+const std::vector<std::string> case_files = {"-dash.pdf", "doc.pdf", "none.pdf", "sub", "two.pdf"};
+
+// `files` with `added` among them, sorted.
+std::vector<std::string> with(std::vector<std::string> added) {
+    std::vector<std::string> all = case_files;
+    all.insert(all.end(), added.begin(), added.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// "{NAME}" in `text` replaced by how many bytes larger the file NAME is
+// than doc.pdf.
+std::string with_deltas(std::string text, const std::string& dir) {
+    long long base = static_cast<long long>(read_file(dir + "/doc.pdf").size());
+    for (size_t at; (at = text.find('{')) != std::string::npos;) {
+        size_t end = text.find('}', at);
+        std::string name = text.substr(at + 1, end - at - 1);
+        long long size = static_cast<long long>(read_file(dir + "/" + name).size());
+        text.replace(at, end - at + 1, std::to_string(size - base));
+    }
+    return text;
+}
+
+const char* usage_hint = "Try 'number-bookmarks --help' for more information.\n";
+
+std::string usage(const std::string& error) {
+    return "number-bookmarks: " + error + "\n" + usage_hint;
+}
+
+std::string numbered_line(const std::string& in, const std::string& out, int count = 9) {
+    return in + ": " + std::to_string(count) + " bookmarks numbered into " + out +
+           " (rewritten in place, {" + out + "} bytes larger)\n";
+}
+
+const std::string all_numbered =
+    "1 Contents; 2 Introduction [2.1 Purpose; 2.2 Scope]; 3 Method [3.1 Data]; 4 Results; "
+    "5 Glossary [5.1 Terms]";
+
+TEST(e2e_command_line, argument_cases) {
+    struct row {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // "{FILE}": that output's growth over the input
+        std::string err;
+        std::vector<std::string> files;
+        std::string checked;  // the output the reader checks, with `view`
+        std::string view;
+    };
+    const std::string listing =
+        "  1 Contents\n- 2 Introduction\n    2.1 Purpose\n    2.2 Scope\n- 3 Method\n"
+        "    3.1 Data\n  4 Results\n- 5 Glossary\n    5.1 Terms\n";
+    const std::string skipped =
+        "Contents; 1 Introduction [1.1 Purpose; 1.2 Scope]; 2 Method [2.1 Data]; 3 Results; "
+        "4 Glossary [4.1 Terms]";
+    const std::string annexes =
+        "1 Contents; 2 Introduction [2.1 Purpose; 2.2 Scope]; A Method [A.1 Data]; B Results; "
+        "C Glossary [C.1 Terms]";
+    const std::string closed =
+        "1 Contents; 2 Introduction {2.1 Purpose; 2.2 Scope}; 3 Method {3.1 Data}; 4 Results; "
+        "5 Glossary {5.1 Terms}";
+    const row rows[] = {
+        {"one file", {"doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf"), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", all_numbered},
+        {"two files", {"doc.pdf", "two.pdf"}, 0,
+         numbered_line("doc.pdf", "doc.num.pdf") + numbered_line("two.pdf", "two.num.pdf"), "",
+         with({"doc.num.pdf", "two.num.pdf"}), "two.num.pdf", all_numbered},
+        {"-c", {"-c", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf"), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", closed},
+        {"--close and -q together as -cq", {"-cq", "doc.pdf"}, 0, "", "", with({"doc.num.pdf"}),
+         "doc.num.pdf", closed},
+        {"--quiet", {"--quiet", "doc.pdf"}, 0, "", "", with({"doc.num.pdf"}), "", ""},
+        {"-s 1", {"-s", "1", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf", 8), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", skipped},
+        {"-s1", {"-s1", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf", 8), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", skipped},
+        {"--skip=1", {"--skip=1", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf", 8), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", skipped},
+        {"--skip 1", {"--skip", "1", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf", 8), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", skipped},
+        {"-a 2", {"-a", "2", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf"), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", annexes},
+        {"--annexes-after=2", {"--annexes-after=2", "doc.pdf"}, 0,
+         numbered_line("doc.pdf", "doc.num.pdf"), "", with({"doc.num.pdf"}), "doc.num.pdf", annexes},
+        {"-a 0: no annexes", {"-a", "0", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf"), "",
+         with({"doc.num.pdf"}), "doc.num.pdf", all_numbered},
+        {"-o", {"-o", "out.pdf", "doc.pdf"}, 0, numbered_line("doc.pdf", "out.pdf"), "",
+         with({"out.pdf"}), "out.pdf", all_numbered},
+        {"--output=", {"--output=sub/out.pdf", "doc.pdf"}, 0, numbered_line("doc.pdf", "sub/out.pdf"),
+         "", case_files, "sub/out.pdf", all_numbered},
+        {"-l", {"-l", "doc.pdf"}, 0, listing, "", case_files, "", ""},
+        {"--list with -s and -a", {"--list", "-s", "1", "-a", "2", "doc.pdf"}, 0,
+         "  Contents\n- 1 Introduction\n    1.1 Purpose\n    1.2 Scope\n- 2 Method\n"
+         "    2.1 Data\n  A Results\n- B Glossary\n    B.1 Terms\n",
+         "", case_files, "", ""},
+        {"-f on a file not numbered", {"-f", "doc.pdf"}, 0, numbered_line("doc.pdf", "doc.num.pdf"),
+         "", with({"doc.num.pdf"}), "doc.num.pdf", all_numbered},
+        {"--renumber on a file not numbered", {"--renumber", "doc.pdf"}, 0,
+         numbered_line("doc.pdf", "doc.num.pdf"), "", with({"doc.num.pdf"}), "doc.num.pdf",
+         all_numbered},
+        // Until the update path is merged, its stand-in refuses every file.
+        {"--append", {"--append", "doc.pdf"}, 1, "",
+         "number-bookmarks: doc.pdf: the file's layout needs the update path\n", case_files, "", ""},
+        {"-- before a name with a dash", {"--", "-dash.pdf"}, 0,
+         numbered_line("-dash.pdf", "-dash.num.pdf"), "", with({"-dash.num.pdf"}), "-dash.num.pdf",
+         all_numbered},
+        {"a missing file among good ones", {"doc.pdf", "missing.pdf", "two.pdf"}, 1,
+         numbered_line("doc.pdf", "doc.num.pdf") + numbered_line("two.pdf", "two.num.pdf"),
+         "number-bookmarks: missing.pdf: No such file or directory\n",
+         with({"doc.num.pdf", "two.num.pdf"}), "", ""},
+        {"a directory", {"sub"}, 1, "", "number-bookmarks: sub: Is a directory\n", case_files, "", ""},
+        {"no outline", {"none.pdf", "doc.pdf"}, 1, numbered_line("doc.pdf", "doc.num.pdf"),
+         "number-bookmarks: none.pdf: no bookmarks found\n", with({"doc.num.pdf"}), "", ""},
+        {"the output is the input", {"-o", "doc.pdf", "doc.pdf"}, 1, "",
+         "number-bookmarks: doc.pdf: the output doc.pdf is the input itself\n", case_files, "", ""},
+        {"a name with a dash, no --", {"-dash.pdf"}, 2, "", usage("invalid option '-d'"), case_files,
+         "", ""},
+        {"unknown long option", {"--bogus", "doc.pdf"}, 2, "", usage("unrecognized option '--bogus'"),
+         case_files, "", ""},
+        {"unknown short option", {"-x", "doc.pdf"}, 2, "", usage("invalid option '-x'"), case_files,
+         "", ""},
+        {"missing value", {"doc.pdf", "--skip"}, 2, "", usage("option '--skip' requires a value"),
+         case_files, "", ""},
+        {"missing short value", {"doc.pdf", "-a"}, 2, "", usage("option '-a' requires a value"),
+         case_files, "", ""},
+        {"non-numeric value", {"-s", "abc", "doc.pdf"}, 2, "",
+         usage("invalid value 'abc' for -s: a whole number from 0 up is needed"), case_files, "", ""},
+        {"number with a tail", {"--annexes-after=3x", "doc.pdf"}, 2, "",
+         usage("invalid value '3x' for --annexes-after: a whole number from 0 up is needed"),
+         case_files, "", ""},
+        {"negative value", {"--skip=-1", "doc.pdf"}, 2, "",
+         usage("invalid value '-1' for --skip: a whole number from 0 up is needed"), case_files, "",
+         ""},
+        {"negative value after a space", {"-s", "-1", "doc.pdf"}, 2, "",
+         usage("invalid value '-1' for -s: a whole number from 0 up is needed"), case_files, "", ""},
+        {"too large a value", {"-s", "4294967296", "doc.pdf"}, 2, "",
+         usage("invalid value '4294967296' for -s: a whole number from 0 up is needed"), case_files,
+         "", ""},
+        {"a value for a flag", {"--list=yes", "doc.pdf"}, 2, "",
+         usage("option '--list' doesn't allow a value"), case_files, "", ""},
+        {"-o with two files", {"-o", "x.pdf", "doc.pdf", "two.pdf"}, 2, "",
+         usage("--output names one output, for one file only"), case_files, "", ""},
+        {"options and no file", {"-c"}, 2, "", usage("no file given"), case_files, "", ""},
+        {"--version", {"--version"}, 0, "number-bookmarks 1.0.0\n", "", case_files, "", ""},
+        {"-V among files", {"doc.pdf", "-V"}, 0, "number-bookmarks 1.0.0\n", "", case_files, "", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string dir = case_dir();
+        command_run run = run_with_args(dir, r.args);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(run.out, with_deltas(r.out, dir));
+        EXPECT_EQ(run.err, r.err);
+        EXPECT_EQ(list_dir(dir), r.files);
+        EXPECT_EQ(read_file(dir + "/doc.pdf"), build_outline_pdf(report_outline));
+        if (!r.checked.empty() && qpdf_available()) {
+            std::string path = dir + "/" + r.checked;
+            EXPECT_EQ(qpdf_problems(path, true), qpdf_problems(dir + "/doc.pdf", true));
+            std::vector<outline_item> items;
+            ASSERT_TRUE(read_outline(path, &items));
+            EXPECT_EQ(outline_summary(items), r.view);
+        }
+    }
+}
+
+TEST(e2e_command_line, help_is_short_and_the_manual_page_clean) {
+    std::string dir = make_temp_dir();
+    for (const char* flag : {"-h", "--help"}) {
+        command_run run = run_with_args(dir, {flag, "doc.pdf"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("Usage: number-bookmarks [OPTION]... FILE...\n", 0), 0u);
+        EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 40);
+    }
+    std::string page = NB_SOURCE_DIR "/doc/number-bookmarks.1";
+    std::string source = read_file(page);
+    // Every long option of --help is documented in the manual page.
+    std::string help = run_with_args(dir, {"--help"}).out;
+    for (size_t at = 0; (at = help.find("--", at)) != std::string::npos;) {
+        size_t end = help.find_first_of("= \n'", at);
+        std::string option = help.substr(at, end - at);
+        std::string escaped;
+        for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(source.find(escaped), std::string::npos) << option;
+        at = end;
+    }
+    std::string output;
+    int status = run_command("groff -man -Tutf8 -ww " + shell_quoted(page) + " 2>&1 >/dev/null",
+                             &output);
+    if (status == 127) GTEST_SKIP() << "groff is not installed";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output, "");
+}
+
+TEST(e2e_command_line, install_puts_the_tool_and_its_page_in_place) {
+    std::string prefix = make_temp_dir();
+    std::string output;
+    int status = run_command("cmake --install " + shell_quoted(NB_BUILD_DIR) + " --prefix " +
+                                 shell_quoted(prefix),
+                             &output);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_TRUE(file_exists(prefix + "/bin/number-bookmarks"));
+    EXPECT_EQ(read_file(prefix + "/share/man/man1/number-bookmarks.1"),
+              read_file(NB_SOURCE_DIR "/doc/number-bookmarks.1"));
+    EXPECT_EQ(run_command(shell_quoted(prefix + "/bin/number-bookmarks") + " --version", &output), 0);
+    EXPECT_EQ(output, "number-bookmarks 1.0.0\n");
+}
+
+}  // namespace
