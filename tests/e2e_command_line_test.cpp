@@ -243,3 +243,135 @@ TEST(e2e_command_line, install_puts_the_tool_and_its_page_in_place) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title as a UTF-16BE hex string.
+std::string utf16_hex(const std::string& ascii) {
+    std::string out = "<FEFF";
+    const char* digits = "0123456789ABCDEF";
+    for (char c : ascii) {
+        out += "00";
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
+
+std::string pdfdoc_hex(const std::string& ascii) {
+    std::string out = "<";
+    const char* digits = "0123456789abcdef";
+    for (char c : ascii) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
+
+// The titles, as qpdf reads them, of `path`.
+std::string titles_of(const std::string& path) {
+    std::vector<outline_item> items;
+    if (!read_outline(path, &items)) return "(unreadable)";
+    return outline_summary(items);
+}
+
+// An outline of two chapters with one section each, in one encoding.
+std::vector<fixture_bookmark> two_chapters(std::string (*title)(const std::string&),
+                                           const std::vector<std::string>& t) {
+    return {{title(t[0]), {{title(t[1]), {}}}}, {title(t[2]), {{title(t[3]), {}}}}};
+}
+
+std::string literal(const std::string& text) { return lit(text); }
+std::string utf8_literal(const std::string& text) { return lit("\357\273\277" + text); }
+std::string escaped_literal(const std::string& text) {
+    // Every character an octal escape, as some writers store titles.
+    std::string out = "(";
+    for (char c : text) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+        out += octal;
+    }
+    return out + ")";
+}
+std::string utf16_literal(const std::string& text) {
+    std::string out = "(\\376\\377";
+    for (char c : text) out += std::string("\\000") + (c == '(' || c == ')' ? "\\" : "") + c;
+    return out + ")";
+}
+
+TEST(e2e_command_line, numbered_titles_in_every_encoding) {
+    struct encoding {
+        const char* name;
+        std::string (*title)(const std::string&);
+    };
+    const encoding encodings[] = {
+        {"PDFDocEncoding", literal},     {"escaped bytes", escaped_literal},
+        {"hex bytes", pdfdoc_hex},       {"UTF-16BE hex", utf16_hex},
+        {"UTF-16BE literal", utf16_literal}, {"UTF-8", utf8_literal},
+    };
+    const std::vector<std::string> numbered = {"1 Intro", "1.1 Aim", "2. Method", "2.1\tData"};
+    const std::vector<std::string> plain = {"Intro", "Aim", "Method", "Data"};
+    const std::string renumbered = "1 Intro [1.1 Aim]; 2 Method [2.1 Data]";
+    for (const encoding& e : encodings) {
+        SCOPED_TRACE(e.name);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/n.pdf", build_outline_pdf(two_chapters(e.title, numbered)));
+        write_file(dir + "/p.pdf", build_outline_pdf(two_chapters(e.title, plain)));
+        command_run refused = run_with_args(dir, {"n.pdf", "p.pdf"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  "number-bookmarks: n.pdf: already numbered (4 of 4 titles begin with a number); "
+                  "--renumber replaces the numbers, --force numbers them again\n");
+        EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"n.pdf", "p.num.pdf", "p.pdf"}));
+        command_run again = run_with_args(dir, {"--renumber", "-o", "r.pdf", "n.pdf"});
+        EXPECT_EQ(again.status, 0) << again.err;
+        command_run listed = run_with_args(dir, {"--renumber", "--list", "n.pdf"});
+        EXPECT_EQ(listed.out, "- 1 Intro\n    1.1 Aim\n- 2 Method\n    2.1 Data\n");
+        command_run forced = run_with_args(dir, {"-f", "-o", "f.pdf", "n.pdf"});
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        if (!qpdf_available()) continue;
+        EXPECT_EQ(titles_of(dir + "/p.num.pdf"), renumbered);
+        EXPECT_EQ(titles_of(dir + "/r.pdf"), renumbered);
+        EXPECT_EQ(qpdf_problems(dir + "/r.pdf", true), qpdf_problems(dir + "/n.pdf", true));
+        EXPECT_EQ(titles_of(dir + "/f.pdf"),
+                  "1 1 Intro [1.1 1.1 Aim]; 2 2. Method [2.1 2.1\tData]");
+    }
+}
+
+TEST(e2e_command_line, a_year_or_a_letter_alone_is_not_a_number) {
+    struct row {
+        const char* name;
+        std::vector<fixture_bookmark> outline;
+        int status;
+        std::string titles;      // after a plain run, when it writes
+        std::string renumbered;  // after --renumber
+    };
+    const row rows[] = {
+        {"a year among chapters",
+         {{lit("Intro"), {}}, {lit("2001 Results"), {}}, {lit("Outlook"), {}}}, 0,
+         "1 Intro; 2 2001 Results; 3 Outlook", "1 Intro; 2 Results; 3 Outlook"},
+        {"a one-letter word", {{lit("A Survey"), {}}, {lit("Methods"), {}}}, 0,
+         "1 A Survey; 2 Methods", "1 Survey; 2 Methods"},
+        {"one title alone", {{lit("2001 Results"), {}}}, 0, "1 2001 Results", "1 Results"},
+        {"a year and a letter: half", {{lit("2001 Results"), {}}, {lit("A Survey"), {}},
+                                        {lit("Methods"), {}}, {lit("Outlook"), {}}},
+         1, "", "1 Results; 2 Survey; 3 Methods; 4 Outlook"},
+        {"a year in a section is not a section number",
+         {{lit("1 Intro"), {{lit("2001 Results"), {}}}}, {lit("2 Outlook"), {}}}, 1, "",
+         "1 Intro [1.1 2001 Results]; 2 Outlook"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/doc.pdf", build_outline_pdf(r.outline));
+        command_run plain = run_with_args(dir, {"doc.pdf"});
+        EXPECT_EQ(plain.status, r.status) << plain.err;
+        EXPECT_EQ(file_exists(dir + "/doc.num.pdf"), r.status == 0);
+        if (qpdf_available() && r.status == 0) EXPECT_EQ(titles_of(dir + "/doc.num.pdf"), r.titles);
+        command_run again = run_with_args(dir, {"--renumber", "-o", "r.pdf", "doc.pdf"});
+        EXPECT_EQ(again.status, 0) << again.err;
+        if (qpdf_available()) EXPECT_EQ(titles_of(dir + "/r.pdf"), r.renumbered);
+    }
+}
+
+}  // namespace
