@@ -6,5 +6,5 @@ out=${1:-$here/../build-fuzz}
 mkdir -p "$out"
 sources=$(find "$here/../src" -name '*.cpp' ! -name main.cpp)
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$here/../src" $sources "$here/fuzz_job.cpp" -o "$out/fuzz_job"
+  -I"$here/../src" $sources "$here/fuzz_job.cpp" $(pkg-config --cflags --libs re2) -o "$out/fuzz_job"
 echo "$out/fuzz_job"
