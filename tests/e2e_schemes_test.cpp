@@ -29,7 +29,8 @@ std::string titles_of(const std::string& path) {
     return outline_summary(items);
 }
 
-std::vector<std::string> joined(std::vector<std::string> options, const std::vector<std::string>& more) {
+std::vector<std::string> joined(std::vector<std::string> options,
+                                const std::vector<std::string>& more) {
     options.insert(options.end(), more.begin(), more.end());
     return options;
 }
@@ -45,47 +46,64 @@ TEST(e2e_schemes, titles_of_each_option_set_and_renumbering_them_again) {
         std::string titles;
     };
     const std::string chapters =
-        "1 Introduction [1.1 Background [1.1.1 History; 1.1.2 Scope]; 1.2 Aims]; 2 Method [2.1 Data]; "
+        "1 Introduction [1.1 Background [1.1.1 History; 1.1.2 Scope]; 1.2 Aims]; 2 Method [2.1 "
+        "Data]; "
         "3 Results";
     const row rows[] = {
-        {"no scheme", {},
+        {"no scheme",
+         {},
          "1 Abstract; 2 Contents; 3 Introduction [3.1 Background [3.1.1 History; 3.1.2 Scope]; "
          "3.2 Aims]; 4 Method [4.1 Data]; 5 Results; 6 Glossary [6.1 Terms]; 7 Symbols; "
          "8 References; 9 Index"},
-        {"front and back matter", {front, back},
-         "Abstract; Contents; " + chapters + "; 4 Glossary [4.1 Terms]; 5 Symbols; References; Index"},
-        {"annexes", {front, back, "-a", "3"},
-         "Abstract; Contents; " + chapters + "; A Glossary [A.1 Terms]; B Symbols; References; Index"},
-        {"annex word", {front, back, "-a", "3", "--annex-word=Appendix"},
+        {"front and back matter",
+         {front, back},
+         "Abstract; Contents; " + chapters +
+             "; 4 Glossary [4.1 Terms]; 5 Symbols; References; Index"},
+        {"annexes",
+         {front, back, "-a", "3"},
+         "Abstract; Contents; " + chapters +
+             "; A Glossary [A.1 Terms]; B Symbols; References; Index"},
+        {"annex word",
+         {front, back, "-a", "3", "--annex-word=Appendix"},
          "Abstract; Contents; " + chapters +
              "; Appendix A Glossary [A.1 Terms]; Appendix B Symbols; References; Index"},
-        {"dots", {front, back, "--dot", "-a", "3", "--annex-word", "Annex"},
+        {"dots",
+         {front, back, "--dot", "-a", "3", "--annex-word", "Annex"},
          "Abstract; Contents; 1. Introduction [1.1. Background [1.1.1. History; 1.1.2. Scope]; "
          "1.2. Aims]; 2. Method [2.1. Data]; 3. Results; Annex A. Glossary [A.1. Terms]; "
          "Annex B. Symbols; References; Index"},
-        {"depth 1", {front, back, "--depth=1"},
+        {"depth 1",
+         {front, back, "--depth=1"},
          "Abstract; Contents; 1 Introduction [Background [History; Scope]; Aims]; 2 Method [Data]; "
          "3 Results; 4 Glossary [Terms]; 5 Symbols; References; Index"},
-        {"depth 2", {front, back, "--depth", "2"},
+        {"depth 2",
+         {front, back, "--depth", "2"},
          "Abstract; Contents; 1 Introduction [1.1 Background [History; Scope]; 1.2 Aims]; "
          "2 Method [2.1 Data]; 3 Results; 4 Glossary [4.1 Terms]; 5 Symbols; References; Index"},
-        {"start at 0 with annexes", {front, back, "--start=0", "-a", "2"},
+        {"start at 0 with annexes",
+         {front, back, "--start=0", "-a", "2"},
          "Abstract; Contents; 0 Introduction [0.1 Background [0.1.1 History; 0.1.2 Scope]; "
          "0.2 Aims]; 1 Method [1.1 Data]; 2 Results; A Glossary [A.1 Terms]; B Symbols; "
          "References; Index"},
-        {"skip rather than patterns", {"-s", "2"},
-         "Abstract; Contents; " + chapters + "; 4 Glossary [4.1 Terms]; 5 Symbols; 6 References; "
-         "7 Index"},
-        {"skip, back matter and annexes", {"-s", "1", back, "-a", "2"},
+        {"skip rather than patterns",
+         {"-s", "2"},
+         "Abstract; Contents; " + chapters +
+             "; 4 Glossary [4.1 Terms]; 5 Symbols; 6 References; "
+             "7 Index"},
+        {"skip, back matter and annexes",
+         {"-s", "1", back, "-a", "2"},
          "Abstract; 1 Contents; 2 Introduction [2.1 Background [2.1.1 History; 2.1.2 Scope]; "
          "2.2 Aims]; A Method [A.1 Data]; B Results; C Glossary [C.1 Terms]; D Symbols; "
          "References; Index"},
-        {"a chapter in the middle passed over", {front, back, "--unnumbered=method"},
+        {"a chapter in the middle passed over",
+         {front, back, "--unnumbered=method"},
          "Abstract; Contents; 1 Introduction [1.1 Background [1.1.1 History; 1.1.2 Scope]; "
          "1.2 Aims]; Method [Data]; 2 Results; 3 Glossary [3.1 Terms]; 4 Symbols; References; "
          "Index"},
-        {"closed, with a depth", {"-c", front, back, "--depth=1", "--dot"},
-         "Abstract; Contents; 1. Introduction {Background {History; Scope}; Aims}; 2. Method {Data}; "
+        {"closed, with a depth",
+         {"-c", front, back, "--depth=1", "--dot"},
+         "Abstract; Contents; 1. Introduction {Background {History; Scope}; Aims}; 2. Method "
+         "{Data}; "
          "3. Results; 4. Glossary {Terms}; 5. Symbols; References; Index"},
     };
     for (const row& r : rows) {
@@ -98,7 +116,8 @@ TEST(e2e_schemes, titles_of_each_option_set_and_renumbering_them_again) {
         EXPECT_EQ(qpdf_problems(dir + "/thesis.num.pdf", true),
                   qpdf_problems(dir + "/thesis.pdf", true));
         // Numbering the output again with --renumber changes no title.
-        run = run_with_args(dir, joined(r.options, {"--renumber", "-o", "again.pdf", "thesis.num.pdf"}));
+        run = run_with_args(dir,
+                            joined(r.options, {"--renumber", "-o", "again.pdf", "thesis.num.pdf"}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(titles_of(dir + "/again.pdf"), r.titles);
     }
@@ -113,7 +132,8 @@ TEST(e2e_schemes, annexes_past_z_take_double_letters) {
     command_run run = run_with_args(dir, {"-l", "-a", "1", "--dot", "many.pdf"});
     std::string expected = "  1. S1\n";
     const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int i = 0; i < 26; ++i) expected += std::string("  ") + letters[i] + ". S" + std::to_string(i + 2) + "\n";
+    for (int i = 0; i < 26; ++i)
+        expected += std::string("  ") + letters[i] + ". S" + std::to_string(i + 2) + "\n";
     expected += "  AA. S28\n  AB. S29\n- AC. S30\n    AC.1. Last\n";
     EXPECT_EQ(run.out, expected);
     run = run_with_args(dir, {"-a", "1", "many.pdf"});
@@ -123,7 +143,8 @@ TEST(e2e_schemes, annexes_past_z_take_double_letters) {
     if (!qpdf_available()) return;
     std::string titles = titles_of(dir + "/again.pdf");
     EXPECT_EQ(titles, titles_of(dir + "/many.num.pdf"));
-    EXPECT_NE(titles.find("; Z S27; AA S28; AB S29; AC S30 [AC.1 Last]"), std::string::npos) << titles;
+    EXPECT_NE(titles.find("; Z S27; AA S28; AB S29; AC S30 [AC.1 Last]"), std::string::npos)
+        << titles;
 }
 
 TEST(e2e_schemes, open_levels_set_every_count) {
@@ -178,7 +199,8 @@ TEST(e2e_schemes, usage_errors) {
         {{"--annex-word=Appendix", "t.pdf"}, "--annex-word needs annexes (--annexes-after)"},
         {{"--annex-word=", "-a", "2", "t.pdf"}, "the word for --annex-word must be one word"},
         {{"-c", "--open-level=1", "t.pdf"}, "--close and --open-level cannot be given together"},
-        {{"--depth=0", "t.pdf"}, "invalid value '0' for --depth: a whole number from 1 up is needed"},
+        {{"--depth=0", "t.pdf"},
+         "invalid value '0' for --depth: a whole number from 1 up is needed"},
         {{"--depth=two", "t.pdf"},
          "invalid value 'two' for --depth: a whole number from 1 up is needed"},
         {{"--start=-1", "t.pdf"},
@@ -210,20 +232,26 @@ TEST(e2e_schemes, utf16_titles_match_after_decoding) {
     };
     std::string dir = make_temp_dir();
     write_file(dir + "/u.pdf", build_outline_pdf(outline));
-    command_run run =
-        run_with_args(dir, {"-l", "--unnumbered=contents|pr\xC3\xA9" "face|index", "u.pdf"});
+    command_run run = run_with_args(dir, {"-l",
+                                          "--unnumbered=contents|pr\xC3\xA9"
+                                          "face|index",
+                                          "u.pdf"});
     // Titles are matched with the white space at their ends trimmed.
-    EXPECT_EQ(run.out, "  Contents\n  Pr\xC3\xA9" "face\n  1 Chapter\n    Index  \n");
+    EXPECT_EQ(run.out,
+              "  Contents\n  Pr\xC3\xA9"
+              "face\n  1 Chapter\n    Index  \n");
 }
 
 TEST(e2e_schemes, a_long_title_against_a_pattern_takes_no_longer_than_a_file) {
-    std::vector<fixture_bookmark> outline = {{lit(std::string(1 << 20, 'a')), {}}, {lit("End"), {}}};
+    std::vector<fixture_bookmark> outline = {{lit(std::string(1 << 20, 'a')), {}},
+                                             {lit("End"), {}}};
     std::string dir = make_temp_dir();
     write_file(dir + "/long.pdf", build_outline_pdf(outline));
     auto start = std::chrono::steady_clock::now();
     // A pattern that a backtracking matcher takes exponential time over.
     command_run run = run_with_args(dir, {"--unnumbered=(a|aa)*b", "-l", "long.pdf"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(run.out.size() - 8), "  2 End\n");
     EXPECT_LT(seconds, 10.0);

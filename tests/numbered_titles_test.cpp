@@ -77,12 +77,19 @@ TEST(title_text, decoding_each_encoding) {
     const row rows[] = {
         {"ASCII", "Intro", "Intro", 1},
         {"Latin letters", "Caf\xE9", "Caf\xC3\xA9", 1},
-        {"typographic signs", "\x80\x84\x93\xA0", "\xE2\x80\xA2\xE2\x80\x94\xEF\xAC\x81\xE2\x82\xAC", 1},
+        {"typographic signs", "\x80\x84\x93\xA0",
+         "\xE2\x80\xA2\xE2\x80\x94\xEF\xAC\x81\xE2\x82\xAC", 1},
         {"spacing accents", "\x18\x1F", "\xCB\x98\xCB\x9C", 1},
         {"undefined bytes", std::string("\x9F\x7F", 2), "\xEF\xBF\xBD\xEF\xBF\xBD", 1},
-        {"UTF-16BE", std::string("\xFE\xFF\x00" "A\x00\xE9\xD8\x3D\xDE\x00", 10),
+        {"UTF-16BE",
+         std::string("\xFE\xFF\x00"
+                     "A\x00\xE9\xD8\x3D\xDE\x00",
+                     10),
          "A\xC3\xA9\xF0\x9F\x98\x80", 2},
-        {"UTF-8", "\xEF\xBB\xBF" "Caf\xC3\xA9", "Caf\xC3\xA9", 1},
+        {"UTF-8",
+         "\xEF\xBB\xBF"
+         "Caf\xC3\xA9",
+         "Caf\xC3\xA9", 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

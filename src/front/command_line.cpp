@@ -5,13 +5,28 @@
 #include "numbering/title_patterns.h"
 
 #ifndef NB_VERSION
-#define NB_VERSION "0"
+#error "NB_VERSION, the project's version, comes from the build"
 #endif
 
 namespace {
 enum class option_id {
-    close, skip, annexes_after, output, list, append, renumber, force, quiet, help, version,
-    depth, unnumbered, annex_word, dot, start, open_level
+    close,
+    skip,
+    annexes_after,
+    output,
+    list,
+    append,
+    renumber,
+    force,
+    quiet,
+    help,
+    version,
+    depth,
+    unnumbered,
+    annex_word,
+    dot,
+    start,
+    open_level
 };
 
 struct option_spec {
@@ -71,38 +86,63 @@ static bool set_count(const std::string& name, const std::string& value, int32_t
 }
 
 // Stores one option, `name` as the user wrote it, for the messages.
-static bool apply_option(const option_spec& spec, const std::string& name,
-                         const std::string& value, command_options* o, std::string* error) {
+static bool apply_option(const option_spec& spec, const std::string& name, const std::string& value,
+                         command_options* o, std::string* error) {
     switch (spec.id) {
-        case option_id::close: o->close_all = true; return true;
-        case option_id::skip: return set_count(name, value, 0, &o->skip_count, error);
-        case option_id::annexes_after: return set_count(name, value, 0, &o->annexes_after, error);
+        case option_id::close:
+            o->close_all = true;
+            return true;
+        case option_id::skip:
+            return set_count(name, value, 0, &o->skip_count, error);
+        case option_id::annexes_after:
+            return set_count(name, value, 0, &o->annexes_after, error);
         case option_id::output:
             if (value.empty()) *error = "the output name for " + name + " is empty";
             o->output = value;
             return !value.empty();
-        case option_id::list: o->list = true; return true;
-        case option_id::append: o->append = true; return true;
-        case option_id::renumber: o->renumber = true; return true;
-        case option_id::force: o->force = true; return true;
-        case option_id::quiet: o->quiet = true; return true;
-        case option_id::help: o->help = true; return true;
-        case option_id::version: o->version = true; return true;
-        case option_id::depth: return set_count(name, value, 1, &o->depth, error);
+        case option_id::list:
+            o->list = true;
+            return true;
+        case option_id::append:
+            o->append = true;
+            return true;
+        case option_id::renumber:
+            o->renumber = true;
+            return true;
+        case option_id::force:
+            o->force = true;
+            return true;
+        case option_id::quiet:
+            o->quiet = true;
+            return true;
+        case option_id::help:
+            o->help = true;
+            return true;
+        case option_id::version:
+            o->version = true;
+            return true;
+        case option_id::depth:
+            return set_count(name, value, 1, &o->depth, error);
         case option_id::unnumbered: {
             std::string reason = pattern_error(value);
-            if (!reason.empty()) *error = "invalid pattern '" + value + "' for " + name + ": " + reason;
+            if (!reason.empty())
+                *error = "invalid pattern '" + value + "' for " + name + ": " + reason;
             o->unnumbered.push_back(value);
             return reason.empty();
         }
-        case option_id::annex_word:
-            if (value.empty() || value.find_first_of(" \t\r\n") != std::string::npos)
-                *error = "the word for " + name + " must be one word";
+        case option_id::annex_word: {
+            bool one_word = !value.empty() && value.find_first_of(" \t\r\n") == std::string::npos;
+            if (!one_word) *error = "the word for " + name + " must be one word";
             o->annex_word = value;
-            return !error->size();
-        case option_id::dot: o->dot = true; return true;
-        case option_id::start: return set_count(name, value, 0, &o->start, error);
-        case option_id::open_level: return set_count(name, value, 0, &o->open_level, error);
+            return one_word;
+        }
+        case option_id::dot:
+            o->dot = true;
+            return true;
+        case option_id::start:
+            return set_count(name, value, 0, &o->start, error);
+        case option_id::open_level:
+            return set_count(name, value, 0, &o->open_level, error);
     }
     return true;
 }
@@ -123,7 +163,8 @@ static bool take_long(const std::vector<std::string>& args, size_t* i, command_o
         if (equals != std::string::npos) *error = "option '" + name + "' doesn't allow a value";
         return equals == std::string::npos && apply_option(*spec, name, "", o, error);
     }
-    if (equals != std::string::npos) return apply_option(*spec, name, arg.substr(equals + 1), o, error);
+    if (equals != std::string::npos)
+        return apply_option(*spec, name, arg.substr(equals + 1), o, error);
     if (*i + 1 >= args.size()) {
         *error = "option '" + name + "' requires a value";
         return false;
@@ -158,10 +199,14 @@ static bool take_short(const std::vector<std::string>& args, size_t* i, command_
 
 // The rules that tie options together, once all are read.
 static bool check_combination(const command_options& o, std::string* error) {
-    if (o.files.empty()) *error = "no file given";
-    else if (!o.output.empty() && o.files.size() > 1) *error = "--output names one output, for one file only";
-    else if (!o.annex_word.empty() && o.annexes_after == 0) *error = "--annex-word needs annexes (--annexes-after)";
-    else if (o.close_all && o.open_level >= 0) *error = "--close and --open-level cannot be given together";
+    if (o.files.empty())
+        *error = "no file given";
+    else if (!o.output.empty() && o.files.size() > 1)
+        *error = "--output names one output, for one file only";
+    else if (!o.annex_word.empty() && o.annexes_after == 0)
+        *error = "--annex-word needs annexes (--annexes-after)";
+    else if (o.close_all && o.open_level >= 0)
+        *error = "--close and --open-level cannot be given together";
     return error->empty();
 }
 

@@ -6,23 +6,23 @@
 #include <vector>
 
 struct command_options {
-    bool close_all = false;      // -c: every bookmark closed
-    int32_t skip_count = 0;      // -s N: leading bookmarks left unnumbered
-    int32_t annexes_after = 0;   // -a N: the top-level bookmark after N is annex A; 0: none
-    std::string output;          // -o FILE: the output's name, with one input only
-    bool list = false;           // -l: print the numbered outline, write nothing
-    bool append = false;         // --append: always number by an appended update
-    bool renumber = false;       // --renumber: replace the numbers titles begin with
-    bool force = false;          // -f: number titles that look numbered already
-    bool quiet = false;          // -q: nothing on standard output
+    bool close_all = false;     // -c: every bookmark closed
+    int32_t skip_count = 0;     // -s N: leading bookmarks left unnumbered
+    int32_t annexes_after = 0;  // -a N: the top-level bookmark after N is annex A; 0: none
+    std::string output;         // -o FILE: the output's name, with one input only
+    bool list = false;          // -l: print the numbered outline, write nothing
+    bool append = false;        // --append: always number by an appended update
+    bool renumber = false;      // --renumber: replace the numbers titles begin with
+    bool force = false;         // -f: number titles that look numbered already
+    bool quiet = false;         // -q: nothing on standard output
     bool help = false;
     bool version = false;
-    int32_t depth = 0;                     // --depth N: only levels 1 to N numbered; 0: all
-    std::vector<std::string> unnumbered;   // --unnumbered REGEX, each given
-    std::string annex_word;                // --annex-word WORD
-    bool dot = false;                      // --dot: numbers end with a dot
-    int32_t start = 1;                     // --start N: the first top-level number
-    int32_t open_level = -1;               // --open-level N; -1: states kept
+    int32_t depth = 0;                    // --depth N: only levels 1 to N numbered; 0: all
+    std::vector<std::string> unnumbered;  // --unnumbered REGEX, each given
+    std::string annex_word;               // --annex-word WORD
+    bool dot = false;                     // --dot: numbers end with a dot
+    int32_t start = 1;                    // --start N: the first top-level number
+    int32_t open_level = -1;              // --open-level N; -1: states kept
     std::vector<std::string> files;
 };
 

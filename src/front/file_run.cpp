@@ -59,7 +59,8 @@ static std::string last_line_after(const std::string& log, const std::string& he
     while ((at = log.find(head, at)) != std::string::npos) {
         if (at == 0 || log[at - 1] == '\n') {
             size_t end = log.find('\n', at);
-            found = log.substr(at + head.size(), end == std::string::npos ? end : end - at - head.size());
+            found = log.substr(at + head.size(),
+                               end == std::string::npos ? end : end - at - head.size());
         }
         at += head.size();
     }
@@ -75,19 +76,24 @@ static std::string failure_reason(run_status status, const std::string& log) {
             int number = 0;
             const char* digits = errno_text.c_str() + at + 6;
             if (at != std::string::npos &&
-                std::from_chars(digits, errno_text.c_str() + errno_text.size(), number).ec == std::errc())
+                std::from_chars(digits, errno_text.c_str() + errno_text.size(), number).ec ==
+                    std::errc())
                 return std::strerror(number);
             return "cannot be read in full";
         }
-        case run_status::no_bookmarks: return "no bookmarks found";
+        case run_status::no_bookmarks:
+            return "no bookmarks found";
         case run_status::refused: {
             std::string reason = last_line_after(log, "Error - ");
             return reason.empty() ? "refused" : reason;
         }
-        case run_status::out_of_memory: return "out of memory";
-        case run_status::no_first_item: return "the outline root names no first bookmark";
+        case run_status::out_of_memory:
+            return "out of memory";
+        case run_status::no_first_item:
+            return "the outline root names no first bookmark";
         case run_status::output_error:
-        case run_status::ok: break;
+        case run_status::ok:
+            break;
     }
     return "cannot be written";
 }
@@ -99,7 +105,8 @@ static void pass_warnings(file_state* s) {
     for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
         if (at != 0 && log[at - 1] != '\n') continue;
         size_t end = log.find('\n', at);
-        std::string text = log.substr(at + head.size(), end == std::string::npos ? end : end - at - head.size());
+        std::string text =
+            log.substr(at + head.size(), end == std::string::npos ? end : end - at - head.size());
         // The in-place reader notes every UTF-16 title; they are numbered as UTF-16.
         if (text != "found a Unicode string") say_error(s, "warning: " + text);
     }
@@ -142,7 +149,8 @@ static std::string bookmarks_text(int64_t count) {
 static void say_numbered(file_state* s, int64_t numbered, const std::string& target,
                          const std::string& how) {
     if (s->options->quiet) return;
-    s->report.out += s->name + ": " + bookmarks_text(numbered) + " numbered into " + target + " (" + how + ")\n";
+    s->report.out +=
+        s->name + ": " + bookmarks_text(numbered) + " numbered into " + target + " (" + how + ")\n";
 }
 
 static bool refuse_numbered(file_state* s, const numbering& numbers) {
@@ -171,11 +179,14 @@ static std::vector<int64_t> set_counts(const command_options& options, prepared_
 }
 
 static void run_update_path(file_state* s) {
-    update_outcome outcome = number_by_update(s->image, s->options->close_all, rules_for(*s->options));
+    update_outcome outcome =
+        number_by_update(s->image, s->options->close_all, rules_for(*s->options));
     s->log.text += outcome.messages;
     pass_warnings(s);
-    if (outcome.status != run_status::ok) return say_error(s, failure_reason(outcome.status, s->log.text));
-    if (s->options->list) return say_error(s, "--list needs the in-place reader, which cannot read this file");
+    if (outcome.status != run_status::ok)
+        return say_error(s, failure_reason(outcome.status, s->log.text));
+    if (s->options->list)
+        return say_error(s, "--list needs the in-place reader, which cannot read this file");
     output_plan plan;
     plan_image(&plan, 0, static_cast<int64_t>(s->image.size()));
     plan_bytes(&plan, outcome.appended);
@@ -189,7 +200,8 @@ static void run_update_path(file_state* s) {
 // the rewrite is refused, so that the update path may take the file.
 static bool run_in_place(file_state* s, prepared_job* job) {
     const command_options& options = *s->options;
-    run_status status = number_outline(job->model, rules_for(options), &job->numbers, &s->log, s->image);
+    run_status status =
+        number_outline(job->model, rules_for(options), &job->numbers, &s->log, s->image);
     if (status != run_status::ok) {
         pass_warnings(s);
         say_error(s, failure_reason(status, s->log.text));
@@ -227,7 +239,8 @@ static void run_loaded(file_state* s) {
     bool is_signed = file_is_signed(s->image);
     auto job = std::make_unique<prepared_job>();
     run_status read = run_status::refused;
-    if (!s->options->append && !is_signed) read = read_job_outline(s->image, s->options->close_all, job.get(), &s->log);
+    if (!s->options->append && !is_signed)
+        read = read_job_outline(s->image, s->options->close_all, job.get(), &s->log);
     if (read == run_status::out_of_memory || read == run_status::input_error ||
         (read == run_status::no_bookmarks && !outline_found_by_general_reader(s->image))) {
         pass_warnings(s);

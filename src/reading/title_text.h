@@ -7,9 +7,9 @@
 #include <string_view>
 
 struct title_text {
-    std::string utf8;      // the text after the mark, as UTF-8
-    int64_t mark = 0;      // bytes of the mark: 0, 2 (UTF-16BE) or 3 (UTF-8)
-    int64_t unit = 1;      // decoded bytes per ASCII character: 2 for UTF-16BE
+    std::string utf8;  // the text after the mark, as UTF-8
+    int64_t mark = 0;  // bytes of the mark: 0, 2 (UTF-16BE) or 3 (UTF-8)
+    int64_t unit = 1;  // decoded bytes per ASCII character: 2 for UTF-16BE
 };
 
 // The text that `decoded` (a string's bytes) stands for. Bytes that the
