@@ -203,6 +203,8 @@ TEST(e2e_command_line, argument_cases) {
          "sub/out.pdf",
          all_numbered},
         {"-l", {"-l", "doc.pdf"}, 0, listing, "", case_files, "", ""},
+        {"--list of two files", {"-l", "doc.pdf", "two.pdf"}, 0,
+         "doc.pdf:\n" + listing + "two.pdf:\n" + listing, "", case_files, "", ""},
         {"--list with -s and -a",
          {"--list", "-s", "1", "-a", "2", "doc.pdf"},
          0,
@@ -269,6 +271,8 @@ TEST(e2e_command_line, argument_cases) {
          with({"doc.num.pdf"}),
          "",
          ""},
+        {"the output a directory", {"-o", "sub", "doc.pdf"}, 1, "",
+         "number-bookmarks: doc.pdf: cannot create sub: Is a directory\n", case_files, "", ""},
         {"the output is the input",
          {"-o", "doc.pdf", "doc.pdf"},
          1,
@@ -497,6 +501,12 @@ std::string escaped_literal(const std::string& text) {
     }
     return out + ")";
 }
+// UTF-16BE units written as raw bytes after a raw mark, as many writers store them.
+std::string raw_utf16_literal(const std::string& text) {
+    std::string out = "(\xFE\xFF";
+    for (char c : text) out += std::string(1, '\0') + c;
+    return out + ")";
+}
 std::string utf16_literal(const std::string& text) {
     std::string out = "(\\376\\377";
     for (char c : text) out += std::string("\\000") + (c == '(' || c == ')' ? "\\" : "") + c;
@@ -510,7 +520,8 @@ TEST(e2e_command_line, numbered_titles_in_every_encoding) {
     };
     const encoding encodings[] = {
         {"PDFDocEncoding", literal}, {"escaped bytes", escaped_literal},  {"hex bytes", pdfdoc_hex},
-        {"UTF-16BE hex", utf16_hex}, {"UTF-16BE literal", utf16_literal}, {"UTF-8", utf8_literal},
+        {"UTF-16BE hex", utf16_hex}, {"UTF-16BE literal", utf16_literal},
+        {"UTF-16BE raw literal", raw_utf16_literal}, {"UTF-8", utf8_literal},
     };
     const std::vector<std::string> numbered = {"1 Intro", "1.1 Aim", "2. Method", "2.1\tData"};
     const std::vector<std::string> plain = {"Intro", "Aim", "Method", "Data"};

@@ -1,5 +1,7 @@
 #include "front/file_run.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -124,8 +126,14 @@ static bool write_plan(file_state* s, const std::string& target, const output_pl
         return false;
     }
     output_file file;
+    errno = 0;
     if (!open_output(target, &file)) {
-        say_error(s, "cannot create " + target + ": " + std::strerror(errno));
+        // An existing target that is no regular file is refused before any call sets errno.
+        struct stat info {};
+        int error = errno;
+        if (error == 0)
+            error = ::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        say_error(s, "cannot create " + target + ": " + std::strerror(error));
         return false;
     }
     std::snprintf(s->hooks.temporary_path, s->hooks.temporary_size, "%s", file.temporary.c_str());
@@ -211,6 +219,8 @@ static bool run_in_place(file_state* s, prepared_job* job) {
     if (refuse_numbered(s, job->numbers)) return true;
     if (options.list) {
         pass_warnings(s);
+        // Several listings are told apart by their files' names.
+        if (options.files.size() > 1) s->report.out += s->name + ":\n";
         s->report.out += list_outline(job->model, s->image, job->numbers, counts);
         s->report.done = true;
         return true;
