@@ -2,6 +2,7 @@
 // stderr, a status and the files left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -597,6 +598,34 @@ TEST(e2e_command_line, a_year_or_a_letter_alone_is_not_a_number) {
         command_run again = run_with_args(dir, {"--renumber", "-o", "r.pdf", "doc.pdf"});
         EXPECT_EQ(again.status, 0) << again.err;
         if (qpdf_available()) EXPECT_EQ(titles_of(dir + "/r.pdf"), r.renumbered);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(e2e_command_line, writes_the_dialogues_bytes) {
+    struct row {
+        const char* answers;
+        std::vector<std::string> args;
+    };
+    const row rows[] = {
+        {"n\n0\n0\n", {"doc.pdf"}},
+        {"y\n1\n3\n", {"-c", "-s", "1", "-a", "3", "doc.pdf"}},
+        {"n\n2\n1\n", {"--skip=2", "--annexes-after=1", "doc.pdf"}},
+    };
+    outline_fixture_options linearized;
+    linearized.file.linearized = true;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.answers);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/doc.pdf", build_outline_pdf(report_outline, linearized));
+        ASSERT_EQ(run_tool(dir, std::string("doc.pdf\n") + r.answers).status, 0);
+        std::string by_dialogue = read_file(dir + "/doc.num.pdf");
+        ::unlink((dir + "/doc.num.pdf").c_str());
+        ASSERT_EQ(run_with_args(dir, r.args).status, 0);
+        EXPECT_EQ(read_file(dir + "/doc.num.pdf"), by_dialogue);
     }
 }
 
