@@ -75,13 +75,11 @@ static std::string failure_reason(run_status status, const std::string& log) {
         case run_status::input_error: {
             std::string errno_text = last_line_after(log, "Error opening file ");
             size_t at = errno_text.rfind("errno=");
+            if (at == std::string::npos) return "cannot be read in full";
             int number = 0;
-            const char* digits = errno_text.c_str() + at + 6;
-            if (at != std::string::npos &&
-                std::from_chars(digits, errno_text.c_str() + errno_text.size(), number).ec ==
-                    std::errc())
-                return std::strerror(number);
-            return "cannot be read in full";
+            const char* end = errno_text.c_str() + errno_text.size();
+            auto parsed = std::from_chars(errno_text.c_str() + at + 6, end, number);
+            return parsed.ec == std::errc() ? std::strerror(number) : "cannot be opened";
         }
         case run_status::no_bookmarks:
             return "no bookmarks found";
@@ -136,7 +134,9 @@ static bool write_plan(file_state* s, const std::string& target, const output_pl
         say_error(s, "cannot create " + target + ": " + std::strerror(error));
         return false;
     }
-    std::snprintf(s->hooks.temporary_path, s->hooks.temporary_size, "%s", file.temporary.c_str());
+    if (s->hooks.temporary_path)
+        std::snprintf(s->hooks.temporary_path, s->hooks.temporary_size, "%s",
+                      file.temporary.c_str());
     bool written = write_output(&file, plan, s->image);
     int error = errno;
     written = written && !is_same_file(target, image.device, image.inode);
@@ -146,7 +146,7 @@ static bool write_plan(file_state* s, const std::string& target, const output_pl
     }
     if (!written) say_error(s, "cannot write " + target + ": " + std::strerror(error));
     discard_output(&file);
-    s->hooks.temporary_path[0] = '\0';
+    if (s->hooks.temporary_path) s->hooks.temporary_path[0] = '\0';
     return written;
 }
 
