@@ -12,7 +12,6 @@
 #include "front/output_name.h"
 #include "front/update_path.h"
 #include "numbering/numbered_titles.h"
-#include "numbering/open_states.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
 
@@ -47,6 +46,7 @@ numbering_rules rules_for(const command_options& options) {
     rules.unnumbered = options.unnumbered;
     rules.renumber = options.renumber;
     rules.count_old_numbers = !options.force && !options.renumber;
+    rules.open_level = options.open_level;
     return rules;
 }
 
@@ -174,13 +174,13 @@ static bool refuse_numbered(file_state* s, const numbering& numbers) {
 
 // The counts the items will carry: their own, or those of --open-level,
 // which then replace the records' so that the section writer writes them.
-static std::vector<int64_t> set_counts(const command_options& options, prepared_job* job) {
-    std::vector<int64_t> counts;
-    if (options.open_level < 0) {
+static std::vector<int64_t> set_counts(prepared_job* job) {
+    if (job->numbers.counts.empty()) {
+        std::vector<int64_t> counts;
         for (const outline_item& item : job->model.items) counts.push_back(item.count);
         return counts;
     }
-    counts = counts_for_open_level(job->model, options.open_level);
+    const std::vector<int64_t>& counts = job->numbers.counts;
     for (size_t i = 0; i < counts.size(); ++i)
         if (job->numbers.reached[i]) job->outline.records[i].count = counts[i];
     return counts;
@@ -215,7 +215,7 @@ static bool run_in_place(file_state* s, prepared_job* job) {
         say_error(s, failure_reason(status, s->log.text));
         return true;
     }
-    std::vector<int64_t> counts = set_counts(options, job);
+    std::vector<int64_t> counts = set_counts(job);
     if (refuse_numbered(s, job->numbers)) return true;
     if (options.list) {
         pass_warnings(s);

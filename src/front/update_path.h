@@ -16,7 +16,8 @@ struct update_outcome {
     int64_t numbered = 0;  // titles given a number
 };
 
-// Numbers the outline of `image` by an update appended to it.
+// Numbers the outline of `image` by an update appended to it, by `rules`
+// (every scheme of the command line is in them).
 update_outcome number_by_update(std::string_view image, bool close_all,
                                 const numbering_rules& rules);
 

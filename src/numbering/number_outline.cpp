@@ -1,6 +1,7 @@
 #include "numbering/number_outline.h"
 
 #include "numbering/numbered_titles.h"
+#include "numbering/open_states.h"
 #include "numbering/title_patterns.h"
 
 // A prefix kept as its components: the text is made only for the bookmarks
@@ -117,6 +118,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
     result->number.assign(size, std::string());
     result->reached.assign(size, false);
     result->drop.clear();
+    result->counts.clear();
     result->numbered = 0;
     result->looking_numbered = 0;
     result->reached[0] = true;  // the root is never numbered
@@ -131,6 +133,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
         return run_status::refused;
     }
     number_tree(model, rules, left_out, result);
+    if (rules.open_level >= 0) result->counts = counts_for_open_level(model, rules.open_level);
     if (!rules.renumber && !rules.count_old_numbers) return run_status::ok;
     number_forms forms;
     forms.letter_runs = rules.letters_past_z && rules.last_decimal >= 0;

@@ -1,5 +1,6 @@
 // Section numbers for the outline: 1, 1.2, 1.2.3, and after the top-level
-// number `last_decimal` the annex letters A, A.1, B ... up to Y.
+// number `last_decimal` the annex letters A, A.1, B ... up to Y (or on past
+// Z, with the command line's further schemes).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,9 @@ struct numbering_rules {
     bool renumber = false;
     // Count the numbered titles that already begin with such a number.
     bool count_old_numbers = false;
+    // Levels 1 to open_level open, deeper ones closed (see `counts`); -1
+    // keeps each item's state.
+    int32_t open_level = -1;
 };
 
 struct numbering {
@@ -44,6 +48,9 @@ struct numbering {
     std::vector<int64_t> drop;
     int64_t numbered = 0;           // titles given a number
     int64_t looking_numbered = 0;   // of those, the ones that began with one already
+    // By item index, with rules.open_level: the /Count each item then
+    // carries, the root's included. Empty when states are kept.
+    std::vector<int64_t> counts;
 };
 
 // Numbers the tree that starts at the root's first child, in depth-first
