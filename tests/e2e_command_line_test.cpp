@@ -630,3 +630,24 @@ TEST(e2e_command_line, writes_the_dialogues_bytes) {
 }
 
 }  // namespace
+
+#ifndef NB_SANITIZE
+namespace {
+
+// Memory that cannot be had ends the run at once, with status 1 and a line
+// that names the file.
+TEST(e2e_command_line, memory_exhaustion_names_the_file) {
+    std::string dir = make_temp_dir();
+    std::string output;
+    ASSERT_EQ(run_command("truncate -s 300M " + shell_quoted(dir + "/big.pdf"), &output), 0);
+    write_file(dir + "/doc.pdf", build_outline_pdf(report_outline));
+    int status = run_command("cd " + shell_quoted(dir) + " && ulimit -v 120000; " +
+                                 shell_quoted(NB_BINARY) + " -q doc.pdf big.pdf",
+                             &output);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "number-bookmarks: big.pdf: out of memory\n");
+    EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"big.pdf", "doc.num.pdf", "doc.pdf"}));
+}
+
+}  // namespace
+#endif
