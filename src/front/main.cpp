@@ -1,5 +1,6 @@
-// number-bookmarks: asks for a PDF file and three settings, and writes a copy
-// whose bookmark titles begin with their section numbers.
+// number-bookmarks: asks for a PDF file and three settings (or takes files and
+// options as arguments), and writes a copy whose bookmark titles begin with
+// their section numbers.
 #include <signal.h>
 #include <unistd.h>
 
