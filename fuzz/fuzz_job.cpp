@@ -60,7 +60,7 @@ static void check_titles(std::string_view in, const prepared_job& before, std::s
         }
         // Objects the tree does not reach are copied as they stand, counts included.
         if (!before.numbers.reached[i] || !ra.dictionary) continue;
-        if (written_count(before.numbers, a) != b.count) fail("count not written as asked");
+        if (written_count(before.numbers, i, a) != b.count) fail("count not written as asked");
         if (i == 0) continue;
         const std::string& number = before.numbers.number[i];
         if (a.title == title_form::none) {

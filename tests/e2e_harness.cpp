@@ -75,6 +75,23 @@ tool_run run_tool(const std::string& dir, const std::string& answers, const std:
     return run;
 }
 
+command_run run_with_args(const std::string& dir, const std::vector<std::string>& args) {
+    std::string base = dir + "/../" + dir.substr(dir.rfind('/') + 1);
+    std::string out_path = base + ".stdout";
+    std::string err_path = base + ".stderr";
+    std::string command = "cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY);
+    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    command += " < /dev/null > " + shell_quoted(out_path) + " 2> " + shell_quoted(err_path);
+    int status = std::system(("sh -c " + shell_quoted(command)).c_str());
+    command_run run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    ::unlink(out_path.c_str());
+    ::unlink(err_path.c_str());
+    return run;
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

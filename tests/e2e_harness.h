@@ -10,6 +10,15 @@ struct tool_run {
     std::string stdout_text;
 };
 
+struct command_run {
+    int status = -1;  // as a shell sees it
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs the tool in `dir` with these arguments and nothing on stdin.
+command_run run_with_args(const std::string& dir, const std::vector<std::string>& args);
+
 // A new empty directory under the system's temporary directory.
 std::string make_temp_dir();
 

@@ -42,7 +42,10 @@ std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_d
     list.items[0].first_child = first;
     numbering result;
     message_log log;
-    EXPECT_EQ(number_outline(list, {skip, last_decimal}, &result, &log), run_status::ok);
+    numbering_rules rules;
+    rules.skip_count = skip;
+    rules.last_decimal = last_decimal;
+    EXPECT_EQ(number_outline(list, rules, &result, &log), run_status::ok);
     std::string out;
     for (size_t i = 1; i < names.size(); ++i) {
         if (i > 1) out += ", ";
@@ -135,7 +138,9 @@ TEST(number_outline, cycles_shared_children_and_deep_chains) {
     const int depth = 200000;
     chain.items.resize(depth + 1);
     for (int i = 0; i < depth; ++i) chain.items[static_cast<size_t>(i)].first_child = i + 1;
-    ASSERT_EQ(number_outline(chain, {depth, 9999}, &result, &log), run_status::ok);
+    numbering_rules skip_all;
+    skip_all.skip_count = depth;
+    ASSERT_EQ(number_outline(chain, skip_all, &result, &log), run_status::ok);
     EXPECT_TRUE(result.number[depth].empty());
     EXPECT_TRUE(result.reached[depth]);
 }

@@ -148,6 +148,29 @@ struct json_reader {
     }
 };
 
+const json* field(const json& value, const std::string& key) {
+    auto found = value.fields.find(key);
+    return found == value.fields.end() ? nullptr : &found->second;
+}
+
+// The /Count of the object `ref` ("5 0 R") among qpdf's objects.
+std::string count_of(const json& objects, const std::string& ref) {
+    const json* object = field(objects, "obj:" + ref);
+    const json* value = object ? field(*object, "value") : nullptr;
+    const json* count = value ? field(*value, "/Count") : nullptr;
+    return count ? count->text : "0";
+}
+
+void take_counts(const json& list, const json& objects, std::string* out) {
+    for (const json& entry : list.items) {
+        const json* title = field(entry, "title");
+        const json* object = field(entry, "object");
+        *out += "; " + (title ? title->text : "") + "=" + (object ? count_of(objects, object->text) : "?");
+        const json* kids = field(entry, "kids");
+        if (kids) take_counts(*kids, objects, out);
+    }
+}
+
 void take_items(const json& list, std::vector<outline_item>* items) {
     for (const json& entry : list.items) {
         outline_item item;
@@ -190,5 +213,28 @@ std::string outline_summary(const std::vector<outline_item>& items) {
             out += items[i].open ? "]" : "}";
         }
     }
+    return out;
+}
+
+std::string outline_counts(const std::string& path) {
+    std::string output;
+    int status = run_command("qpdf --json --json-key=outlines --json-key=qpdf " + shell_quoted(path) +
+                                 " 2>/dev/null",
+                             &output);
+    if (status != 0 && status != 3) return "";
+    json_reader reader{output};
+    json root = reader.value();
+    const json* outlines = field(root, "outlines");
+    const json* qpdf = field(root, "qpdf");
+    if (!outlines || !qpdf || qpdf->items.size() < 2) return "";
+    const json& objects = qpdf->items[1];
+    const json* trailer = field(objects, "trailer");
+    const json* trailer_value = trailer ? field(*trailer, "value") : nullptr;
+    const json* catalog_ref = trailer_value ? field(*trailer_value, "/Root") : nullptr;
+    const json* catalog = catalog_ref ? field(objects, "obj:" + catalog_ref->text) : nullptr;
+    const json* catalog_value = catalog ? field(*catalog, "value") : nullptr;
+    const json* outline_ref = catalog_value ? field(*catalog_value, "/Outlines") : nullptr;
+    std::string out = "root=" + (outline_ref ? count_of(objects, outline_ref->text) : "?");
+    take_counts(*outlines, objects, &out);
     return out;
 }

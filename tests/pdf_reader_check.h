@@ -26,3 +26,8 @@ bool read_outline(const std::string& path, std::vector<outline_item>* items);
 // A compact text of the tree: titles joined by "; ", kids in [ ] when open
 // and in { } when closed. Leaves without a destination are marked "!".
 std::string outline_summary(const std::vector<outline_item>& items);
+
+// The /Count of every outline item as qpdf reads them, as "title=count"
+// joined by "; " in tree order, the root's first as "root=count"; an absent
+// /Count reads as 0. Empty when qpdf fails.
+std::string outline_counts(const std::string& path);

@@ -5,8 +5,7 @@
 #include "reading/refusals.h"
 #include "reading/scan_document.h"
 
-run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
-                       message_log* log) {
+run_status read_job_outline(std::string_view image, prepared_job* job, message_log* log) {
     log_message(log, "Parsing input file\n");
     run_status status = scan_document(image, &job->map, &job->outline, log);
     if (status != run_status::ok) return status;
@@ -18,6 +17,13 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
+    return run_status::ok;
+}
+
+run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
+                       message_log* log) {
+    run_status status = read_job_outline(image, job, log);
+    if (status != run_status::ok) return status;
     numbering_rules rules;
     rules.skip_count = settings.skip_count;
     rules.last_decimal = settings.last_decimal;
@@ -27,7 +33,6 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
     log_message(log, "New bookmark tree built succesfully\n");
     return run_status::ok;
 }
-
 run_status assemble_job(std::string_view image, prepared_job* job, output_plan* plan,
                         message_log* log) {
     log_message(log, "Updating bookmark image\n");

@@ -20,6 +20,10 @@ struct prepared_job {
     numbering numbers;
 };
 
+// Reads the outline into job->outline, refusing what the in-place rewrite
+// cannot take, without numbering it.
+run_status read_job_outline(std::string_view image, prepared_job* job, message_log* log);
+
 // Reads the outline and numbers it: everything up to the point where the
 // output file is opened.
 run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,

@@ -1,5 +1,6 @@
-// number-bookmarks: asks for a PDF file and three settings, and writes a copy
-// whose bookmark titles begin with their section numbers.
+// number-bookmarks: asks for a PDF file and three settings (or takes files and
+// options as arguments), and writes a copy whose bookmark titles begin with
+// their section numbers.
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,8 +9,11 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "front/command_line.h"
 #include "front/dialogue.h"
+#include "front/file_run.h"
 #include "front/job.h"
 #include "front/output_name.h"
 #include "output/output_file.h"
@@ -19,6 +23,8 @@ namespace {
 // What the out-of-memory and signal handlers need; main sets them as the run
 // goes on. Nothing else in the tool keeps state outside its arguments.
 const char* oom_message = "Error allocation input_pdf_buffer\n";
+int oom_fd = STDOUT_FILENO;  // the command line tells of it on standard error
+char oom_text[4200] = "";
 char temporary_path[4096] = "";
 }  // namespace
 
@@ -28,7 +34,7 @@ static void drop_temporary() {
 
 static void on_out_of_memory() {
     std::fflush(stdout);
-    ssize_t ignored = ::write(STDOUT_FILENO, oom_message, std::strlen(oom_message));
+    ssize_t ignored = ::write(oom_fd, oom_message, std::strlen(oom_message));
     (void)ignored;
     drop_temporary();
     ::_exit(1);
@@ -114,8 +120,50 @@ static run_status run(message_log* log) {
     return status;
 }
 
-int main() {
+static void say_error(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The command line: every file tried in turn. 0 when each was numbered (or
+// listed), 1 when any was not, 2 for a usage error; never 255, which would
+// stop xargs.
+static int run_command_line(int argc, char** argv) {
+    command_options options;
+    std::string error;
+    if (!parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+        say_error("number-bookmarks: " + error + "\n" +
+                  "Try 'number-bookmarks --help' for more information.\n");
+        return 2;
+    }
+    if (options.help || options.version) {
+        say(options.help ? help_text() : version_text());
+        return 0;
+    }
+    oom_fd = STDERR_FILENO;
+    file_hooks hooks;
+    hooks.temporary_path = temporary_path;
+    hooks.temporary_size = sizeof temporary_path;
+    bool all_done = true;
+    for (const std::string& name : options.files) {
+        std::snprintf(oom_text, sizeof oom_text, "number-bookmarks: %s: out of memory\n",
+                      name.c_str());
+        oom_message = oom_text;
+        file_report report = run_file(options, name, hooks);
+        say(report.out);
+        say_error(report.err);
+        all_done = all_done && report.done;
+    }
+    return all_done ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
     install_handlers();
+    if (argc > 1) {
+        int status = run_command_line(argc, argv);
+        std::fflush(stdout);
+        ::_exit(status);
+    }
     message_log log;
     log.echo = stdout;
     int status = exit_status(run(&log));

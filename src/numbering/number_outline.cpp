@@ -1,5 +1,9 @@
 #include "numbering/number_outline.h"
 
+#include "numbering/numbered_titles.h"
+#include "numbering/open_states.h"
+#include "numbering/title_patterns.h"
+
 // A prefix kept as its components: the text is made only for the bookmarks
 // that are numbered, so a deep chain of skipped ones costs no long strings.
 namespace {
@@ -9,63 +13,79 @@ struct prefix {
 };
 }  // namespace
 
-static std::string prefix_text(const prefix& p) {
-    std::string text =
-        p.letter ? std::string(1, static_cast<char>('A' + p.parts[0])) : std::to_string(p.parts[0]);
+// Annex letters as spreadsheet columns name them: A to Z, then AA, AB ...
+static std::string letters_of(int64_t index) {
+    std::string reversed;
+    for (int64_t n = index + 1; n > 0; n = (n - 1) / 26)
+        reversed += static_cast<char>('A' + (n - 1) % 26);
+    return std::string(reversed.rbegin(), reversed.rend());
+}
+
+static std::string prefix_text(const prefix& p, const numbering_rules& rules) {
+    std::string text;
+    if (!p.letter) {
+        text = std::to_string(p.parts[0]);
+    } else if (p.parts.size() == 1 && !rules.annex_word.empty()) {
+        text = rules.annex_word + " " + letters_of(p.parts[0]);
+    } else {
+        text = letters_of(p.parts[0]);
+    }
     for (size_t i = 1; i < p.parts.size(); ++i) {
         text += '.';
         text += std::to_string(p.parts[i]);
     }
+    if (rules.final_dot) text += '.';
     return text;
 }
 
-static bool is_z(const prefix& p) { return p.letter && p.parts[0] == 25; }
+// The dialogue's letters stop before Z: that bookmark and the ones after it
+// keep their titles.
+static bool is_z(const prefix& p, const numbering_rules& rules) {
+    return p.letter && p.parts[0] == 25 && !rules.letters_past_z;
+}
 
 // The prefix of the next sibling of a bookmark numbered `p`, once the walk
 // has counted `visit_count` bookmarks.
-static void advance_sibling(prefix* p, int64_t visit_count, int32_t skip_count,
-                            int32_t last_decimal) {
+static void advance_sibling(prefix* p, int64_t visit_count, const numbering_rules& rules) {
     if (p->parts.size() > 1) {
         ++p->parts.back();
-    } else if (visit_count <= skip_count) {
+    } else if (visit_count <= rules.skip_count) {
         // still among the skipped bookmarks: the prefix waits
-    } else if (!p->letter && p->parts[0] == last_decimal) {
+    } else if (!p->letter && p->parts[0] == rules.last_decimal) {
         p->letter = true;
         p->parts[0] = 0;
     } else if (p->letter) {
-        if (!is_z(*p)) ++p->parts[0];
+        if (!is_z(*p, rules)) ++p->parts[0];
     } else {
         ++p->parts[0];
     }
 }
 
-run_status number_outline(const outline_model& model, const numbering_rules& rules,
-                          numbering* result, message_log* log) {
-    const int32_t skip_count = rules.skip_count;
-    const int32_t last_decimal = rules.last_decimal;
-    size_t size = model.items.size();
-    result->number.assign(size, std::string());
-    result->reached.assign(size, false);
-    result->reached[0] = true;  // the root is never numbered
-    result->close_all = rules.close_all;
+// The walk that gives the numbers; `left_out` by item index.
+static void number_tree(const outline_model& model, const numbering_rules& rules,
+                        const std::vector<bool>& left_out, numbering* result) {
     int32_t current = model.items[0].first_child;
-    if (current < 0) {
-        log_message(log, "index builder called with null pointer! ptr=%d prefix=%s\n", 0, "1");
-        return run_status::no_first_item;
-    }
     prefix p;
-    p.parts.push_back(1);
+    p.parts.push_back(rules.start);
     std::vector<int32_t> parents;
     int64_t visit_count = 0;
-    auto usable = [&](int32_t index) {
-        return index >= 0 && !result->reached[static_cast<size_t>(index)];
-    };
+    // The depth of the item, on the walk's path, that is passed over with the
+    // items below it; -1 when there is none.
+    int64_t silent_from = -1;
+    auto usable = [&](int32_t index) { return index >= 0 && !result->reached[index]; };
     for (;;) {
-        result->reached[static_cast<size_t>(current)] = true;
-        if (visit_count >= skip_count && !is_z(p))
-            result->number[static_cast<size_t>(current)] = prefix_text(p);
-        ++visit_count;
-        int32_t child = model.items[static_cast<size_t>(current)].first_child;
+        result->reached[current] = true;
+        auto depth = static_cast<int64_t>(parents.size());
+        if (silent_from < 0 && left_out[static_cast<size_t>(current)]) silent_from = depth;
+        bool counted = silent_from < 0 && (rules.depth == 0 || depth < rules.depth);
+        if (counted) {
+            if (visit_count >= rules.skip_count && !is_z(p, rules)) {
+                result->number[current] = prefix_text(p, rules);
+                ++result->numbered;
+            }
+            ++visit_count;
+        }
+        int32_t child = model.items[current].first_child;
         if (usable(child)) {
             parents.push_back(current);
             p.parts.push_back(1);
@@ -74,16 +94,52 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
         }
         // Climb until a bookmark with an unvisited next sibling.
         for (;;) {
-            int32_t sibling = model.items[static_cast<size_t>(current)].next_sibling;
+            int32_t sibling = model.items[current].next_sibling;
+            depth = static_cast<int64_t>(parents.size());
+            bool passed_over = silent_from == depth;
+            if (passed_over) silent_from = -1;
             if (usable(sibling)) {
-                advance_sibling(&p, visit_count, skip_count, last_decimal);
+                // A bookmark passed over leaves its number to the next one.
+                if (!passed_over) advance_sibling(&p, visit_count, rules);
                 current = sibling;
                 break;
             }
-            if (parents.empty()) return run_status::ok;
+            if (parents.empty()) return;
             current = parents.back();
             parents.pop_back();
             p.parts.pop_back();
         }
     }
+}
+
+run_status number_outline(const outline_model& model, const numbering_rules& rules,
+                          numbering* result, message_log* log, std::string_view image) {
+    size_t size = model.items.size();
+    result->number.assign(size, std::string());
+    result->reached.assign(size, false);
+    result->drop.clear();
+    result->counts.clear();
+    result->numbered = 0;
+    result->looking_numbered = 0;
+    result->reached[0] = true;  // the root is never numbered
+    result->close_all = rules.close_all;
+    if (model.items[0].first_child < 0) {
+        log_message(log, "index builder called with null pointer! ptr=%d prefix=%s\n", 0, "1");
+        return run_status::no_first_item;
+    }
+    bool compiled = true;
+    std::vector<bool> left_out = match_titles(model, image, rules.unnumbered, &compiled);
+    if (!compiled) {
+        log_message(log, "Error - a pattern of titles to leave unnumbered does not compile\n");
+        return run_status::refused;
+    }
+    number_tree(model, rules, left_out, result);
+    if (rules.open_level >= 0) result->counts = counts_for_open_level(model, rules.open_level);
+    if (!rules.renumber && !rules.count_old_numbers) return run_status::ok;
+    number_forms forms;
+    forms.letter_runs = rules.letters_past_z && rules.last_decimal >= 0;
+    forms.annex_word = rules.annex_word;
+    old_numbers counts = find_old_numbers(model, image, forms, rules.renumber, result);
+    result->looking_numbered = counts.looking_numbered;
+    return run_status::ok;
 }

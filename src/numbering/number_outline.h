@@ -1,9 +1,11 @@
 // Section numbers for the outline: 1, 1.2, 1.2.3, and after the top-level
-// number `last_decimal` the annex letters A, A.1, B ... up to Y.
+// number `last_decimal` the annex letters A, A.1, B ... up to Y (or on past
+// Z, with the command line's further schemes).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reading/message_log.h"
@@ -19,6 +21,24 @@ struct numbering_rules {
     int32_t skip_count = 0;  // leading bookmarks, in tree order, left unnumbered
     int32_t last_decimal = no_annexes_last_decimal;  // the top-level bookmark after this one is "A"
     bool close_all = false;                          // every bookmark is written closed
+    // The command line's further schemes; the defaults are the dialogue's.
+    bool letters_past_z = false;  // annexes go on AA, AB ... rather than stopping before Z
+    int32_t depth = 0;            // only levels 1 to depth take numbers; 0: every level
+    int64_t start = 1;            // the first top-level number
+    bool final_dot = false;       // "1.2." rather than "1.2"
+    std::string annex_word;       // top-level annexes read "WORD A"
+    // An item whose trimmed title matches one of these (RE2 syntax, whole
+    // title, any case) is passed over with the items below it: they take no
+    // number and are not counted, by the skip or by their siblings.
+    std::vector<std::string> unnumbered;
+    // Each title that is numbered first loses a number of the form written
+    // at its depth that it already begins with (see numbered_titles.h).
+    bool renumber = false;
+    // Count the numbered titles that already begin with such a number.
+    bool count_old_numbers = false;
+    // Levels 1 to open_level open, deeper ones closed (see `counts`); -1
+    // keeps each item's state.
+    int32_t open_level = -1;
 };
 
 struct numbering {
@@ -28,17 +48,30 @@ struct numbering {
     // By item index: true for the items the tree reaches from the root.
     std::vector<bool> reached;
     bool close_all = false;  // as the rules said
+    // By item index: how many bytes of the title's decoded text, after its
+    // byte-order mark, give way to the number (an old number being
+    // replaced). Empty, or 0, when none do.
+    std::vector<int64_t> drop;
+    int64_t numbered = 0;           // titles given a number
+    int64_t looking_numbered = 0;   // of those, the ones that began with one already
+    // By item index, with rules.open_level: the /Count each item then
+    // carries, the root's included. Empty when states are kept.
+    std::vector<int64_t> counts;
 };
 
-// The /Count a writer gives `item`: its count as read, negated when every
-// bookmark is to be closed and it was open.
-inline int64_t written_count(const numbering& numbers, const outline_item& item) {
+// The /Count a writer gives item `index`: that of --open-level when it
+// chose one; else its count as read, negated when every bookmark is to be
+// closed and it was open.
+inline int64_t written_count(const numbering& numbers, size_t index, const outline_item& item) {
+    if (index < numbers.counts.size()) return numbers.counts[index];
     return numbers.close_all && item.count > 0 ? -item.count : item.count;
 }
 
 // Numbers the tree that starts at the root's first child, in depth-first
 // order; the first `skip_count` bookmarks keep their titles. An item reached
 // twice (a cycle, a shared child) is numbered once. Returns no_first_item,
-// after its message, when the root has no first child.
+// after its message, when the root has no first child. `image` is the file
+// the model was read from, where titles held in it are matched against
+// rules.unnumbered.
 run_status number_outline(const outline_model& model, const numbering_rules& rules,
-                          numbering* result, message_log* log);
+                          numbering* result, message_log* log, std::string_view image = {});

@@ -28,11 +28,42 @@ static void put_count(std::string* out, int64_t count) {
     *out += " \r";
 }
 
+// The string body, in the same form, of the title `raw` without the `drop`
+// bytes that follow its byte-order mark (an old number). A literal string is
+// written again with ( ) \\ and every byte outside printable ASCII escaped.
+static std::string body_without(bool hex, std::string_view raw, int64_t drop) {
+    std::string bytes = decode_string(hex ? string_form::hex : string_form::literal, raw);
+    size_t mark = is_utf16(bytes) ? 2 : bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    bytes.erase(mark, static_cast<size_t>(drop));
+    const char* digits = "0123456789ABCDEF";
+    std::string body;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (hex) {
+            body += digits[b >> 4];
+            body += digits[b & 15];
+        } else if (b < 0x20 || b > 0x7E || c == '(' || c == ')' || c == '\\') {
+            body += '\\';
+            body += static_cast<char>('0' + (b >> 6));
+            body += static_cast<char>('0' + ((b >> 3) & 7));
+            body += static_cast<char>('0' + (b & 7));
+        } else {
+            body += c;
+        }
+    }
+    return body;
+}
+
 // "/Title (...)\r" in the title's own form, the number and a space in front.
 static void put_title(std::string* out, std::string_view image, const outline_item& item,
-                      const std::string& number) {
+                      const std::string& number, int64_t drop) {
     bool hex = item.title == title_form::hex;
     std::string_view raw = span_text(image, item.title_raw);
+    std::string rest;
+    if (!number.empty() && drop > 0) {
+        rest = body_without(hex, raw, drop);
+        raw = rest;
+    }
     *out += hex ? "/Title <" : "/Title (";
     if (number.empty()) {
         *out += raw;
@@ -93,10 +124,10 @@ static void put_root(std::string* out, std::string_view image, const inplace_out
 }
 
 static void put_item(std::string* out, std::string_view image, const inplace_outline& outline,
-                     const object_parts& parts, const std::string& number) {
+                     const object_parts& parts, const std::string& number, int64_t drop) {
     const outline_record& record = parts.record;
     put_header(out, parts.item);
-    if (parts.item.title != title_form::other) put_title(out, image, parts.item, number);
+    if (parts.item.title != title_form::other) put_title(out, image, parts.item, number, drop);
     if (record.dest.end > record.dest.start) {
         *out += "/Dest ";
         *out += span_text(image, record.dest);
@@ -124,13 +155,14 @@ void write_section(std::string_view image, const document_map& map, const inplac
         // What lies between objects (line ends, comments) stays as it was.
         out += span_text(image, {cursor, record.object.start});
         section->bookmark_offsets[item.object_number] = static_cast<int64_t>(out.size());
-        object_parts parts{item, record, written_count(numbers, item)};
+        object_parts parts{item, record, written_count(numbers, i, item)};
         if (!numbers.reached[i] || !record.dictionary) {
             out += span_text(image, record.object);
         } else if (i == 0) {
             put_root(&out, image, outline, parts);
         } else {
-            put_item(&out, image, outline, parts, numbers.number[i]);
+            int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+            put_item(&out, image, outline, parts, numbers.number[i], drop);
         }
         cursor = record.object.end;
     }

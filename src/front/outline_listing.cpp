@@ -1,0 +1,47 @@
+#include "front/outline_listing.h"
+
+#include "reading/title_text.h"
+
+std::string numbered_title(const outline_model& model, std::string_view image,
+                           const numbering& numbers, size_t item) {
+    title_text text = decode_title_text(title_bytes(model, image, model.items[item]));
+    std::string title = text.utf8;
+    if (item < numbers.drop.size() && numbers.drop[item] > 0)
+        title.erase(0, static_cast<size_t>(numbers.drop[item] / text.unit));
+    if (!numbers.number[item].empty()) title = numbers.number[item] + " " + title;
+    for (char& c : title)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return title;
+}
+
+static void list_line(std::string* out, size_t level, int64_t count, bool has_children,
+                      const std::string& title) {
+    out->append(2 * (level - 1), ' ');
+    *out += !has_children ? "  " : count < 0 ? "+ " : "- ";
+    *out += title;
+    *out += '\n';
+}
+
+std::string list_outline(const outline_model& model, std::string_view image,
+                         const numbering& numbers, const std::vector<int64_t>& counts) {
+    std::string out;
+    std::vector<bool> seen(model.items.size(), false);
+    // The path from the top: each entry the next item to list at that level.
+    std::vector<int32_t> path = {model.items[0].first_child};
+    while (!path.empty()) {
+        int32_t current = path.back();
+        if (current < 0 || seen[static_cast<size_t>(current)]) {
+            path.pop_back();
+            continue;
+        }
+        auto index = static_cast<size_t>(current);
+        seen[index] = true;
+        const outline_item& item = model.items[index];
+        bool has_children = item.first_child >= 0;
+        list_line(&out, path.size(), counts[index], has_children,
+                  numbered_title(model, image, numbers, index));
+        path.back() = item.next_sibling;
+        path.push_back(item.first_child);
+    }
+    return out;
+}

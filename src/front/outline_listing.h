@@ -1,0 +1,21 @@
+// The outline as it would be numbered, as text for a person to read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numbering/number_outline.h"
+#include "reading/outline_model.h"
+
+// One line a bookmark in tree order: two spaces of indent a level below the
+// top, "+ " for a closed item with children, "- " for an open one, two
+// spaces for one without, then the title as UTF-8 (line breaks and tabs as
+// spaces). `counts` by item index is each item's /Count as it would be
+// written.
+std::string list_outline(const outline_model& model, std::string_view image,
+                         const numbering& numbers, const std::vector<int64_t>& counts);
+
+// The title of `item` as it would be written, as UTF-8.
+std::string numbered_title(const outline_model& model, std::string_view image,
+                           const numbering& numbers, size_t item);

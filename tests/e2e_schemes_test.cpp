@@ -1,0 +1,260 @@
+// The command line's numbering schemes on one tree of front matter, three
+// levels of chapters, annexes and back matter, read back by qpdf.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "e2e_harness.h"
+#include "pdf_builder.h"
+#include "pdf_reader_check.h"
+
+namespace {
+
+const std::vector<fixture_bookmark> thesis = {
+    {lit("Abstract"), {}},
+    {lit("Contents"), {}},
+    {lit("Introduction"),
+     {{lit("Background"), {{lit("History"), {}}, {lit("Scope"), {}}}}, {lit("Aims"), {}}}},
+    {lit("Method"), {{lit("Data"), {}}}},
+    {lit("Results"), {}},
+    {lit("Glossary"), {{lit("Terms"), {}}}},
+    {lit("Symbols"), {}},
+    {lit("References"), {}},
+    {lit("Index"), {}},
+};
+
+std::string titles_of(const std::string& path) {
+    std::vector<outline_item> items;
+    if (!read_outline(path, &items)) return "(unreadable)";
+    return outline_summary(items);
+}
+
+std::vector<std::string> joined(std::vector<std::string> options,
+                                const std::vector<std::string>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+const std::string front = "--unnumbered=abstract|CONTENTS";
+const std::string back = "--unnumbered=references|index";
+
+TEST(e2e_schemes, titles_of_each_option_set_and_renumbering_them_again) {
+    if (!qpdf_available()) GTEST_SKIP() << "qpdf is not installed";
+    struct row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string titles;
+    };
+    const std::string chapters =
+        "1 Introduction [1.1 Background [1.1.1 History; 1.1.2 Scope]; 1.2 Aims]; 2 Method [2.1 "
+        "Data]; "
+        "3 Results";
+    const row rows[] = {
+        {"no scheme",
+         {},
+         "1 Abstract; 2 Contents; 3 Introduction [3.1 Background [3.1.1 History; 3.1.2 Scope]; "
+         "3.2 Aims]; 4 Method [4.1 Data]; 5 Results; 6 Glossary [6.1 Terms]; 7 Symbols; "
+         "8 References; 9 Index"},
+        {"front and back matter",
+         {front, back},
+         "Abstract; Contents; " + chapters +
+             "; 4 Glossary [4.1 Terms]; 5 Symbols; References; Index"},
+        {"annexes",
+         {front, back, "-a", "3"},
+         "Abstract; Contents; " + chapters +
+             "; A Glossary [A.1 Terms]; B Symbols; References; Index"},
+        {"annex word",
+         {front, back, "-a", "3", "--annex-word=Appendix"},
+         "Abstract; Contents; " + chapters +
+             "; Appendix A Glossary [A.1 Terms]; Appendix B Symbols; References; Index"},
+        {"dots",
+         {front, back, "--dot", "-a", "3", "--annex-word", "Annex"},
+         "Abstract; Contents; 1. Introduction [1.1. Background [1.1.1. History; 1.1.2. Scope]; "
+         "1.2. Aims]; 2. Method [2.1. Data]; 3. Results; Annex A. Glossary [A.1. Terms]; "
+         "Annex B. Symbols; References; Index"},
+        {"depth 1",
+         {front, back, "--depth=1"},
+         "Abstract; Contents; 1 Introduction [Background [History; Scope]; Aims]; 2 Method [Data]; "
+         "3 Results; 4 Glossary [Terms]; 5 Symbols; References; Index"},
+        {"depth 2",
+         {front, back, "--depth", "2"},
+         "Abstract; Contents; 1 Introduction [1.1 Background [History; Scope]; 1.2 Aims]; "
+         "2 Method [2.1 Data]; 3 Results; 4 Glossary [4.1 Terms]; 5 Symbols; References; Index"},
+        {"start at 0 with annexes",
+         {front, back, "--start=0", "-a", "2"},
+         "Abstract; Contents; 0 Introduction [0.1 Background [0.1.1 History; 0.1.2 Scope]; "
+         "0.2 Aims]; 1 Method [1.1 Data]; 2 Results; A Glossary [A.1 Terms]; B Symbols; "
+         "References; Index"},
+        {"skip rather than patterns",
+         {"-s", "2"},
+         "Abstract; Contents; " + chapters +
+             "; 4 Glossary [4.1 Terms]; 5 Symbols; 6 References; "
+             "7 Index"},
+        {"skip, back matter and annexes",
+         {"-s", "1", back, "-a", "2"},
+         "Abstract; 1 Contents; 2 Introduction [2.1 Background [2.1.1 History; 2.1.2 Scope]; "
+         "2.2 Aims]; A Method [A.1 Data]; B Results; C Glossary [C.1 Terms]; D Symbols; "
+         "References; Index"},
+        {"a chapter in the middle passed over",
+         {front, back, "--unnumbered=method"},
+         "Abstract; Contents; 1 Introduction [1.1 Background [1.1.1 History; 1.1.2 Scope]; "
+         "1.2 Aims]; Method [Data]; 2 Results; 3 Glossary [3.1 Terms]; 4 Symbols; References; "
+         "Index"},
+        {"closed, with a depth",
+         {"-c", front, back, "--depth=1", "--dot"},
+         "Abstract; Contents; 1. Introduction {Background {History; Scope}; Aims}; 2. Method "
+         "{Data}; "
+         "3. Results; 4. Glossary {Terms}; 5. Symbols; References; Index"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/thesis.pdf", build_outline_pdf(thesis));
+        command_run run = run_with_args(dir, joined(r.options, {"thesis.pdf"}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(titles_of(dir + "/thesis.num.pdf"), r.titles);
+        EXPECT_EQ(qpdf_problems(dir + "/thesis.num.pdf", true),
+                  qpdf_problems(dir + "/thesis.pdf", true));
+        // Numbering the output again with --renumber changes no title.
+        run = run_with_args(dir,
+                            joined(r.options, {"--renumber", "-o", "again.pdf", "thesis.num.pdf"}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(titles_of(dir + "/again.pdf"), r.titles);
+    }
+}
+
+TEST(e2e_schemes, annexes_past_z_take_double_letters) {
+    std::vector<fixture_bookmark> outline;
+    for (int i = 1; i <= 30; ++i) outline.push_back({lit("S" + std::to_string(i)), {}});
+    outline.back().kids.push_back({lit("Last"), {}});
+    std::string dir = make_temp_dir();
+    write_file(dir + "/many.pdf", build_outline_pdf(outline));
+    command_run run = run_with_args(dir, {"-l", "-a", "1", "--dot", "many.pdf"});
+    std::string expected = "  1. S1\n";
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int i = 0; i < 26; ++i)
+        expected += std::string("  ") + letters[i] + ". S" + std::to_string(i + 2) + "\n";
+    expected += "  AA. S28\n  AB. S29\n- AC. S30\n    AC.1. Last\n";
+    EXPECT_EQ(run.out, expected);
+    run = run_with_args(dir, {"-a", "1", "many.pdf"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = run_with_args(dir, {"-a", "1", "--renumber", "-o", "again.pdf", "many.num.pdf"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (!qpdf_available()) return;
+    std::string titles = titles_of(dir + "/again.pdf");
+    EXPECT_EQ(titles, titles_of(dir + "/many.num.pdf"));
+    EXPECT_NE(titles.find("; Z S27; AA S28; AB S29; AC S30 [AC.1 Last]"), std::string::npos)
+        << titles;
+}
+
+TEST(e2e_schemes, open_levels_set_every_count) {
+    struct row {
+        const char* level;
+        std::string counts;
+        std::string listing;
+    };
+    const row rows[] = {
+        {"0",
+         "root=9; Abstract=0; Contents=0; Introduction=-2; Background=-2; History=0; Scope=0; "
+         "Aims=0; Method=-1; Data=0; Results=0; Glossary=-1; Terms=0; Symbols=0; References=0; "
+         "Index=0",
+         "+ Introduction\n  + Background\n"},
+        {"1",
+         "root=13; Abstract=0; Contents=0; Introduction=2; Background=-2; History=0; Scope=0; "
+         "Aims=0; Method=1; Data=0; Results=0; Glossary=1; Terms=0; Symbols=0; References=0; "
+         "Index=0",
+         "- Introduction\n  + Background\n"},
+        {"2",
+         "root=15; Abstract=0; Contents=0; Introduction=4; Background=2; History=0; Scope=0; "
+         "Aims=0; Method=1; Data=0; Results=0; Glossary=1; Terms=0; Symbols=0; References=0; "
+         "Index=0",
+         "- Introduction\n  - Background\n"},
+    };
+    std::vector<fixture_bookmark> closed = thesis;
+    closed[2].open = false;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.level);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/thesis.pdf", build_outline_pdf(closed));
+        // Skipping every bookmark leaves the titles as they are.
+        std::vector<std::string> options = {"-s", "99", std::string("--open-level=") + r.level};
+        command_run listed = run_with_args(dir, joined(options, {"-l", "thesis.pdf"}));
+        EXPECT_NE(listed.out.find("  Contents\n" + r.listing), std::string::npos) << listed.out;
+        command_run run = run_with_args(dir, joined(options, {"thesis.pdf"}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (!qpdf_available()) continue;
+        EXPECT_EQ(outline_counts(dir + "/thesis.num.pdf"), r.counts);
+        EXPECT_EQ(qpdf_problems(dir + "/thesis.num.pdf", true),
+                  qpdf_problems(dir + "/thesis.pdf", true));
+    }
+}
+
+TEST(e2e_schemes, usage_errors) {
+    struct row {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const row rows[] = {
+        {{"--unnumbered=(", "t.pdf"}, "invalid pattern '(' for --unnumbered: missing ): ("},
+        {{"--annex-word=Appendix", "t.pdf"}, "--annex-word needs annexes (--annexes-after)"},
+        {{"--annex-word=", "-a", "2", "t.pdf"}, "the word for --annex-word must be one word"},
+        {{"-c", "--open-level=1", "t.pdf"}, "--close and --open-level cannot be given together"},
+        {{"--depth=0", "t.pdf"},
+         "invalid value '0' for --depth: a whole number from 1 up is needed"},
+        {{"--depth=two", "t.pdf"},
+         "invalid value 'two' for --depth: a whole number from 1 up is needed"},
+        {{"--start=-1", "t.pdf"},
+         "invalid value '-1' for --start: a whole number from 0 up is needed"},
+        {{"--open-level", "x", "t.pdf"},
+         "invalid value 'x' for --open-level: a whole number from 0 up is needed"},
+        {{"--dot=1", "t.pdf"}, "option '--dot' doesn't allow a value"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.error);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/t.pdf", build_outline_pdf(thesis));
+        command_run run = run_with_args(dir, r.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "number-bookmarks: " + r.error +
+                               "\nTry 'number-bookmarks --help' for more information.\n");
+        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"t.pdf"});
+    }
+}
+
+TEST(e2e_schemes, utf16_titles_match_after_decoding) {
+    // "Contents" and "Préface" as UTF-16BE, one hex and one literal.
+    std::vector<fixture_bookmark> outline = {
+        {"<FEFF0043006F006E00740065006E00740073>", {}},
+        {lit("\\376\\377\\000P\\000r\\000\\351\\000f\\000a\\000c\\000e"), {}},
+        {lit("Chapter"), {}},
+        {lit("  Index \t"), {}},
+    };
+    std::string dir = make_temp_dir();
+    write_file(dir + "/u.pdf", build_outline_pdf(outline));
+    command_run run = run_with_args(dir, {"-l",
+                                          "--unnumbered=contents|pr\xC3\xA9"
+                                          "face|index",
+                                          "u.pdf"});
+    // Titles are matched with the white space at their ends trimmed.
+    EXPECT_EQ(run.out,
+              "  Contents\n  Pr\xC3\xA9"
+              "face\n  1 Chapter\n    Index  \n");
+}
+
+TEST(e2e_schemes, a_long_title_against_a_pattern_takes_no_longer_than_a_file) {
+    std::vector<fixture_bookmark> outline = {{lit(std::string(1 << 20, 'a')), {}},
+                                             {lit("End"), {}}};
+    std::string dir = make_temp_dir();
+    write_file(dir + "/long.pdf", build_outline_pdf(outline));
+    auto start = std::chrono::steady_clock::now();
+    // A pattern that a backtracking matcher takes exponential time over.
+    command_run run = run_with_args(dir, {"--unnumbered=(a|aa)*b", "-l", "long.pdf"});
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.size() - 8), "  2 End\n");
+    EXPECT_LT(seconds, 10.0);
+}
+
+}  // namespace
