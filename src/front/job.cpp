@@ -1,5 +1,6 @@
 #include "front/job.h"
 
+#include "output/output_check.h"
 #include "output/relocation.h"
 #include "output/section_writer.h"
 #include "reading/line_classifier.h"
@@ -15,6 +16,8 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
         return run_status::no_bookmarks;
     }
     status = check_rewritable(job->map, job->outline, log);
+    if (status != run_status::ok) return status;
+    status = follow_xref_chain(image, &job->map, &job->chain, log);
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
@@ -36,6 +39,11 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
     return relocate_offsets(image, job->map, &section, plan, log);
 }
 
+run_status verify_job(std::string_view image, const prepared_job& job, const output_plan& plan,
+                      message_log* log) {
+    return check_output(image, job.map, job.chain, plan, log);
+}
+
 memory_run run_in_memory(std::string_view image, const run_settings& settings) {
     memory_run run;
     message_log log;
@@ -44,6 +52,7 @@ memory_run run_in_memory(std::string_view image, const run_settings& settings) {
     if (run.status == run_status::ok) {
         output_plan plan;
         run.status = assemble_job(image, &job, &plan, &log);
+        if (run.status == run_status::ok) run.status = verify_job(image, job, plan, &log);
         if (run.status == run_status::ok) run.output = plan_to_string(plan, image);
     }
     run.messages = std::move(log.text);

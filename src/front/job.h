@@ -13,12 +13,14 @@
 #include "reading/message_log.h"
 #include "reading/pdf_object.h"
 #include "reading/run_status.h"
+#include "reading/xref_chain.h"
 
 struct prepared_job {
     document_map map;
     outline_list outline;
     outline_model model;
     numbering numbers;
+    xref_chain chain;
 };
 
 // Reads the outline and numbers it: everything up to the point where the
@@ -30,11 +32,16 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
 run_status assemble_job(std::string_view image, prepared_job* job, output_plan* plan,
                         message_log* log);
 
+// Reads the laid-out output back as a reader will, against the input;
+// refused when it would not read back as the input does.
+run_status verify_job(std::string_view image, const prepared_job& job, const output_plan& plan,
+                      message_log* log);
+
 struct memory_run {
     run_status status = run_status::ok;
     std::string messages;
     std::string output;  // empty when no output would be written
 };
 
-// Both stages on a byte buffer, which is left unchanged.
+// Both stages and the check on a byte buffer, which is left unchanged.
 memory_run run_in_memory(std::string_view image, const run_settings& settings);

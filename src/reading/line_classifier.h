@@ -8,6 +8,7 @@
 
 #include "reading/document_map.h"
 #include "reading/message_log.h"
+#include "reading/pdf_lexer.h"
 #include "reading/pdf_object.h"
 #include "reading/run_status.h"
 
@@ -15,3 +16,7 @@
 // outline was found), or refused after an "Error - ..." line.
 run_status scan(std::string_view text, bool close_all, document_map* map, outline_list* list,
                 message_log* log);
+
+// The number `token` as a site to patch, with the spaces after it that may
+// take more digits.
+number_site site_of(std::string_view text, const pdf_token& token);
