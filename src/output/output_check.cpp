@@ -133,19 +133,29 @@ static int64_t output_startxref(const output_view& view, const document_map& map
     return number.value;
 }
 
-// The /L of a linearization dictionary at the start of `text`; -1 when none.
+// The /L of the linearization dictionary, which a reader looks for in the
+// file's first object only; -1 when that object has none.
 static int64_t linearized_length(std::string_view text) {
-    size_t at = text.find("/Linearized");
-    if (at == std::string_view::npos) return -1;
-    int64_t pos = static_cast<int64_t>(at);
-    for (int i = 0; i < 64; ++i) {
+    pdf_token number = next_token(text, 0);
+    pdf_token generation = next_token(text, number.end);
+    pdf_token obj = next_token(text, generation.end);
+    pdf_token open = next_token(text, obj.end);
+    if (number.kind != token_kind::integer || generation.kind != token_kind::integer ||
+        !token_is(text, obj, "obj") || open.kind != token_kind::dict_open)
+        return -1;
+    bool linearized = false;
+    int64_t length = -1;
+    for (int64_t pos = open.end;;) {
         pdf_token key = next_token(text, pos);
-        if (key.kind == token_kind::end || key.kind == token_kind::dict_close) return -1;
+        int64_t end = key.kind == token_kind::name ? skip_value(text, key.end) : -1;
+        if (end < 0) break;
         pdf_token value = next_token(text, key.end);
-        if (token_is(text, key, "/L") && value.kind == token_kind::integer) return value.value;
-        pos = key.end;
+        if (token_is(text, key, "/Linearized")) linearized = true;
+        if (token_is(text, key, "/L") && value.kind == token_kind::integer && value.end == end)
+            length = value.value;
+        pos = end;
     }
-    return -1;
+    return linearized ? length : -1;
 }
 
 static run_status check_linearized(const output_view& view, std::string_view image,
