@@ -7,7 +7,8 @@
 // output that they found in the input; a linearized /L keeps its distance
 // from the file's end; and the bytes outside the outline region differ from
 // the input's only inside the numbers that were patched. The tool's own
-// check of its output must agree: it may refuse nothing the oracle accepts.
+// check of its output must agree: it refuses what the oracle finds misleading
+// and nothing else.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -170,28 +171,41 @@ static bool header_at(std::string_view text, int64_t pos, int64_t number) {
            generation.kind == token_kind::integer && token_is(text, obj, "obj");
 }
 
-static void check_entries(std::string_view in, std::string_view out) {
+static const char* entries_fault(std::string_view in, std::string_view out) {
     std::vector<reader_entry> a;
     std::vector<reader_entry> b;
     chain_state before = reader_chain(in, &a);
-    if (before == chain_state::none) return;
-    if (before == chain_state::broken) fail("a chain a reader cannot follow was not refused");
-    if (reader_chain(out, &b) != chain_state::readable) fail("the output's chain cannot be followed");
-    if (a.size() != b.size()) fail("xref sections changed");
+    if (before == chain_state::none) return nullptr;
+    if (before == chain_state::broken) return "a chain a reader cannot follow was not refused";
+    if (reader_chain(out, &b) != chain_state::readable) return "the output's chain cannot be followed";
+    if (a.size() != b.size()) return "xref sections changed";
     for (size_t e = 0; e < a.size(); ++e) {
-        if (a[e].object != b[e].object || a[e].in_use != b[e].in_use) fail("entries changed");
+        if (a[e].object != b[e].object || a[e].in_use != b[e].in_use) return "entries changed";
         if (!a[e].in_use || !header_at(in, a[e].offset, a[e].object)) continue;
         if (!header_at(out, b[e].offset, b[e].object)) {
             std::fprintf(stderr, "object %lld: offset %lld became %lld\n",
                          static_cast<long long>(a[e].object), static_cast<long long>(a[e].offset),
                          static_cast<long long>(b[e].offset));
-            fail("an entry lost its object");
+            return "an entry lost its object";
         }
+    }
+    return nullptr;
+}
+
+// The last token of the value that starts with `token`: arrays and
+// dictionaries by depth, anything else one token.
+static pdf_token value_end_token(std::string_view text, pdf_token token) {
+    int depth = 0;
+    for (;;) {
+        if (token.kind == token_kind::dict_open || token.kind == token_kind::array_open) ++depth;
+        if (token.kind == token_kind::dict_close || token.kind == token_kind::array_close) --depth;
+        if (depth <= 0 || token.kind == token_kind::end) return token;
+        token = next_token(text, token.end);
     }
 }
 
 // The /L of the file's first object when that is a dictionary with a
-// /Linearized key; -1 otherwise.
+// /Linearized key, read as names and values to its end; -1 otherwise.
 static int64_t reader_length(std::string_view text) {
     text = text.substr(0, std::min<size_t>(text.size(), 4096));
     pdf_token token = next_token(text, 0);
@@ -201,28 +215,32 @@ static int64_t reader_length(std::string_view text) {
         token = next_token(text, token.end);
     }
     if (token.kind != token_kind::dict_open) return -1;
-    int depth = 1;
     bool linearized = false;
     int64_t length = -1;
-    while (depth > 0) {
-        token = next_token(text, token.end);
-        if (token.kind == token_kind::end || token.kind == token_kind::unterminated) return -1;
-        if (token.kind == token_kind::dict_open || token.kind == token_kind::array_open) ++depth;
-        if (token.kind == token_kind::dict_close || token.kind == token_kind::array_close) --depth;
-        if (depth != 1) continue;
-        if (token_is(text, token, "/Linearized")) linearized = true;
-        pdf_token value = next_token(text, token.end);
-        if (token_is(text, token, "/L") && value.kind == token_kind::integer) length = value.value;
+    for (;;) {
+        pdf_token key = next_token(text, token.end);
+        if (key.kind == token_kind::dict_close) break;
+        pdf_token value = next_token(text, key.end);
+        token = value_end_token(text, value);
+        bool closes = value.kind == token_kind::dict_open || value.kind == token_kind::array_open;
+        bool stray = token.kind == token_kind::dict_close || token.kind == token_kind::array_close;
+        if (key.kind != token_kind::name || token.kind == token_kind::end ||
+            token.kind == token_kind::unterminated || (stray && !closes))
+            return -1;
+        if (token_is(text, key, "/Linearized")) linearized = true;
+        if (token_is(text, key, "/L")) length = value.kind == token_kind::integer ? value.value : -1;
     }
     return linearized ? length : -1;
 }
 
-static void check_length(std::string_view in, std::string_view out) {
+// Where a reader would be misled by the output's /L: nullptr when it is not.
+static const char* length_fault(std::string_view in, std::string_view out) {
     int64_t before = reader_length(in);
-    if (before < 0) return;
+    if (before < 0) return nullptr;
     if (reader_length(out) - static_cast<int64_t>(out.size()) !=
         before - static_cast<int64_t>(in.size()))
-        fail("the linearized /L moved against the file's end");
+        return "the linearized /L moved against the file's end";
+    return nullptr;
 }
 
 // Bytes outside the region may differ only where a number was patched.
@@ -275,8 +293,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input != copy) fail("input changed");
     if (status != run_status::ok) return 0;
     std::string output = plan_to_string(plan, input);
-    prepared_job before;
+    // The tool's check refuses exactly the outputs a reader would be misled
+    // by: it may neither let one through nor refuse a sound one.
+    const char* fault = entries_fault(input, output);
+    if (!fault) fault = length_fault(input, output);
     message_log log;
+    bool verified = verify_job(input, job, plan, &log) == run_status::ok;
+    if (verified && fault) fail(fault);
+    if (!verified && !fault) {
+        std::fprintf(stderr, "%s", log.text.c_str());
+        fail("the tool's check refused an output the oracle accepts");
+    }
+    if (!verified) return 0;
+    prepared_job before;
     if (prepare_job(input, settings, &before, &log) != run_status::ok) fail("second run differs");
     prepared_job after;
     run_settings keep = settings;
@@ -284,12 +313,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keep.skip_count = INT32_MAX;
     if (prepare_job(output, keep, &after, &log) != run_status::ok) fail("output unreadable");
     check_titles(input, before, output, after);
-    check_entries(input, output);
-    check_length(input, output);
     check_unchanged(input, before, output);
-    if (verify_job(input, job, plan, &log) != run_status::ok) {
-        std::fprintf(stderr, "%s", log.text.c_str());
-        fail("the tool's check refused an output the oracle accepts");
-    }
     return 0;
 }

@@ -134,7 +134,8 @@ static int64_t output_startxref(const output_view& view, const document_map& map
 }
 
 // The /L of the linearization dictionary, which a reader looks for in the
-// file's first object only; -1 when that object has none.
+// file's first object only; -1 when that object has none, or when its
+// dictionary does not read as keys and values to its end.
 static int64_t linearized_length(std::string_view text) {
     pdf_token number = next_token(text, 0);
     pdf_token generation = next_token(text, number.end);
@@ -147,8 +148,9 @@ static int64_t linearized_length(std::string_view text) {
     int64_t length = -1;
     for (int64_t pos = open.end;;) {
         pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) break;
         int64_t end = key.kind == token_kind::name ? skip_value(text, key.end) : -1;
-        if (end < 0) break;
+        if (end < 0) return -1;
         pdf_token value = next_token(text, key.end);
         if (token_is(text, key, "/Linearized")) linearized = true;
         if (token_is(text, key, "/L") && value.kind == token_kind::integer && value.end == end)
