@@ -171,12 +171,15 @@ static bool header_at(std::string_view text, int64_t pos, int64_t number) {
            generation.kind == token_kind::integer && token_is(text, obj, "obj");
 }
 
-static const char* entries_fault(std::string_view in, std::string_view out) {
+// What a reader would be misled by in the output's cross-references:
+// nullptr when by nothing. Where the input's own chain does not read, a
+// reader rebuilds either file, and no claim is made.
+static const char* entries_fault(std::string_view in, std::string_view out, bool* claim) {
     std::vector<reader_entry> a;
     std::vector<reader_entry> b;
     chain_state before = reader_chain(in, &a);
-    if (before == chain_state::none) return nullptr;
-    if (before == chain_state::broken) return "a chain a reader cannot follow was not refused";
+    *claim = before != chain_state::broken;
+    if (before != chain_state::readable) return nullptr;
     if (reader_chain(out, &b) != chain_state::readable) return "the output's chain cannot be followed";
     if (a.size() != b.size()) return "xref sections changed";
     for (size_t e = 0; e < a.size(); ++e) {
@@ -234,8 +237,10 @@ static int64_t reader_length(std::string_view text) {
 }
 
 // Where a reader would be misled by the output's /L: nullptr when it is not.
-static const char* length_fault(std::string_view in, std::string_view out) {
+// No claim is made on a /Linearized dictionary that does not read.
+static const char* length_fault(std::string_view in, std::string_view out, bool* claim) {
     int64_t before = reader_length(in);
+    *claim = before >= 0 || in.substr(0, 4096).find("/Linearized") == std::string_view::npos;
     if (before < 0) return nullptr;
     if (reader_length(out) - static_cast<int64_t>(out.size()) !=
         before - static_cast<int64_t>(in.size()))
@@ -295,12 +300,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string output = plan_to_string(plan, input);
     // The tool's check refuses exactly the outputs a reader would be misled
     // by: it may neither let one through nor refuse a sound one.
-    const char* fault = entries_fault(input, output);
-    if (!fault) fault = length_fault(input, output);
+    bool entries_claim = true;
+    bool length_claim = true;
+    const char* fault = entries_fault(input, output, &entries_claim);
+    if (!fault) fault = length_fault(input, output, &length_claim);
     message_log log;
     bool verified = verify_job(input, job, plan, &log) == run_status::ok;
     if (verified && fault) fail(fault);
-    if (!verified && !fault) {
+    if (!verified && !fault && entries_claim && length_claim) {
         std::fprintf(stderr, "%s", log.text.c_str());
         fail("the tool's check refused an output the oracle accepts");
     }
@@ -311,7 +318,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_settings keep = settings;
     keep.close_all = false;  // counts are already as the first run left them
     keep.skip_count = INT32_MAX;
-    if (prepare_job(output, keep, &after, &log) != run_status::ok) fail("output unreadable");
+    if (prepare_job(output, keep, &after, &log) != run_status::ok) {
+        std::fprintf(stderr, "%s", log.text.c_str());
+        fail("output unreadable");
+    }
     check_titles(input, before, output, after);
     check_unchanged(input, before, output);
     return 0;

@@ -150,11 +150,12 @@ static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_al
     pdf_object* record = &list->records.back();
     keys->clear();
     bool commented = false;
+    bool bare = false;
     for (;;) {
         pdf_token key = next_token(text, pos);
         commented = commented || gap_has_comment(text, pos, key.start);
         if (key.kind == token_kind::dict_close) {
-            *rewritable = all_different(keys) && !commented;
+            *rewritable = all_different(keys) && !commented && !bare;
             return key.end;
         }
         if (key.kind != token_kind::name) return -1;
@@ -172,6 +173,12 @@ static int64_t read_dictionary(std::string_view text, int64_t pos, bool close_al
         }
         if (value.end < 0) return -1;
         commented = commented || gap_has_comment(text, key.end, value.first.start);
+        // A bare word is no value (true, false and null aside); rewritten on
+        // a line of its own, xref or trailer would become the line reader's.
+        bool word = value.first.kind == token_kind::keyword;
+        for (std::string_view literal : {"true", "false", "null"})
+            word = word && !token_is(text, value.first, literal);
+        bare = bare || word;
         if (!capture_key(text, name, value, close_all, root, record, log)) {
             list->other_keys.push_back({key.start, value.end});
             record->other_end = static_cast<int64_t>(list->other_keys.size());
