@@ -112,6 +112,7 @@ struct chain_walk {
     xref_chain* chain = nullptr;
     message_log* log = nullptr;
     std::unordered_set<int64_t> known;    // keywords of the sections the line pass read
+    std::unordered_set<int64_t> prevs;    // the /Prev values it read, by position
     std::unordered_set<int64_t> visited;  // keywords reached
 };
 }  // namespace
@@ -180,6 +181,12 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
     if (keep) {
         w->known.insert(link.keyword);
         w->map->xref_sections.push_back(std::move(fresh));
+    } else if (prev->pos >= 0 && w->prevs.insert(prev->pos).second) {
+        // A section the line pass read, whose trailer it did not.
+        xref_section trailer;
+        trailer.has_trailer = true;
+        trailer.prev = *prev;
+        w->map->xref_sections.push_back(std::move(trailer));
     }
     return run_status::ok;
 }
@@ -243,9 +250,11 @@ static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
 
 run_status follow_xref_chain(std::string_view image, document_map* map, xref_chain* chain,
                              message_log* log) {
-    chain_walk w{image, map, chain, log, {}, {}};
-    for (const xref_section& section : map->xref_sections)
+    chain_walk w{image, map, chain, log, {}, {}, {}};
+    for (const xref_section& section : map->xref_sections) {
         if (section.keyword_pos >= 0) w.known.insert(next_token(image, section.keyword_pos).start);
+        if (section.prev.pos >= 0) w.prevs.insert(section.prev.pos);
+    }
     int64_t offset = 0;
     run_status status = take_last_startxref(&w, &offset);
     if (status == run_status::ok && chain->startxref_keyword >= 0)
