@@ -168,10 +168,11 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
     bool keep = w->known.count(link.keyword) == 0;
     xref_section fresh;
     if (!read_section(w->image, offset, keep, &link, &fresh)) return cannot_read(w, offset);
-    if (in_region(*w->map, link.keyword) || in_region(*w->map, link.end - 1)) {
+    const document_map& map = *w->map;
+    if (map.outline_start >= 0 && link.keyword < map.outline_end && link.end > map.outline_start) {
         log_message(w->log,
                     "Error - the cross-reference section at offset %" PRId64
-                    " lies inside the outline region\n",
+                    " overlaps the outline region\n",
                     link.keyword);
         return run_status::refused;
     }
