@@ -119,8 +119,8 @@ static bool reader_trailer(std::string_view text, int64_t pos, int64_t* prev) {
 }
 
 // One section at `offset`; appends its entries and sets its /Prev.
-static bool reader_section(std::string_view text, int64_t offset, std::vector<reader_entry>* entries,
-                           int64_t* prev) {
+static bool reader_section(std::string_view text, int64_t offset,
+                           std::vector<reader_entry>* entries, int64_t* prev) {
     if (offset < 0 || offset >= static_cast<int64_t>(text.size())) return false;
     pdf_token token = next_token(text, offset);
     if (!token_is(text, token, "xref")) return false;
@@ -180,7 +180,8 @@ static const char* entries_fault(std::string_view in, std::string_view out, bool
     chain_state before = reader_chain(in, &a);
     *claim = before != chain_state::broken;
     if (before != chain_state::readable) return nullptr;
-    if (reader_chain(out, &b) != chain_state::readable) return "the output's chain cannot be followed";
+    if (reader_chain(out, &b) != chain_state::readable)
+        return "the output's chain cannot be followed";
     if (a.size() != b.size()) return "xref sections changed";
     for (size_t e = 0; e < a.size(); ++e) {
         if (a[e].object != b[e].object || a[e].in_use != b[e].in_use) return "entries changed";
@@ -231,7 +232,8 @@ static int64_t reader_length(std::string_view text) {
             token.kind == token_kind::unterminated || (stray && !closes))
             return -1;
         if (token_is(text, key, "/Linearized")) linearized = true;
-        if (token_is(text, key, "/L")) length = value.kind == token_kind::integer ? value.value : -1;
+        if (token_is(text, key, "/L"))
+            length = value.kind == token_kind::integer ? value.value : -1;
     }
     return linearized ? length : -1;
 }

@@ -267,11 +267,12 @@ TEST(classifier, dictionaries_a_rewrite_would_change_are_carried_over_as_they_st
         scanned s = scan_text(pdf);
         ASSERT_EQ(s.status, run_status::ok);
         bool found = false;
-        for (const pdf_object& record : s.list.records)
-            if (record.object.start <= static_cast<int64_t>(at) && static_cast<int64_t>(at) < record.object.end) {
-                found = true;
-                EXPECT_FALSE(record.dictionary);
-            }
+        int64_t place = static_cast<int64_t>(at);
+        for (const pdf_object& record : s.list.records) {
+            if (record.object.start > place || place >= record.object.end) continue;
+            found = true;
+            EXPECT_FALSE(record.dictionary);
+        }
         EXPECT_TRUE(found);
     }
 }

@@ -44,11 +44,14 @@ TEST(e2e_reader_chain, sections_and_values_off_the_line_start_are_relocated) {
         std::string pdf;
     };
     const row rows[] = {
-        {"startxref after >> and a control byte", replace_last(plain(), ">>\rstartxref", ">>" + control + "startxref")},
-        {"xref after endobj and a form feed", replace_last(plain(), "endobj\rxref", "endobj\fxref")},
+        {"startxref after >> and a control byte",
+         replace_last(plain(), ">>\rstartxref", ">>" + control + "startxref")},
+        {"xref after endobj and a form feed",
+         replace_last(plain(), "endobj\rxref", "endobj\fxref")},
         {"the update's startxref after a control byte",
          replace_last(updated(), ">>\rstartxref", ">>" + control + "startxref")},
-        {"the update's xref after a form feed", replace_last(updated(), "endobj\rxref", "endobj\fxref")},
+        {"the update's xref after a form feed",
+         replace_last(updated(), "endobj\rxref", "endobj\fxref")},
         {"linearized: startxref after a control byte",
          replace_last(linearized(), ">>\rstartxref", ">>" + control + "startxref")},
         {"linearized: main xref after a form feed",

@@ -67,7 +67,8 @@ std::string number_plus_one(std::string text, const std::string& key, bool last)
 TEST(output_check, reads_the_output_back_against_the_input) {
     outline_fixture_options linear;
     linear.file.linearized = true;
-    for (const std::string& image : {build_outline_pdf(outline), build_outline_pdf(outline, linear)}) {
+    for (const std::string& image :
+         {build_outline_pdf(outline), build_outline_pdf(outline, linear)}) {
         assembled a;
         assemble(image, &a);
         if (HasFatalFailure()) return;
@@ -88,7 +89,8 @@ TEST(output_check, reads_the_output_back_against_the_input) {
             {"a later startxref", whole(a.output + "startxref\r0\r%%EOF\r"),
              prefix + "the last startxref moved"},
             {"one byte more", whole(a.output + "\r"), prefix + "the last startxref moved"},
-            {"/L one more", whole(a.job.map.linearized ? number_plus_one(a.output, "/L ", false) : a.output),
+            {"/L one more",
+             whole(a.job.map.linearized ? number_plus_one(a.output, "/L ", false) : a.output),
              a.job.map.linearized ? prefix + "the linearized /L no longer matches" : ""},
         };
         for (const row& r : rows) {

@@ -44,8 +44,8 @@ static void read_window(const output_view& view, int64_t start, int64_t length, 
     w->copy.clear();
     w->text = {};
     if (start == end) return;
-    size_t i = static_cast<size_t>(
-        std::upper_bound(view.starts.begin(), view.starts.end(), start) - view.starts.begin() - 1);
+    size_t i = static_cast<size_t>(std::upper_bound(view.starts.begin(), view.starts.end(), start) -
+                                   view.starts.begin() - 1);
     const auto& pieces = view.plan->pieces;
     std::string_view first = piece_text(pieces[i], view.image);
     size_t skip = static_cast<size_t>(start - view.starts[i]);
@@ -57,8 +57,8 @@ static void read_window(const output_view& view, int64_t start, int64_t length, 
     w->copy.append(first.substr(skip));
     for (++i; i < pieces.size() && view.starts[i] < end; ++i) {
         std::string_view text = piece_text(pieces[i], view.image);
-        w->copy.append(text.substr(0, static_cast<size_t>(std::min(end - view.starts[i],
-                                                                    pieces[i].length))));
+        w->copy.append(
+            text.substr(0, static_cast<size_t>(std::min(end - view.starts[i], pieces[i].length))));
     }
     w->text = w->copy;
 }

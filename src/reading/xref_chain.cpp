@@ -43,8 +43,8 @@ xref_step next_xref_step(xref_cursor* c, xref_entry* entry) {
         return xref_step::trailer;
     }
     pdf_token count = next_token(c->text, first.end);
-    if (first.kind != token_kind::integer || count.kind != token_kind::integer ||
-        first.value < 0 || count.value < 0 || first.value > INT64_MAX - count.value)
+    if (first.kind != token_kind::integer || count.kind != token_kind::integer || first.value < 0 ||
+        count.value < 0 || first.value > INT64_MAX - count.value)
         return xref_step::broken;
     c->object = first.value;
     c->left = count.value;
@@ -219,8 +219,8 @@ static run_status follow_from(chain_walk* w, link_source source, int64_t offset)
 static int64_t first_page_section(std::string_view image, const document_map& map) {
     if (!map.linearized) return -1;
     int64_t from = -1;
-    for (const number_site* site : {&map.linearized_length, &map.main_xref_offset,
-                                    &map.first_page_end})
+    for (const number_site* site :
+         {&map.linearized_length, &map.main_xref_offset, &map.first_page_end})
         if (site->pos >= 0 && (from < 0 || site->pos < from)) from = site->pos;
     if (from < 0) return -1;
     size_t endobj = image.find("endobj", static_cast<size_t>(from));
@@ -237,8 +237,10 @@ static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
     if (keyword < 0) return run_status::ok;
     pdf_token number = next_token(w->image, keyword + 9);
     if (in_region(*w->map, number.start)) {
-        log_message(w->log, "Error - the last startxref, at offset %" PRId64
-                            ", lies inside the outline region\n", keyword);
+        log_message(w->log,
+                    "Error - the last startxref, at offset %" PRId64
+                    ", lies inside the outline region\n",
+                    keyword);
         return run_status::refused;
     }
     w->chain->startxref_keyword = keyword;
