@@ -1,9 +1,14 @@
 // libFuzzer target over the whole job in memory. The first three bytes pick
 // the settings; the rest is the file. Beyond the sanitizers it checks that a
 // written output loses nothing: the outline read back is the same tree with
-// every title numbered as the settings say, every cross-reference entry that
-// found its object before finds it after, and the bytes outside the outline
-// region differ from the input's only inside the numbers that were patched.
+// every title numbered as the settings say; the cross-references, read as a
+// reader reads them (from the last startxref back through every /Prev, by
+// offset, apart from the tool's own reading), find every object in the
+// output that they found in the input; a linearized /L keeps its distance
+// from the file's end; and the bytes outside the outline region differ from
+// the input's only inside the numbers that were patched. The tool's own
+// check of its output must agree: it refuses what the oracle finds misleading
+// and nothing else.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +18,7 @@
 #include <vector>
 
 #include "front/job.h"
-#include "reading/object_header.h"
+#include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
 
 static void fail(const char* what) {
@@ -78,38 +83,178 @@ static void check_titles(std::string_view in, const prepared_job& before, std::s
     }
 }
 
-static bool header_at(std::string_view text, int64_t pos, int64_t number) {
-    object_header header;
-    int64_t after = 0;
-    if (pos < 0 || pos >= static_cast<int64_t>(text.size())) return false;
-    return read_object_header(text, pos, &header, &after) && header.pos == pos &&
-           header.number == number;
+// A reader's view of the cross-references, kept apart from the tool's: each
+// section met from the last startxref on, its entries in order.
+struct reader_entry {
+    int64_t object = 0;
+    int64_t offset = 0;
+    bool in_use = false;
+};
+
+enum class chain_state { none, readable, broken };
+
+static int64_t reader_startxref(std::string_view text) {
+    for (size_t at = text.size(); at > 0;) {
+        size_t found = text.rfind("startxref", at - 1);
+        if (found == std::string_view::npos) return -1;
+        pdf_token number = next_token(text.substr(0, std::min(text.size(), found + 4096)),
+                                      static_cast<int64_t>(found + 9));
+        if (number.kind == token_kind::integer) return number.value;
+        at = found;
+    }
+    return -1;
 }
 
-static void check_entries(std::string_view in, const prepared_job& before, std::string_view out,
-                          const prepared_job& after) {
-    const auto& a = before.map.xref_sections;
-    const auto& b = after.map.xref_sections;
-    if (a.size() != b.size()) fail("xref sections changed");
-    for (size_t s = 0; s < a.size(); ++s) {
-        if (a[s].subsections.size() != b[s].subsections.size()) fail("subsections changed");
-        for (size_t u = 0; u < a[s].subsections.size(); ++u) {
-            const auto& ea = a[s].subsections[u].entries;
-            const auto& eb = b[s].subsections[u].entries;
-            if (ea.size() != eb.size()) fail("entries changed");
-            for (size_t e = 0; e < ea.size(); ++e) {
-                if (!ea[e].in_use || !header_at(in, ea[e].offset.value, ea[e].object_number))
-                    continue;
-                if (!header_at(out, eb[e].offset.value, eb[e].object_number)) {
-                    std::fprintf(stderr, "object %lld: offset %lld became %lld\n",
-                                 static_cast<long long>(ea[e].object_number),
-                                 static_cast<long long>(ea[e].offset.value),
-                                 static_cast<long long>(eb[e].offset.value));
-                    fail("an entry lost its object");
-                }
-            }
+// The trailer dictionary after `pos`: its /Prev (-1 when none); false when
+// it does not close.
+static bool reader_trailer(std::string_view text, int64_t pos, int64_t* prev) {
+    pdf_token token = next_token(text, pos);
+    if (token.kind != token_kind::dict_open) return false;
+    int depth = 1;
+    *prev = -1;
+    while (depth > 0) {
+        token = next_token(text, token.end);
+        if (token.kind == token_kind::end || token.kind == token_kind::unterminated) return false;
+        if (token.kind == token_kind::dict_open || token.kind == token_kind::array_open) ++depth;
+        if (token.kind == token_kind::dict_close || token.kind == token_kind::array_close) --depth;
+        if (depth == 1 && token_is(text, token, "/Prev")) {
+            pdf_token value = next_token(text, token.end);
+            if (value.kind == token_kind::integer) *prev = value.value;
         }
     }
+    return true;
+}
+
+// One section at `offset`; appends its entries and sets its /Prev.
+static bool reader_section(std::string_view text, int64_t offset,
+                           std::vector<reader_entry>* entries, int64_t* prev) {
+    if (offset < 0 || offset >= static_cast<int64_t>(text.size())) return false;
+    pdf_token token = next_token(text, offset);
+    if (!token_is(text, token, "xref")) return false;
+    for (;;) {
+        pdf_token first = next_token(text, token.end);
+        if (token_is(text, first, "trailer")) return reader_trailer(text, first.end, prev);
+        pdf_token count = next_token(text, first.end);
+        if (first.kind != token_kind::integer || count.kind != token_kind::integer ||
+            first.value < 0 || count.value < 0 || count.value > INT32_MAX)
+            return false;
+        token = count;
+        for (int64_t i = 0; i < count.value; ++i) {
+            pdf_token at = next_token(text, token.end);
+            pdf_token generation = next_token(text, at.end);
+            pdf_token flag = next_token(text, generation.end);
+            bool in_use = token_is(text, flag, "n");
+            if (at.kind != token_kind::integer || generation.kind != token_kind::integer ||
+                (!in_use && !token_is(text, flag, "f")))
+                return false;
+            entries->push_back({first.value + i, at.value, in_use});
+            token = flag;
+        }
+    }
+}
+
+// Every section from the last startxref back; each ends with a marker entry
+// whose object is -1.
+static chain_state reader_chain(std::string_view text, std::vector<reader_entry>* entries) {
+    int64_t offset = reader_startxref(text);
+    if (offset < 0) return chain_state::none;
+    std::vector<int64_t> seen;
+    while (offset >= 0) {
+        if (std::find(seen.begin(), seen.end(), offset) != seen.end() || seen.size() > 64)
+            return chain_state::broken;
+        seen.push_back(offset);
+        if (!reader_section(text, offset, entries, &offset)) return chain_state::broken;
+        entries->push_back({-1, 0, false});
+    }
+    return chain_state::readable;
+}
+
+static bool header_at(std::string_view text, int64_t pos, int64_t number) {
+    if (pos < 0 || pos >= static_cast<int64_t>(text.size())) return false;
+    pdf_token object = next_token(text, pos);
+    pdf_token generation = next_token(text, object.end);
+    pdf_token obj = next_token(text, generation.end);
+    return object.kind == token_kind::integer && object.value == number &&
+           generation.kind == token_kind::integer && token_is(text, obj, "obj");
+}
+
+// What a reader would be misled by in the output's cross-references:
+// nullptr when by nothing. Where the input's own chain does not read, a
+// reader rebuilds either file, and no claim is made.
+static const char* entries_fault(std::string_view in, std::string_view out, bool* claim) {
+    std::vector<reader_entry> a;
+    std::vector<reader_entry> b;
+    chain_state before = reader_chain(in, &a);
+    *claim = before != chain_state::broken;
+    if (before != chain_state::readable) return nullptr;
+    if (reader_chain(out, &b) != chain_state::readable)
+        return "the output's chain cannot be followed";
+    if (a.size() != b.size()) return "xref sections changed";
+    for (size_t e = 0; e < a.size(); ++e) {
+        if (a[e].object != b[e].object || a[e].in_use != b[e].in_use) return "entries changed";
+        if (!a[e].in_use || !header_at(in, a[e].offset, a[e].object)) continue;
+        if (!header_at(out, b[e].offset, b[e].object)) {
+            std::fprintf(stderr, "object %lld: offset %lld became %lld\n",
+                         static_cast<long long>(a[e].object), static_cast<long long>(a[e].offset),
+                         static_cast<long long>(b[e].offset));
+            return "an entry lost its object";
+        }
+    }
+    return nullptr;
+}
+
+// The last token of the value that starts with `token`: arrays and
+// dictionaries by depth, anything else one token.
+static pdf_token value_end_token(std::string_view text, pdf_token token) {
+    int depth = 0;
+    for (;;) {
+        if (token.kind == token_kind::dict_open || token.kind == token_kind::array_open) ++depth;
+        if (token.kind == token_kind::dict_close || token.kind == token_kind::array_close) --depth;
+        if (depth <= 0 || token.kind == token_kind::end) return token;
+        token = next_token(text, token.end);
+    }
+}
+
+// The /L of the file's first object when that is a dictionary with a
+// /Linearized key, read as names and values to its end; -1 otherwise.
+static int64_t reader_length(std::string_view text) {
+    text = text.substr(0, std::min<size_t>(text.size(), 4096));
+    pdf_token token = next_token(text, 0);
+    for (int i = 0; i < 3; ++i) {
+        bool fits = i < 2 ? token.kind == token_kind::integer : token_is(text, token, "obj");
+        if (!fits) return -1;
+        token = next_token(text, token.end);
+    }
+    if (token.kind != token_kind::dict_open) return -1;
+    bool linearized = false;
+    int64_t length = -1;
+    for (;;) {
+        pdf_token key = next_token(text, token.end);
+        if (key.kind == token_kind::dict_close) break;
+        pdf_token value = next_token(text, key.end);
+        token = value_end_token(text, value);
+        bool closes = value.kind == token_kind::dict_open || value.kind == token_kind::array_open;
+        bool stray = token.kind == token_kind::dict_close || token.kind == token_kind::array_close;
+        if (key.kind != token_kind::name || token.kind == token_kind::end ||
+            token.kind == token_kind::unterminated || (stray && !closes))
+            return -1;
+        if (token_is(text, key, "/Linearized")) linearized = true;
+        if (token_is(text, key, "/L"))
+            length = value.kind == token_kind::integer ? value.value : -1;
+    }
+    return linearized ? length : -1;
+}
+
+// Where a reader would be misled by the output's /L: nullptr when it is not.
+// No claim is made on a /Linearized dictionary that does not read.
+static const char* length_fault(std::string_view in, std::string_view out, bool* claim) {
+    int64_t before = reader_length(in);
+    *claim = before >= 0 || in.substr(0, 4096).find("/Linearized") == std::string_view::npos;
+    if (before < 0) return nullptr;
+    if (reader_length(out) - static_cast<int64_t>(out.size()) !=
+        before - static_cast<int64_t>(in.size()))
+        return "the linearized /L moved against the file's end";
+    return nullptr;
 }
 
 // Bytes outside the region may differ only where a number was patched.
@@ -152,21 +297,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.last_decimal = data[2] % 32 == 0 ? no_annexes_last_decimal : data[2] % 32;
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
     const std::string copy = input;
-    memory_run run = run_in_memory(input, settings);
+    // The stages as main runs them, with the output taken before the tool's
+    // own check so that the oracle sees what a relocation fault would write.
+    message_log run_log;
+    prepared_job job;
+    run_status status = prepare_job(input, settings, &job, &run_log);
+    output_plan plan;
+    if (status == run_status::ok) status = assemble_job(input, &job, &plan, &run_log);
     if (input != copy) fail("input changed");
-    if (run.status != run_status::ok) {
-        if (!run.output.empty()) fail("output after a failure");
-        return 0;
-    }
-    prepared_job before;
+    if (status != run_status::ok) return 0;
+    std::string output = plan_to_string(plan, input);
+    // The tool's check refuses exactly the outputs a reader would be misled
+    // by: it may neither let one through nor refuse a sound one.
+    bool entries_claim = true;
+    bool length_claim = true;
+    const char* fault = entries_fault(input, output, &entries_claim);
+    if (!fault) fault = length_fault(input, output, &length_claim);
     message_log log;
+    bool verified = verify_job(input, job, plan, &log) == run_status::ok;
+    if (verified && fault) fail(fault);
+    if (!verified && !fault && entries_claim && length_claim) {
+        std::fprintf(stderr, "%s", log.text.c_str());
+        fail("the tool's check refused an output the oracle accepts");
+    }
+    if (!verified) return 0;
+    prepared_job before;
     if (prepare_job(input, settings, &before, &log) != run_status::ok) fail("second run differs");
     prepared_job after;
     run_settings keep = settings;
     keep.skip_count = INT32_MAX;
-    if (prepare_job(run.output, keep, &after, &log) != run_status::ok) fail("output unreadable");
-    check_titles(input, before, run.output, after);
-    check_entries(input, before, run.output, after);
-    check_unchanged(input, before, run.output);
+    if (prepare_job(output, keep, &after, &log) != run_status::ok) {
+        std::fprintf(stderr, "%s", log.text.c_str());
+        fail("output unreadable");
+    }
+    check_titles(input, before, output, after);
+    check_unchanged(input, before, output);
     return 0;
 }

@@ -23,7 +23,11 @@ std::vector<std::string> qpdf_problems(const std::string& path, bool ignore_hint
         bool problem = line.rfind("WARNING", 0) == 0 || line.rfind("ERROR", 0) == 0 ||
                        line.find("error") != std::string::npos ||
                        line.find("damaged") != std::string::npos;
-        if (!problem || line.find("operation succeeded with warnings") != std::string::npos)
+        // qpdf's all-clear also says "errors", over two lines.
+        bool all_clear = line.rfind("No syntax or stream encoding errors found", 0) == 0 ||
+                         line.rfind("errors that qpdf cannot detect", 0) == 0;
+        if (!problem || all_clear ||
+            line.find("operation succeeded with warnings") != std::string::npos)
             continue;
         size_t at = line.find(path);
         if (at != std::string::npos) line.erase(at, path.size());

@@ -272,23 +272,34 @@ TEST(scan_document, a_header_is_never_taken_for_a_value) {
 }
 
 // A rewrite would drop a comment between keys, and with it text the line
-// reader saw as a line of its own (after a zero byte, say).
-TEST(scan_document, a_dictionary_with_a_comment_is_carried_over_as_it_stands) {
-    std::string pdf = build_outline_pdf(two_levels);
-    size_t at = pdf.find("/Title (Two)");
-    ASSERT_NE(at, std::string::npos);
-    pdf.replace(at, 12, std::string("/Title %\0x\r(Two)", 16));
-    scanned s = scan_text(pdf);
-    ASSERT_EQ(s.status, run_status::ok);
-    bool found = false;
-    for (const outline_record& record : s.outline.records) {
-        if (record.object.start <= static_cast<int64_t>(at) &&
-            static_cast<int64_t>(at) < record.object.end) {
+// reader saw as a line of its own (after a zero byte, say); a bare word as a
+// value, written on a line of its own, could become the line reader's xref.
+TEST(scan_document, dictionaries_a_rewrite_would_change_are_carried_over_as_they_stand) {
+    struct row {
+        const char* name;
+        std::string title;
+    };
+    const row rows[] = {
+        {"a comment", std::string("/Title %\0x\r(Two)", 16)},
+        {"a bare word as a value", "/X xref /Title (Two)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string pdf = build_outline_pdf(two_levels);
+        size_t at = pdf.find("/Title (Two)");
+        ASSERT_NE(at, std::string::npos);
+        pdf.replace(at, 12, r.title);
+        scanned s = scan_text(pdf);
+        ASSERT_EQ(s.status, run_status::ok);
+        bool found = false;
+        int64_t place = static_cast<int64_t>(at);
+        for (const outline_record& record : s.outline.records) {
+            if (record.object.start > place || place >= record.object.end) continue;
             found = true;
             EXPECT_FALSE(record.dictionary);
         }
+        EXPECT_TRUE(found);
     }
-    EXPECT_TRUE(found);
 }
 
 TEST(scan_document, truncated_titles_stop_at_the_end_of_the_buffer) {

@@ -1,5 +1,6 @@
 #include "front/job.h"
 
+#include "output/output_check.h"
 #include "output/relocation.h"
 #include "output/section_writer.h"
 #include "reading/refusals.h"
@@ -14,6 +15,8 @@ run_status read_job_outline(std::string_view image, prepared_job* job, message_l
         return run_status::no_bookmarks;
     }
     status = check_rewritable(job->map, job->outline.model, log);
+    if (status != run_status::ok) return status;
+    status = follow_xref_chain(image, &job->map, &job->chain, log);
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
@@ -46,6 +49,11 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
     return run_status::ok;
 }
 
+run_status verify_job(std::string_view image, const prepared_job& job, const output_plan& plan,
+                      message_log* log) {
+    return check_output(image, job.map, job.chain, plan, log);
+}
+
 memory_run run_in_memory(std::string_view image, const run_settings& settings) {
     memory_run run;
     message_log log;
@@ -54,6 +62,7 @@ memory_run run_in_memory(std::string_view image, const run_settings& settings) {
     if (run.status == run_status::ok) {
         output_plan plan;
         run.status = assemble_job(image, &job, &plan, &log);
+        if (run.status == run_status::ok) run.status = verify_job(image, job, plan, &log);
         if (run.status == run_status::ok) run.output = plan_to_string(plan, image);
     }
     run.messages = std::move(log.text);

@@ -13,11 +13,13 @@
 #include "reading/message_log.h"
 #include "reading/outline_record.h"
 #include "reading/run_status.h"
+#include "reading/xref_chain.h"
 
 struct prepared_job {
     document_map map;
     inplace_outline outline;  // outline.model is what the numbering read
     numbering numbers;
+    xref_chain chain;
 };
 
 // Reads the outline into job->outline, refusing what the in-place rewrite
@@ -33,11 +35,16 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
 run_status assemble_job(std::string_view image, prepared_job* job, output_plan* plan,
                         message_log* log);
 
+// Reads the laid-out output back as a reader will, against the input;
+// refused when it would not read back as the input does.
+run_status verify_job(std::string_view image, const prepared_job& job, const output_plan& plan,
+                      message_log* log);
+
 struct memory_run {
     run_status status = run_status::ok;
     std::string messages;
     std::string output;  // empty when no output would be written
 };
 
-// Both stages on a byte buffer, which is left unchanged.
+// Both stages and the check on a byte buffer, which is left unchanged.
 memory_run run_in_memory(std::string_view image, const run_settings& settings);

@@ -82,6 +82,7 @@ static run_status write_result(const std::string& name, const input_image& image
     oom_message = "Error allocating bookmark_buffer\n";
     output_plan plan;
     run_status status = assemble_job(image_view(image), job, &plan, log);
+    if (status == run_status::ok) status = verify_job(image_view(image), *job, plan, log);
     if (status == run_status::ok) {
         // The target is checked again just before it is replaced.
         bool written = write_output(&file, plan, image_view(image)) &&

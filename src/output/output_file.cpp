@@ -25,13 +25,31 @@ static mode_t new_file_mode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The longest file name the directory takes.
+static size_t name_max(const std::string& directory) {
+    long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// "." + as much of the target's name as fits + ".XXXXXX": within the name
+// limit whenever the target's own name is.
+static std::string temporary_pattern(const std::string& directory, const std::string& base,
+                                     size_t limit) {
+    const std::string suffix = ".XXXXXX";
+    size_t room = limit > suffix.size() + 2 ? limit - suffix.size() - 1 : 1;
+    return directory + "/." + base.substr(0, room) + suffix;
+}
+
 bool open_output(const std::string& target, output_file* file) {
+    std::string directory = directory_of(target);
+    size_t limit = name_max(directory);
+    if (base_of(target).size() > limit) return false;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
         // An existing target must be a regular file the user may write.
         if (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
     }
-    std::string pattern = directory_of(target) + "/." + base_of(target) + ".XXXXXX";
+    std::string pattern = temporary_pattern(directory, base_of(target), limit);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);

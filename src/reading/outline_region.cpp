@@ -146,11 +146,12 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
     std::string_view text = r->text;
     r->keys.clear();
     bool commented = false;
+    bool bare = false;
     for (;;) {
         pdf_token key = next_token(text, pos);
         commented = commented || gap_has_comment(text, pos, key.start);
         if (key.kind == token_kind::dict_close) {
-            *rewritable = all_different(&r->keys) && !commented;
+            *rewritable = all_different(&r->keys) && !commented && !bare;
             return key.end;
         }
         if (key.kind != token_kind::name) return -1;
@@ -159,6 +160,12 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
         pdf_value value = read_key_value(text, name, key.end);
         if (value.end < 0) return -1;
         commented = commented || gap_has_comment(text, key.end, value.first.start);
+        // A bare word is no value (true, false and null aside); rewritten on
+        // a line of its own, xref or trailer would become the line reader's.
+        bool word = value.first.kind == token_kind::keyword;
+        for (std::string_view literal : {"true", "false", "null"})
+            word = word && !token_is(text, value.first, literal);
+        bare = bare || word;
         if (!capture_key(r, name, value)) {
             r->outline->other_keys.push_back({key.start, value.end});
             current_record(r).other_end = static_cast<int64_t>(r->outline->other_keys.size());

@@ -15,7 +15,7 @@ static bool contains(std::string_view line, std::string_view word) {
 // A number's place in the image, and the spaces after it that may take more
 // digits: all of them before a line end or a delimiter, all but one before
 // anything else, which needs its separator.
-static number_site site_of(std::string_view text, const pdf_token& token) {
+number_site site_of(std::string_view text, const pdf_token& token) {
     number_site site;
     site.pos = token.start;
     site.width = token.end - token.start;

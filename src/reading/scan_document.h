@@ -9,9 +9,14 @@
 #include "reading/document_map.h"
 #include "reading/message_log.h"
 #include "reading/outline_record.h"
+#include "reading/pdf_lexer.h"
 #include "reading/run_status.h"
 
 // Runs the pass over `text`. Returns ok (the outline may still be empty when
 // none was found), or refused after an "Error - ..." line.
 run_status scan_document(std::string_view text, document_map* map, inplace_outline* outline,
                          message_log* log);
+
+// The number `token` as a site to patch, with the spaces after it that may
+// take more digits.
+number_site site_of(std::string_view text, const pdf_token& token);

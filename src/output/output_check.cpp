@@ -1,0 +1,192 @@
+#include "output/output_check.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <string>
+#include <vector>
+
+#include "reading/pdf_lexer.h"
+
+namespace {
+// The output as the plan lays it out, read without building it whole: the
+// file may be far larger than any one section.
+struct output_view {
+    const output_plan* plan = nullptr;
+    std::string_view image;
+    std::vector<int64_t> starts;  // each piece's offset in the output
+    int64_t size = 0;
+};
+
+// A window of the output and the offset of its first byte.
+struct window {
+    std::string_view text;
+    int64_t base = 0;
+    std::string copy;  // holds the bytes when they span pieces
+};
+}  // namespace
+
+static output_view view_of(const output_plan& plan, std::string_view image) {
+    output_view view{&plan, image, {}, 0};
+    view.starts.reserve(plan.pieces.size());
+    for (const output_piece& piece : plan.pieces) {
+        view.starts.push_back(view.size);
+        view.size += piece.length;
+    }
+    return view;
+}
+
+// The output's bytes [start, start + length), clipped to its end: a view of
+// one piece where they lie in one, else a copy.
+static void read_window(const output_view& view, int64_t start, int64_t length, window* w) {
+    start = std::clamp<int64_t>(start, 0, view.size);
+    int64_t end = std::min(view.size, start + std::max<int64_t>(length, 0));
+    w->base = start;
+    w->copy.clear();
+    w->text = {};
+    if (start == end) return;
+    size_t i = static_cast<size_t>(std::upper_bound(view.starts.begin(), view.starts.end(), start) -
+                                   view.starts.begin() - 1);
+    const auto& pieces = view.plan->pieces;
+    std::string_view first = piece_text(pieces[i], view.image);
+    size_t skip = static_cast<size_t>(start - view.starts[i]);
+    if (end <= view.starts[i] + pieces[i].length) {
+        w->text = first.substr(skip, static_cast<size_t>(end - start));
+        return;
+    }
+    w->copy.reserve(static_cast<size_t>(end - start));
+    w->copy.append(first.substr(skip));
+    for (++i; i < pieces.size() && view.starts[i] < end; ++i) {
+        std::string_view text = piece_text(pieces[i], view.image);
+        w->copy.append(
+            text.substr(0, static_cast<size_t>(std::min(end - view.starts[i], pieces[i].length))));
+    }
+    w->text = w->copy;
+}
+
+static run_status fail(message_log* log, const char* what, int64_t offset) {
+    log_message(log,
+                "Error - the output would not read back: %s (offset %" PRId64
+                "); nothing was written\n",
+                what, offset);
+    return run_status::refused;
+}
+
+// Where a byte of the input outside the outline region stands in the output.
+static int64_t moved(const document_map& map, int64_t delta, int64_t pos) {
+    return pos >= map.outline_end ? pos + delta : pos;
+}
+
+// True when the output at `pos` holds the header of `number`.
+static bool output_object_at(const output_view& view, int64_t pos, int64_t number, window* w) {
+    read_window(view, pos, 128, w);
+    return !w->text.empty() && object_at(w->text, 0, number);
+}
+
+// Steps through one input section and its output counterpart together.
+// Sets `out_prev` to the output trailer's /Prev (value -1 when none).
+static run_status check_section(const output_view& view, std::string_view image,
+                                const chain_link& link, int64_t out_offset, int64_t* out_prev,
+                                message_log* log) {
+    window section;
+    read_window(view, out_offset, link.end - link.offset + 64, &section);
+    xref_cursor in;
+    xref_cursor out;
+    int64_t keyword = 0;
+    if (!open_xref_section(image, link.offset, &in, &keyword) ||
+        !open_xref_section(section.text, 0, &out, &keyword))
+        return fail(log, "startxref or /Prev names no cross-reference section", out_offset);
+    window object;
+    for (;;) {
+        xref_entry a;
+        xref_entry b;
+        xref_step step = next_xref_step(&in, &a);
+        if (next_xref_step(&out, &b) != step || step == xref_step::broken)
+            return fail(log, "a cross-reference section changed its shape", out_offset);
+        if (step == xref_step::trailer) break;
+        if (step != xref_step::entry) continue;
+        if (a.in_use != b.in_use || a.object_number != b.object_number)
+            return fail(log, "a cross-reference entry changed", out_offset + b.offset.pos);
+        if (a.in_use && object_at(image, a.offset.value, a.object_number) &&
+            !output_object_at(view, b.offset.value, b.object_number, &object))
+            return fail(log, "a cross-reference entry misses its object",
+                        out_offset + b.offset.pos);
+    }
+    number_site in_prev;
+    number_site prev;
+    int64_t end = 0;
+    if (!read_chain_trailer(&in, &in_prev, &end) || !read_chain_trailer(&out, &prev, &end) ||
+        (in_prev.pos < 0) != (prev.pos < 0))
+        return fail(log, "a trailer changed", out_offset);
+    *out_prev = prev.pos < 0 ? -1 : prev.value;
+    return run_status::ok;
+}
+
+// The offset the output's last startxref names; -1 when it is not where the
+// input's last one was moved to.
+static int64_t output_startxref(const output_view& view, const document_map& map,
+                                const xref_chain& chain, int64_t delta) {
+    window tail;
+    int64_t at = moved(map, delta, chain.startxref_keyword);
+    read_window(view, at, view.size - at, &tail);
+    if (last_startxref(tail.text) != 0) return -1;
+    pdf_token number = next_token(tail.text, 9);
+    return number.value;
+}
+
+// The /L of the linearization dictionary, which a reader looks for in the
+// file's first object only; -1 when that object has none, or when its
+// dictionary does not read as keys and values to its end.
+static int64_t linearized_length(std::string_view text) {
+    pdf_token number = next_token(text, 0);
+    pdf_token generation = next_token(text, number.end);
+    pdf_token obj = next_token(text, generation.end);
+    pdf_token open = next_token(text, obj.end);
+    if (number.kind != token_kind::integer || generation.kind != token_kind::integer ||
+        !token_is(text, obj, "obj") || open.kind != token_kind::dict_open)
+        return -1;
+    bool linearized = false;
+    int64_t length = -1;
+    for (int64_t pos = open.end;;) {
+        pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) break;
+        int64_t end = key.kind == token_kind::name ? skip_value(text, key.end) : -1;
+        if (end < 0) return -1;
+        pdf_token value = next_token(text, key.end);
+        if (token_is(text, key, "/Linearized")) linearized = true;
+        if (token_is(text, key, "/L") && value.kind == token_kind::integer && value.end == end)
+            length = value.value;
+        pos = end;
+    }
+    return linearized ? length : -1;
+}
+
+static run_status check_linearized(const output_view& view, std::string_view image,
+                                   message_log* log) {
+    const int64_t head = 4096;
+    int64_t in_length = linearized_length(image.substr(0, static_cast<size_t>(head)));
+    if (in_length < 0) return run_status::ok;
+    window start;
+    read_window(view, 0, head, &start);
+    int64_t out_length = linearized_length(start.text);
+    if (out_length - view.size != in_length - static_cast<int64_t>(image.size()))
+        return fail(log, "the linearized /L no longer matches the file's length", 0);
+    return run_status::ok;
+}
+
+run_status check_output(std::string_view image, const document_map& map, const xref_chain& chain,
+                        const output_plan& plan, message_log* log) {
+    output_view view = view_of(plan, image);
+    int64_t delta = view.size - static_cast<int64_t>(image.size());
+    if (chain.startxref_keyword < 0) return check_linearized(view, image, log);
+    int64_t offset = output_startxref(view, map, chain, delta);
+    if (offset < 0)
+        return fail(log, "the last startxref moved", moved(map, delta, chain.startxref_keyword));
+    int64_t prev = -1;
+    for (const chain_link& link : chain.links) {
+        if (link.source == link_source::prev) offset = prev;
+        if (link.source == link_source::position) offset = moved(map, delta, link.offset);
+        run_status status = check_section(view, image, link, offset, &prev, log);
+        if (status != run_status::ok) return status;
+    }
+    return check_linearized(view, image, log);
+}

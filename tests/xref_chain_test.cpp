@@ -1,0 +1,75 @@
+#include "reading/xref_chain.h"
+
+#include <gtest/gtest.h>
+
+#include "front/job.h"
+#include "pdf_builder.h"
+
+namespace {
+
+const std::vector<fixture_bookmark> outline = {{lit("Alpha"), {{lit("Alpha one"), {}}}},
+                                               {lit("Beta"), {}}};
+
+// A linearized file whose last startxref names the main section, and whose
+// first-page section follows the linearization dictionary after a form
+// feed: a reader finds it by its place, the line pass not at all.
+std::string first_page_off_the_line_start() {
+    outline_fixture_options options;
+    options.file.linearized = true;
+    std::string pdf = build_outline_pdf(outline, options);
+    size_t main_xref = pdf.rfind("\rxref\r") + 1;
+    size_t value = pdf.rfind("startxref\r") + 10;
+    pdf.replace(value, pdf.find('\r', value) - value, std::to_string(main_xref));
+    pdf[pdf.find("endobj\r") + 6] = '\f';
+    return pdf;
+}
+
+TEST(xref_chain, the_first_page_section_is_found_by_its_place_and_relocated) {
+    std::string pdf = first_page_off_the_line_start();
+    prepared_job job;
+    message_log log;
+    ASSERT_EQ(prepare_job(pdf, run_settings{}, &job, &log), run_status::ok) << log.text;
+    ASSERT_EQ(job.chain.links.size(), 2u);
+    EXPECT_EQ(job.chain.links[0].source, link_source::startxref);
+    EXPECT_EQ(job.chain.links[1].source, link_source::position);
+    EXPECT_EQ(job.chain.links[1].keyword, static_cast<int64_t>(pdf.find("\fxref") + 1));
+
+    memory_run run = run_in_memory(pdf, run_settings{});
+    ASSERT_EQ(run.status, run_status::ok) << run.messages;
+    // Every entry of the first-page section finds its object in the output.
+    xref_cursor cursor;
+    int64_t keyword = 0;
+    ASSERT_TRUE(open_xref_section(run.output, job.chain.links[1].offset, &cursor, &keyword));
+    int found = 0;
+    for (;;) {
+        xref_entry entry;
+        xref_step step = next_xref_step(&cursor, &entry);
+        ASSERT_NE(step, xref_step::broken);
+        if (step == xref_step::trailer) break;
+        if (step != xref_step::entry || !entry.in_use) continue;
+        EXPECT_TRUE(object_at(run.output, entry.offset.value, entry.object_number))
+            << entry.object_number;
+        ++found;
+    }
+    EXPECT_GT(found, 5);
+}
+
+TEST(xref_chain, the_last_startxref_is_searched_back_from_the_end) {
+    struct row {
+        const char* name;
+        std::string text;
+        int64_t at;
+    };
+    const row rows[] = {
+        {"after a control byte", ">>\x17startxref\r12\r%%EOF", 3},
+        {"the last of two", "startxref\r1\rstartxref 2\r", 12},
+        {"one without a number is passed over", "startxref 7\rstartxref\r%%EOF", 0},
+        {"none", "xref\r%%EOF", -1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(last_startxref(r.text), r.at);
+    }
+}
+
+}  // namespace
