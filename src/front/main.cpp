@@ -117,7 +117,7 @@ static run_status run(message_log* log) {
                      "will no longer verify; number-bookmarks --append %s keeps it\n",
                      name.c_str(), name.c_str());
     if (status == run_status::ok) status = write_result(output, image, job, log);
-    if ((status == run_status::no_bookmarks || status == run_status::refused) &&
+    if (status == run_status::no_bookmarks &&
         general_reader_finds_outline(image_view(image)))
         std::fprintf(stderr, "number-bookmarks %s numbers this file's bookmarks by appending "
                      "an update\n", name.c_str());
