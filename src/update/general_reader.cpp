@@ -125,7 +125,7 @@ run_status check_permissions(general_document* document, std::string* messages) 
                                   file = QPDF::e_none;
         pdf.isEncrypted(r, p, v, stream, string, file);
         if (!pdf.allowModifyAssembly()) return refuse(assembly_forbidden_reason, messages);
-        if (string == QPDF::e_unknown) return refuse(unknown_encryption_reason, messages);
+        if (v >= 4 && string == QPDF::e_unknown) return refuse(unknown_encryption_reason, messages);
         return run_status::ok;
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;

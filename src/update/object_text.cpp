@@ -11,6 +11,9 @@ string_crypt object_crypt(QPDF& pdf, int number, int generation) {
     int r = 0, p = 0, v = 0;
     QPDF::encryption_method_e stream = QPDF::e_none, file = QPDF::e_none;
     pdf.isEncrypted(r, p, v, stream, crypt.method, file);
+    // Crypt filters came with V 4; before, every string is RC4 (the library
+    // then reports no method).
+    if (v < 4) crypt.method = QPDF::e_rc4;
     if (crypt.method == QPDF::e_none || crypt.method == QPDF::e_unknown) {
         crypt.method = QPDF::e_none;
         return crypt;
