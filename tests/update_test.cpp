@@ -239,6 +239,11 @@ TEST(update, signed_and_repaired_files) {
     update_run repaired = run_update(moved, settings);
     EXPECT_NE(repaired.messages.find("WARNING: "), std::string::npos);
     check_case({"reconstructed", moved, sample_titles, false, 1, 3, true});
+    // Offsets count from the header when bytes come before it, as the
+    // file's own do. (MuPDF counts from the file's start and repairs; where
+    // the items sit in object streams its repair prefers those, so that
+    // layout is not among the cases.)
+    check_case({"bytes before the header", "junk\n" + sample_pdf(), sample_titles, false, 1, 3});
 }
 
 TEST(update, refusals) {

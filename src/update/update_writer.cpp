@@ -133,6 +133,12 @@ static bool section_is_stream(std::string_view image, int64_t offset) {
     return at < image.size() && image[at] >= '0' && image[at] <= '9';
 }
 
+// Where the header starts; readers look for it in the first 1024 bytes.
+static int64_t header_offset(std::string_view image) {
+    size_t at = image.substr(0, 1024).find("%PDF-");
+    return at == std::string_view::npos ? 0 : static_cast<int64_t>(at);
+}
+
 static bool is_stream_key(const std::string& key) {
     return key == "/Type" || key == "/W" || key == "/Index" || key == "/Length" ||
            key == "/Filter" || key == "/DecodeParms";
@@ -161,7 +167,7 @@ static int64_t object_limit(general_document* document) {
     QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
     if (declared.isInteger()) size = declared.getIntValue();
     std::map<QPDFObjGen, QPDFXRefEntry> table = document->pdf.getXRefTable();
-    if (!table.empty()) size = std::max<int64_t>(size, table.rbegin()->first.getObj() + 1);
+    if (!table.empty()) size = std::max<int64_t>(size, static_cast<int64_t>(table.rbegin()->first.getObj()) + 1);
     return size;
 }
 
@@ -236,7 +242,10 @@ static run_status write_sections(std::string_view image, general_document* docum
     std::string& out = result->appended;
     // The update begins on a line of its own.
     if (!image.empty() && image.back() != '\n' && image.back() != '\r') out += "\n";
-    int64_t base = static_cast<int64_t>(image.size());
+    // Offsets count from the %PDF header, as the file's own do when bytes
+    // come before it.
+    int64_t header = header_offset(image);
+    int64_t base = static_cast<int64_t>(image.size()) - header;
     std::vector<size_t> order;
     for (size_t i = 0; i < changes.size(); ++i)
         if ((changes[i].title || changes[i].count) && model.items[i].object_number > 0)
@@ -259,7 +268,7 @@ static run_status write_sections(std::string_view image, general_document* docum
         return run_status::ok;
     }
     int64_t section_offset = base + static_cast<int64_t>(out.size());
-    if (section_is_stream(image, prev))
+    if (section_is_stream(image, prev + header))
         append_stream(document, objects, prev, section_offset, &out);
     else
         append_table(document, objects, prev, section_offset, &out);
