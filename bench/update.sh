@@ -24,8 +24,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Prints "SECONDS KIB" for one run of the command in $@.
+# The writes of the run before are flushed first, so that no run pays for them.
 measure() {
   local start end
+  sync
   start=$(date +%s%N)
   /usr/bin/time -f %M -o "$work/rss" "$@" > /dev/null 2>&1 || [ $? -eq 3 ]
   end=$(date +%s%N)
