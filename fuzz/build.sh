@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with CMake and clang++: fuzz/build.sh OUT_DIR
-# (extra arguments go to cmake, e.g. -DNB_WERROR=ON). Prints the target's path.
+# Builds the fuzz targets with CMake and clang++: fuzz/build.sh OUT_DIR [CMAKE_ARG...]
+# (extra arguments go to cmake, e.g. -DNB_WERROR=ON). Prints the targets' paths:
+# fuzz_job, the in-place job, and fuzz_update, the update path.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/../build-fuzz}
 shift || true
 cmake -S "$here/.." -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DNB_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$out" -j4 --target fuzz_job >/dev/null
+cmake --build "$out" -j4 --target fuzz_job fuzz_update >/dev/null
 echo "$out/fuzz_job"
+echo "$out/fuzz_update"

@@ -193,8 +193,9 @@ void take_items(const json& list, std::vector<outline_item>* items) {
 
 bool read_outline(const std::string& path, std::vector<outline_item>* items) {
     std::string output;
+    // In braces, so that run_command's own 2>&1 cannot bring warnings into the JSON.
     int status = run_command(
-        "qpdf --json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null", &output);
+        "{ qpdf --json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null; }", &output);
     if (status != 0 && status != 3) return false;
     json_reader reader{output};
     json root = reader.value();

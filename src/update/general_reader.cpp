@@ -1,0 +1,160 @@
+#include "update/general_reader.h"
+
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include <cstdint>
+#include <new>
+#include <unordered_map>
+
+#include "update/qpdf_document.h"
+#include "update/update_messages.h"
+
+void general_document_deleter::operator()(general_document* document) const { delete document; }
+
+namespace {
+// The walk's state: items found so far, by object, and those still to read.
+struct tree_walk {
+    general_document* document = nullptr;
+    outline_model* model = nullptr;
+    std::unordered_map<int64_t, int32_t> index_of;  // object number and generation
+    std::vector<int32_t> pending;
+};
+}  // namespace
+
+static int64_t object_key(QPDFObjGen id) {
+    return static_cast<int64_t>(id.getObj()) * 65536 + id.getGen();
+}
+
+// The index of the item a /First or /Next names; -1 when the link is absent,
+// not a reference or names no dictionary (a missing target).
+static int32_t link_item(tree_walk* walk, QPDFObjectHandle link) {
+    if (!link.isIndirect() || !link.isDictionary()) return -1;
+    if (walk->model->items.size() >= INT32_MAX) return -1;
+    auto [at, added] =
+        walk->index_of.try_emplace(object_key(link.getObjGen()),
+                                   static_cast<int32_t>(walk->model->items.size()));
+    if (!added) return at->second;
+    outline_item item;
+    item.object_number = link.getObjectID();
+    item.generation = link.getGeneration();
+    walk->model->items.push_back(item);
+    walk->document->items.push_back(link);
+    walk->pending.push_back(at->second);
+    return at->second;
+}
+
+// A title given by reference, or one that is not a string, is left as it is.
+static void read_title(QPDFObjectHandle title, outline_model* model, outline_item* item) {
+    if (title.isNull()) return;
+    if (title.isIndirect() || !title.isString()) {
+        item->title = title_form::other;
+        return;
+    }
+    std::string bytes = title.getStringValue();
+    item->title = title_form::bytes;
+    item->title_raw.start = static_cast<int64_t>(model->title_store.size());
+    model->title_store += bytes;
+    item->title_raw.end = static_cast<int64_t>(model->title_store.size());
+}
+
+static void read_item(tree_walk* walk, int32_t index) {
+    QPDFObjectHandle object = walk->document->items[static_cast<size_t>(index)];
+    int32_t first = link_item(walk, object.getKey("/First"));
+    // The root's /Next, if any, is not part of the tree.
+    int32_t next = index == 0 ? -1 : link_item(walk, object.getKey("/Next"));
+    QPDFObjectHandle count = object.getKey("/Count");
+    outline_item& item = walk->model->items[static_cast<size_t>(index)];
+    item.first_child = first;
+    item.next_sibling = next;
+    if (count.isInteger()) item.count = count.getIntValue();
+    if (index != 0) read_title(object.getKey("/Title"), walk->model, &item);
+}
+
+// Loops over the items as they are found, so that depth costs no stack and a
+// cycle or a shared child is read once.
+static run_status read_tree(general_document* document, outline_model* model) {
+    QPDFObjectHandle root = document->pdf.getRoot().getKey("/Outlines");
+    if (!root.isDictionary()) return run_status::no_bookmarks;
+    model->items.assign(1, outline_item{});
+    model->title_store.clear();
+    document->items.assign(1, root);
+    if (root.isIndirect()) {
+        model->items[0].object_number = root.getObjectID();
+        model->items[0].generation = root.getGeneration();
+    }
+    tree_walk walk{document, model, {}, {0}};
+    if (root.isIndirect()) walk.index_of[object_key(root.getObjGen())] = 0;
+    while (!walk.pending.empty()) {
+        int32_t index = walk.pending.back();
+        walk.pending.pop_back();
+        read_item(&walk, index);
+    }
+    return model->items[0].first_child < 0 ? run_status::no_bookmarks : run_status::ok;
+}
+
+run_status open_general(std::string_view image, general_document_ptr* document,
+                        std::string* messages) {
+    return read_general(image, document, nullptr, messages);
+}
+
+run_status read_general(std::string_view image, general_document_ptr* document,
+                        outline_model* model, std::string* messages) {
+    try {
+        document->reset(new general_document);
+        QPDF& pdf = (*document)->pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("input", image.data(), image.size(), "");
+        return model ? read_tree(document->get(), model) : run_status::ok;
+    } catch (const QPDFExc& error) {
+        if (error.getErrorCode() == qpdf_e_password) return refuse(needs_password_reason, messages);
+        return refuse(damaged_reason, messages);
+    } catch (const std::bad_alloc&) {
+        return run_status::out_of_memory;
+    } catch (const std::exception&) {
+        return refuse(damaged_reason, messages);
+    }
+}
+
+run_status check_permissions(general_document* document, std::string* messages) {
+    try {
+        QPDF& pdf = document->pdf;
+        if (!pdf.isEncrypted()) return run_status::ok;
+        int r = 0, p = 0, v = 0;
+        QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none,
+                                  file = QPDF::e_none;
+        pdf.isEncrypted(r, p, v, stream, string, file);
+        if (!pdf.allowModifyAssembly()) return refuse(assembly_forbidden_reason, messages);
+        if (v >= 4 && string == QPDF::e_unknown) return refuse(unknown_encryption_reason, messages);
+        return run_status::ok;
+    } catch (const std::bad_alloc&) {
+        return run_status::out_of_memory;
+    } catch (const std::exception&) {
+        return refuse(damaged_reason, messages);
+    }
+}
+
+bool has_signature_field(general_document* document) {
+    try {
+        QPDFAcroFormDocumentHelper form(document->pdf);
+        for (QPDFFormFieldObjectHelper& field : form.getFormFields())
+            if (field.getFieldType() == "/Sig") return true;
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void take_warnings(general_document* document, std::string* messages) {
+    try {
+        std::vector<QPDFExc> warnings = document->pdf.getWarnings();
+        // A badly damaged file can give thousands: the first few say enough.
+        const size_t shown = 20;
+        for (size_t i = 0; i < warnings.size() && i < shown; ++i)
+            add_warning(warnings[i].what(), messages);
+        if (warnings.size() > shown)
+            add_warning(std::to_string(warnings.size() - shown) + " more warnings from the reader",
+                        messages);
+    } catch (const std::exception&) {
+    }
+}

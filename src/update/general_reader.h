@@ -1,0 +1,40 @@
+// The general reader: the outline of a PDF file in any layout, read with
+// qpdf's library into the shared outline model. Every function here catches
+// the library's exceptions and returns the tool's own status.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "reading/outline_model.h"
+#include "reading/run_status.h"
+
+// The opened document, kept for the update writer; its type is known only
+// inside this folder.
+struct general_document;
+struct general_document_deleter {
+    void operator()(general_document* document) const;
+};
+using general_document_ptr = std::unique_ptr<general_document, general_document_deleter>;
+
+// Opens `image` (which must outlive `*document`) and reads its outline tree
+// into `model` (when not null): links as indices, titles as bytes. Returns ok, no_bookmarks
+// when there is no outline item, refused (with a line in `messages`) when
+// the file cannot be opened, or out_of_memory.
+run_status read_general(std::string_view image, general_document_ptr* document,
+                        outline_model* model, std::string* messages);
+
+// Opens `image` only, as read_general does, without reading the outline.
+run_status open_general(std::string_view image, general_document_ptr* document,
+                        std::string* messages);
+
+// Refuses (with a line in `messages`) an encrypted file whose permissions
+// forbid assembling the document or whose string method is not known.
+run_status check_permissions(general_document* document, std::string* messages);
+
+// True when the document's form has a signature field.
+bool has_signature_field(general_document* document);
+
+// Appends the library's warnings so far to `messages`, one line each.
+void take_warnings(general_document* document, std::string* messages);

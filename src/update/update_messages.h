@@ -1,0 +1,25 @@
+// The update path's refusal reasons and diagnostics, one line each.
+#pragma once
+
+#include <string>
+
+#include "reading/run_status.h"
+
+inline constexpr const char* damaged_reason =
+    "the file is damaged; repair it with: qpdf in.pdf repaired.pdf";
+inline constexpr const char* needs_password_reason =
+    "the file is encrypted and needs a password to open; decrypt it with: "
+    "qpdf --password=PASSWORD --decrypt in.pdf decrypted.pdf";
+inline constexpr const char* assembly_forbidden_reason =
+    "the file's permissions forbid assembling the document (changing its bookmarks)";
+inline constexpr const char* unknown_encryption_reason =
+    "the file is encrypted with a method this tool cannot write";
+inline constexpr const char* signed_note =
+    "the file is signed: each signature still verifies for the revision it signed, "
+    "and viewers will show that the bookmarks changed after signing";
+
+// Appends "Error - REASON" as one line and returns refused.
+run_status refuse(const std::string& reason, std::string* messages);
+
+// Appends "WARNING: TEXT" as one line (line breaks in `text` become spaces).
+void add_warning(const std::string& text, std::string* messages);

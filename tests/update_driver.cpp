@@ -1,0 +1,103 @@
+// A test and benchmark driver for the update path, until the command line
+// has its own options:
+//   update-driver [--close] [--skip N] [--last N] [--copy] [--timing] IN OUT
+// writes IN's bytes and the update to OUT; --copy copies the unchanged bytes
+// with copy_file_range instead of writing them from the mapping; --timing
+// prints how long the library's reading, the whole update and the writing took.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "output/output_file.h"
+#include "reading/input_image.h"
+#include "update/general_reader.h"
+#include "update/update_job.h"
+
+static double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How long the library takes to open the file and walk its outline, the
+// largest part of the update path's time.
+static double reading_seconds(std::string_view image) {
+    auto start = std::chrono::steady_clock::now();
+    general_document_ptr document;
+    outline_model model;
+    std::string messages;
+    read_general(image, &document, &model, &messages);
+    return seconds_since(start);
+}
+
+static bool copy_then_append(const std::string& in, const std::string& out,
+                             const std::string& appended) {
+    int source = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    int target = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = source >= 0 && target >= 0;
+    while (ok) {
+        ssize_t done = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
+        if (done == 0) break;
+        ok = done > 0;
+    }
+    ok = ok && ::write(target, appended.data(), appended.size()) ==
+                   static_cast<ssize_t>(appended.size());
+    if (source >= 0) ::close(source);
+    if (target >= 0 && ::close(target) != 0) ok = false;
+    return ok;
+}
+
+static bool write_plan(const std::string& out, std::string_view image, const std::string& appended) {
+    output_file file;
+    if (!open_output(out, &file)) return false;
+    output_plan plan;
+    plan_image(&plan, 0, static_cast<int64_t>(image.size()));
+    plan_bytes(&plan, appended);
+    bool ok = write_output(&file, plan, image) && commit_output(&file);
+    discard_output(&file);
+    return ok;
+}
+
+int main(int argc, char** argv) {
+    update_settings settings;
+    settings.rules.last_decimal = 9999;
+    bool copy = false, timing = false;
+    int at = 1;
+    for (; at + 2 < argc; ++at) {
+        if (std::strcmp(argv[at], "--close") == 0) settings.close_all = true;
+        else if (std::strcmp(argv[at], "--copy") == 0) copy = true;
+        else if (std::strcmp(argv[at], "--timing") == 0) timing = true;
+        else if (std::strcmp(argv[at], "--skip") == 0) settings.rules.skip_count = std::atoi(argv[++at]);
+        else if (std::strcmp(argv[at], "--last") == 0) settings.rules.last_decimal = std::atoi(argv[++at]);
+        else break;
+    }
+    if (at + 2 != argc) {
+        std::fprintf(stderr, "usage: update-driver [--close] [--skip N] [--last N] [--copy] IN OUT\n");
+        return 2;
+    }
+    if (settings.rules.last_decimal == 0) settings.rules.last_decimal = 9999;
+    input_image image;
+    message_log log;
+    if (load_image(argv[at], &image, &log) != run_status::ok) {
+        std::fputs(log.text.c_str(), stderr);
+        return 1;
+    }
+    double reading = timing ? reading_seconds(image_view(image)) : 0;
+    auto start = std::chrono::steady_clock::now();
+    update_run run = run_update(image_view(image), settings);
+    double updating = seconds_since(start);
+    std::fputs(run.messages.c_str(), stderr);
+    std::printf("status %d numbered %lld rewritten %lld signed %d\n", static_cast<int>(run.status),
+                static_cast<long long>(run.numbered), static_cast<long long>(run.rewritten),
+                run.is_signed ? 1 : 0);
+    if (run.status != run_status::ok) return 3;
+    start = std::chrono::steady_clock::now();
+    bool ok = copy ? copy_then_append(argv[at], argv[at + 1], run.appended)
+                   : write_plan(argv[at + 1], image_view(image), run.appended);
+    if (timing)
+        std::printf("library read %.3f s; run_update %.3f s; writing %.3f s\n", reading, updating,
+                    seconds_since(start));
+    return ok ? 0 : 1;
+}

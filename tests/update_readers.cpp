@@ -1,0 +1,67 @@
+#include "update_readers.h"
+
+#include <regex>
+#include <sstream>
+
+#include "e2e_harness.h"
+#include "pdf_reader_check.h"
+
+std::vector<std::string> mutool_outline(const std::string& path) {
+    std::string output;
+    if (run_command("{ mutool show " + shell_quoted(path) + " outline 2>/dev/null; }", &output) != 0)
+        return {};
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    std::string line;
+    // mutool writes MARK, one tab per level, "TITLE", a tab, the target.
+    while (std::getline(in, line)) {
+        size_t quote = line.find('"');
+        size_t end = line.rfind("\"\t");
+        if (line.empty() || quote == std::string::npos || end == std::string::npos || end <= quote)
+            continue;
+        std::string mark(1, line[0]);
+        size_t depth = quote - 2;
+        lines.push_back(mark + std::string(2 * depth, ' ') + line.substr(quote + 1, end - quote - 1));
+    }
+    return lines;
+}
+
+static void add_items(const std::vector<outline_item>& items, size_t depth,
+                      std::vector<std::string>* lines) {
+    for (const outline_item& item : items) {
+        char mark = item.kids.empty() ? '|' : item.open ? '-' : '+';
+        lines->push_back(std::string(1, mark) + std::string(2 * depth, ' ') + item.title);
+        add_items(item.kids, depth + 1, lines);
+    }
+}
+
+std::vector<std::string> qpdf_outline(const std::string& path) {
+    std::vector<outline_item> items;
+    if (!read_outline(path, &items)) return {};
+    std::vector<std::string> lines;
+    add_items(items, 0, &lines);
+    return lines;
+}
+
+std::vector<std::string> titles_of(const std::vector<std::string>& outline) {
+    std::vector<std::string> titles;
+    for (const std::string& line : outline) {
+        size_t start = line.find_first_not_of(' ', 1);
+        titles.push_back(start == std::string::npos ? "" : line.substr(start));
+    }
+    return titles;
+}
+
+std::vector<std::string> qpdf_check(const std::string& path, bool ignore_hints) {
+    return qpdf_problems(path, ignore_hints);
+}
+
+std::string object_without_title_and_count(const std::string& path, long long number) {
+    std::string output;
+    run_command("{ qpdf --show-object=" + std::to_string(number) + " " + shell_quoted(path) +
+                    " 2>/dev/null; }",
+                &output);
+    static const std::regex title(R"(/Title (\((\\.|[^()\\])*\)|<[0-9a-fA-F]*>) ?)");
+    static const std::regex count(R"(/Count -?[0-9]+ ?)");
+    return std::regex_replace(std::regex_replace(output, title, ""), count, "");
+}

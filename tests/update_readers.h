@@ -1,0 +1,20 @@
+// Two independent readers' views of an updated file, for the update path's
+// tests: MuPDF's mutool and qpdf.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The outline as lines: a mark ('|' no kids, '-' open, '+' closed), two
+// spaces per level, then the title in UTF-8. Empty when the reader fails.
+std::vector<std::string> mutool_outline(const std::string& path);
+std::vector<std::string> qpdf_outline(const std::string& path);
+
+// The titles alone, in tree order, from such lines.
+std::vector<std::string> titles_of(const std::vector<std::string>& outline);
+
+// The problems `qpdf --check` reports (hint tables left out when asked).
+std::vector<std::string> qpdf_check(const std::string& path, bool ignore_hints);
+
+// Object `number` as qpdf shows it, decrypted, with /Title and /Count taken out.
+std::string object_without_title_and_count(const std::string& path, long long number);
