@@ -173,13 +173,20 @@ static bool refuse_numbered(file_state* s, const numbering& numbers) {
     return true;
 }
 
-// The counts the items will carry, as the writers write them.
-static std::vector<int64_t> written_counts(const prepared_job& job) {
+// The counts the items will carry, as the in-place writer writes them.
+static std::vector<int64_t> written_counts(const outline_model& model, const numbering& numbers) {
     std::vector<int64_t> counts;
-    const std::vector<outline_item>& items = job.outline.model.items;
-    counts.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) counts.push_back(written_count(job.numbers, i, items[i]));
+    counts.reserve(model.items.size());
+    for (size_t i = 0; i < model.items.size(); ++i)
+        counts.push_back(written_count(numbers, i, model.items[i]));
     return counts;
+}
+
+// The --list preview; several listings are told apart by their files' names.
+static void list_numbered(file_state* s, const outline_model& model, const numbering& numbers) {
+    if (s->options->files.size() > 1) s->report.out += s->name + ":\n";
+    s->report.out += list_outline(model, s->image, numbers, written_counts(model, numbers));
+    s->report.done = true;
 }
 
 static void run_update_path(file_state* s) {
@@ -189,8 +196,8 @@ static void run_update_path(file_state* s) {
     pass_warnings(s);
     if (outcome.status != run_status::ok)
         return say_error(s, failure_reason(outcome.status, s->log.text));
-    if (s->options->list)
-        return say_error(s, "--list needs the in-place reader, which cannot read this file");
+    if (refuse_numbered(s, outcome.numbers)) return;
+    if (s->options->list) return list_numbered(s, outcome.model, outcome.numbers);
     output_plan plan;
     plan_image(&plan, 0, static_cast<int64_t>(s->image.size()));
     plan_bytes(&plan, outcome.appended);
@@ -211,14 +218,10 @@ static bool run_in_place(file_state* s, prepared_job* job) {
         say_error(s, failure_reason(status, s->log.text));
         return true;
     }
-    std::vector<int64_t> counts = written_counts(*job);
     if (refuse_numbered(s, job->numbers)) return true;
     if (options.list) {
         pass_warnings(s);
-        // Several listings are told apart by their files' names.
-        if (options.files.size() > 1) s->report.out += s->name + ":\n";
-        s->report.out += list_outline(job->outline.model, s->image, job->numbers, counts);
-        s->report.done = true;
+        list_numbered(s, job->outline.model, job->numbers);
         return true;
     }
     output_plan plan;

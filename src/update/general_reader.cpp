@@ -44,10 +44,12 @@ static int32_t link_item(tree_walk* walk, QPDFObjectHandle link) {
     return at->second;
 }
 
-// A title given by reference, or one that is not a string, is left as it is.
+// A title that is not a string is left as it is. One given by reference (as
+// pdfTeX writes every title) is read through it: the rewritten item then
+// holds its numbered title directly, and the old string object stays unused.
 static void read_title(QPDFObjectHandle title, outline_model* model, outline_item* item) {
     if (title.isNull()) return;
-    if (title.isIndirect() || !title.isString()) {
+    if (!title.isString()) {
         item->title = title_form::other;
         return;
     }

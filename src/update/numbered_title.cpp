@@ -1,18 +1,24 @@
 #include "update/numbered_title.h"
 
-std::string numbered_title(std::string_view number, std::string_view old_title) {
+#include <algorithm>
+
+std::string numbered_title(std::string_view number, std::string_view old_title, int64_t drop) {
     std::string head = std::string(number) + " ";
-    if (old_title.substr(0, 2) == "\xFE\xFF") {
-        std::string title = "\xFE\xFF";
+    size_t mark = old_title.substr(0, 2) == "\xFE\xFF"       ? 2
+                  : old_title.substr(0, 3) == "\xEF\xBB\xBF" ? 3
+                                                             : 0;
+    std::string_view rest = old_title.substr(mark);
+    rest.remove_prefix(std::min(rest.size(), static_cast<size_t>(drop > 0 ? drop : 0)));
+    std::string title(old_title.substr(0, mark));
+    if (mark == 2) {
         // The number is ASCII, so each of its bytes is one code unit.
         for (char c : head) {
             title += '\0';
             title += c;
         }
-        title += old_title.substr(2);
-        return title;
+    } else {
+        title += head;
     }
-    if (old_title.substr(0, 3) == "\xEF\xBB\xBF")
-        return std::string("\xEF\xBB\xBF") + head + std::string(old_title.substr(3));
-    return head + std::string(old_title);
+    title += rest;
+    return title;
 }

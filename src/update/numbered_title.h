@@ -1,10 +1,12 @@
 // A bookmark title with its number in front, in the title's own encoding.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // `number`, one space, then `old_title`: PDFDocEncoding bytes as they are,
 // a UTF-16BE title (FE FF mark) with the number as UTF-16BE code units after
 // the mark, a UTF-8 title (EF BB BF mark) with the number after the mark.
-std::string numbered_title(std::string_view number, std::string_view old_title);
+// The first `drop` bytes after the mark (an old number) give way to it.
+std::string numbered_title(std::string_view number, std::string_view old_title, int64_t drop = 0);

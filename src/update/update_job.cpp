@@ -20,9 +20,9 @@ static bool bytes_hold_signature(std::string_view image) {
 }
 
 static run_status number_and_write(std::string_view image, general_document* document,
-                                   const outline_model& model, const update_settings& settings,
-                                   update_run* run) {
-    numbering numbers;
+                                   const update_settings& settings, update_run* run) {
+    const outline_model& model = run->model;
+    numbering& numbers = run->numbers;
     message_log log;
     run_status status = number_outline(model, settings.rules, &numbers, &log);
     run->messages += log.text;
@@ -40,12 +40,11 @@ static run_status number_and_write(std::string_view image, general_document* doc
 update_run run_update(std::string_view image, const update_settings& settings) {
     update_run run;
     general_document_ptr document;
-    outline_model model;
-    run.status = read_general(image, &document, &model, &run.messages);
+    run.status = read_general(image, &document, &run.model, &run.messages);
     if (run.status == run_status::ok)
         run.status = check_permissions(document.get(), &run.messages);
     if (run.status == run_status::ok)
-        run.status = number_and_write(image, document.get(), model, settings, &run);
+        run.status = number_and_write(image, document.get(), settings, &run);
     if (run.status != run_status::ok) run.appended.clear();
     run.is_signed = bytes_hold_signature(image) || (document && has_signature_field(document.get()));
     if (run.status == run_status::ok && run.is_signed) run.messages += std::string(signed_note) + "\n";

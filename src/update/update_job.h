@@ -22,6 +22,10 @@ struct update_run {
     int64_t numbered = 0;   // titles numbered
     bool is_signed = false; // the file holds a signature (field or /ByteRange in any revision)
     int64_t rewritten = 0;  // outline objects written again in the update
+    // The outline as read and as numbered, for a preview or a check of the
+    // titles before the update is written.
+    outline_model model;
+    numbering numbers;
 };
 
 // Reads `image` (the whole file) with the general reader, numbers its

@@ -44,12 +44,14 @@ static std::vector<int64_t> child_counts(const outline_model& model, const numbe
 
 // Close-all: an item with children shows none of them (minus their number);
 // the root shows the top-level items, as the standard has no negative root count.
+// An open level chosen by the numbering gives every reached item's count.
 static void plan_counts(const outline_model& model, const numbering& numbers,
                         std::vector<item_change>* changes) {
-    std::vector<int64_t> counts = child_counts(model, numbers);
+    bool chosen = !numbers.counts.empty();
+    std::vector<int64_t> counts = chosen ? numbers.counts : child_counts(model, numbers);
     for (size_t i = 0; i < model.items.size(); ++i) {
-        if (counts[i] == 0) continue;
-        int64_t wanted = i == 0 ? counts[i] : -counts[i];
+        if (chosen ? !numbers.reached[i] : counts[i] == 0) continue;
+        int64_t wanted = chosen || i == 0 ? counts[i] : -counts[i];
         if (model.items[i].count == wanted) continue;
         (*changes)[i].count = true;
         (*changes)[i].new_count = wanted;
@@ -76,7 +78,8 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
         }
         (*changes)[i].title = true;
         (*changes)[i].new_title =
-            numbered_title(numbers.number[i], span_text(model.title_store, item.title_raw));
+            numbered_title(numbers.number[i], span_text(model.title_store, item.title_raw),
+                           i < numbers.drop.size() ? numbers.drop[i] : 0);
         ++numbered;
     }
     return numbered;
@@ -281,7 +284,7 @@ run_status write_update(std::string_view image, general_document* document,
     try {
         std::vector<item_change> changes(model.items.size());
         result->numbered = plan_titles(model, numbers, &changes, messages);
-        if (close_all) plan_counts(model, numbers, &changes);
+        if (close_all || !numbers.counts.empty()) plan_counts(model, numbers, &changes);
         if (changes[0].count && model.items[0].object_number == 0) {
             add_warning("the outline root is not an indirect object; its /Count is left as it is",
                         messages);
