@@ -61,7 +61,9 @@ std::string object_without_title_and_count(const std::string& path, long long nu
     run_command("{ qpdf --show-object=" + std::to_string(number) + " " + shell_quoted(path) +
                     " 2>/dev/null; }",
                 &output);
-    static const std::regex title(R"(/Title (\((\\.|[^()\\])*\)|<[0-9a-fA-F]*>) ?)");
+    // A title given by reference is written back as the string itself.
+    static const std::regex title(
+        R"(/Title (\((\\.|[^()\\])*\)|<[0-9a-fA-F]*>|[0-9]+ [0-9]+ R) ?)");
     static const std::regex count(R"(/Count -?[0-9]+ ?)");
     return std::regex_replace(std::regex_replace(output, title, ""), count, "");
 }

@@ -195,6 +195,18 @@ TEST(update, title_encodings_and_names) {
     EXPECT_NE(run.appended.find("/X#23_y /K#20L#2F"), std::string::npos) << run.appended;
     EXPECT_NE(run.appended.find("/Z#28 (a\\\\b\\))"), std::string::npos) << run.appended;
     check_case({"names with escapes", pdf, {"1 Named", "2 Odd (one)"}});
+    // pdfTeX gives every title as a reference to a string object.
+    std::vector<fixture_object> by_reference = {
+        {1, 0, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>"},
+        {2, 0, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+        {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"},
+        {4, 0, "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 2 >>"},
+        {5, 0, "<< /Title 7 0 R /Parent 4 0 R /First 6 0 R /Last 6 0 R /Count 1 >>"},
+        {6, 0, "<< /Title 8 0 R /Parent 5 0 R >>"},
+        {7, 0, "(Intro)"},
+        {8, 0, "<FEFF00E9>"},
+    };
+    check_case({"titles by reference", build_pdf(by_reference), {"1 Intro", "1.1 é"}});
 }
 
 // Ghostscript's pdfwrite: line feeds, one-line dictionaries, PDF 1.7.
@@ -306,4 +318,30 @@ TEST(update, same_numbers_as_in_place) {
         std::vector<std::string> titles = titles_of(qpdf_outline(dir + "/in-place.pdf"));
         check_case({r.name, pdf, titles, false, r.skip, r.last});
     }
+}
+
+// The binary picks the update path by itself for a file the in-place reader
+// cannot take, and for a signed one; the dialogue only hints at it.
+TEST(update, the_command_line_chooses_the_update_path) {
+    std::string dir = make_temp_dir();
+    std::string pdf = converted(sample_pdf(), "--object-streams=generate");
+    ASSERT_FALSE(pdf.empty());
+    write_file(dir + "/in.pdf", pdf);
+    std::string output;
+    int status = run_command("cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY) +
+                                 " -s 1 -a 3 in.pdf",
+                             &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "in.pdf: 11 bookmarks numbered into in.num.pdf (update appended)\n");
+    std::string out = read_file(dir + "/in.num.pdf");
+    EXPECT_EQ(out.substr(0, pdf.size()), pdf);
+    EXPECT_EQ(titles_of(mutool_outline(dir + "/in.num.pdf")), sample_titles);
+
+    // Only standard error is kept: the dialogue's own output is as ever.
+    status = run_command("cd " + shell_quoted(dir) + " && { printf 'in.pdf\\nn\\n1\\n3\\n' | " +
+                             shell_quoted(NB_BINARY) + " >/dev/null; }",
+                         &output);
+    EXPECT_EQ(status, 254);
+    EXPECT_EQ(output,
+              "number-bookmarks in.pdf numbers this file's bookmarks by appending an update\n");
 }
