@@ -9,9 +9,9 @@ namespace {
 TEST(command_line, options_anywhere_and_clusters_with_a_value) {
     command_options o;
     std::string error;
-    ASSERT_TRUE(parse_command_line({"a.pdf", "-cqs2", "--unnumbered=x", "--unnumbered", "y", "--",
-                                    "-b.pdf", "--dot"},
-                                   &o, &error))
+    ASSERT_TRUE(parse_command_line(
+        {"a.pdf", "-cqs2", "--unnumbered=x", "--unnumbered", "y", "--", "-b.pdf", "--dot"}, &o,
+        &error))
         << error;
     EXPECT_TRUE(o.close_all);
     EXPECT_TRUE(o.quiet);

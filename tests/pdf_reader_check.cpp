@@ -169,7 +169,8 @@ void take_counts(const json& list, const json& objects, std::string* out) {
     for (const json& entry : list.items) {
         const json* title = field(entry, "title");
         const json* object = field(entry, "object");
-        *out += "; " + (title ? title->text : "") + "=" + (object ? count_of(objects, object->text) : "?");
+        *out += "; " + (title ? title->text : "") + "=" +
+                (object ? count_of(objects, object->text) : "?");
         const json* kids = field(entry, "kids");
         if (kids) take_counts(*kids, objects, out);
     }
@@ -223,9 +224,9 @@ std::string outline_summary(const std::vector<outline_item>& items) {
 
 std::string outline_counts(const std::string& path) {
     std::string output;
-    int status = run_command("qpdf --json --json-key=outlines --json-key=qpdf " + shell_quoted(path) +
-                                 " 2>/dev/null",
-                             &output);
+    int status = run_command(
+        "qpdf --json --json-key=outlines --json-key=qpdf " + shell_quoted(path) + " 2>/dev/null",
+        &output);
     if (status != 0 && status != 3) return "";
     json_reader reader{output};
     json root = reader.value();

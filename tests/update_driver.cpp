@@ -42,14 +42,15 @@ static bool copy_then_append(const std::string& in, const std::string& out,
         if (done == 0) break;
         ok = done > 0;
     }
-    ok = ok && ::write(target, appended.data(), appended.size()) ==
-                   static_cast<ssize_t>(appended.size());
+    ok = ok &&
+         ::write(target, appended.data(), appended.size()) == static_cast<ssize_t>(appended.size());
     if (source >= 0) ::close(source);
     if (target >= 0 && ::close(target) != 0) ok = false;
     return ok;
 }
 
-static bool write_plan(const std::string& out, std::string_view image, const std::string& appended) {
+static bool write_plan(const std::string& out, std::string_view image,
+                       const std::string& appended) {
     output_file file;
     if (!open_output(out, &file)) return false;
     output_plan plan;
@@ -66,15 +67,22 @@ int main(int argc, char** argv) {
     bool copy = false, timing = false;
     int at = 1;
     for (; at + 2 < argc; ++at) {
-        if (std::strcmp(argv[at], "--close") == 0) settings.close_all = true;
-        else if (std::strcmp(argv[at], "--copy") == 0) copy = true;
-        else if (std::strcmp(argv[at], "--timing") == 0) timing = true;
-        else if (std::strcmp(argv[at], "--skip") == 0) settings.rules.skip_count = std::atoi(argv[++at]);
-        else if (std::strcmp(argv[at], "--last") == 0) settings.rules.last_decimal = std::atoi(argv[++at]);
-        else break;
+        if (std::strcmp(argv[at], "--close") == 0)
+            settings.close_all = true;
+        else if (std::strcmp(argv[at], "--copy") == 0)
+            copy = true;
+        else if (std::strcmp(argv[at], "--timing") == 0)
+            timing = true;
+        else if (std::strcmp(argv[at], "--skip") == 0)
+            settings.rules.skip_count = std::atoi(argv[++at]);
+        else if (std::strcmp(argv[at], "--last") == 0)
+            settings.rules.last_decimal = std::atoi(argv[++at]);
+        else
+            break;
     }
     if (at + 2 != argc) {
-        std::fprintf(stderr, "usage: update-driver [--close] [--skip N] [--last N] [--copy] IN OUT\n");
+        std::fprintf(stderr,
+                     "usage: update-driver [--close] [--skip N] [--last N] [--copy] IN OUT\n");
         return 2;
     }
     if (settings.rules.last_decimal == 0) settings.rules.last_decimal = 9999;

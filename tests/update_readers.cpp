@@ -8,7 +8,8 @@
 
 std::vector<std::string> mutool_outline(const std::string& path) {
     std::string output;
-    if (run_command("{ mutool show " + shell_quoted(path) + " outline 2>/dev/null; }", &output) != 0)
+    if (run_command("{ mutool show " + shell_quoted(path) + " outline 2>/dev/null; }", &output) !=
+        0)
         return {};
     std::vector<std::string> lines;
     std::istringstream in(output);
@@ -21,7 +22,8 @@ std::vector<std::string> mutool_outline(const std::string& path) {
             continue;
         std::string mark(1, line[0]);
         size_t depth = quote - 2;
-        lines.push_back(mark + std::string(2 * depth, ' ') + line.substr(quote + 1, end - quote - 1));
+        lines.push_back(mark + std::string(2 * depth, ' ') +
+                        line.substr(quote + 1, end - quote - 1));
     }
     return lines;
 }

@@ -38,7 +38,7 @@ static std::vector<fixture_bookmark> sample_tree() {
 
 // The sample numbered with one bookmark skipped and annexes after 3.
 static const std::vector<std::string> sample_titles = {
-    "Contents", "1 Introduction", "1.1 Purpose", "1.2 Scope",  "2 Method",   "2.1 Data",
+    "Contents",      "1 Introduction", "1.1 Purpose",  "1.2 Scope", "2 Method",   "2.1 Data",
     "2.1.1 Sources", "2.1.2 Cleaning", "2.2 Analysis", "3 Results", "A Glossary", "A.1 Terms"};
 
 static std::string sample_pdf() { return build_outline_pdf(sample_tree()); }
@@ -130,8 +130,9 @@ TEST(update, layouts_qpdf_writes) {
 // An update that replaces a bookmark, and a hybrid file whose update keeps
 // that bookmark in an object stream only a cross-reference stream names.
 static std::string hybrid_pdf(const std::string& base) {
-    std::string item = "<< /Title (Intro \\(hybrid\\)) /Dest [ 2 0 R /Fit ] /Parent 3 0 R "
-                       "/Prev 4 0 R /Next 8 0 R /First 6 0 R /Last 7 0 R /Count 2 >>";
+    std::string item =
+        "<< /Title (Intro \\(hybrid\\)) /Dest [ 2 0 R /Fit ] /Parent 3 0 R "
+        "/Prev 4 0 R /Next 8 0 R /First 6 0 R /Last 7 0 R /Count 2 >>";
     std::string objects = "5 0 ";
     std::string stream_data = objects + item;
     std::string out = base;
@@ -156,18 +157,20 @@ static std::string hybrid_pdf(const std::string& base) {
 
 TEST(update, updates_and_hybrids) {
     std::string base = sample_pdf();
-    std::string updated = append_update(
-        base, {{13, 0, lines({"<< ", "/Title (Findings)", "/Dest [ 2 0 R /Fit ] ",
-                              "/Parent 3 0 R ", "/Prev 8 0 R ", "/Next 14 0 R ", ">> "})}},
-        1, 17);
+    std::string updated =
+        append_update(base,
+                      {{13, 0,
+                        lines({"<< ", "/Title (Findings)", "/Dest [ 2 0 R /Fit ] ",
+                               "/Parent 3 0 R ", "/Prev 8 0 R ", "/Next 14 0 R ", ">> "})}},
+                      1, 17);
     std::vector<std::string> titles = sample_titles;
     titles[9] = "3 Findings";
     check_case({"incremental update", updated, titles, false, 1, 3});
     titles = sample_titles;
     titles[1] = "1 Intro (hybrid)";
     check_case({"hybrid", hybrid_pdf(base), titles, false, 1, 3});
-    check_case({"hybrid rewritten by qpdf", converted(hybrid_pdf(base), "--object-streams=generate"),
-                titles, true, 1, 3});
+    check_case({"hybrid rewritten by qpdf",
+                converted(hybrid_pdf(base), "--object-streams=generate"), titles, true, 1, 3});
 }
 
 TEST(update, title_encodings_and_names) {
@@ -185,8 +188,9 @@ TEST(update, title_encodings_and_names) {
         {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"},
         {4, 0, "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>"},
         {5, 0, "<< /Title (Named) /Parent 4 0 R /Next 6 0 R /Dest /A#2341 /X#23_y /K#20L#2f >>"},
-        {6, 0, "<< /Title (Odd \\(one\\)) /Parent 4 0 R /Prev 5 0 R /Dest [ 3 0 R /XYZ 0 200 1.5 ] "
-               "/C [ 1 0 0.5 ] /F 2 /SE 3 0 R /Z#28 (a\\\\b\\)) >>"},
+        {6, 0,
+         "<< /Title (Odd \\(one\\)) /Parent 4 0 R /Prev 5 0 R /Dest [ 3 0 R /XYZ 0 200 1.5 ] "
+         "/C [ 1 0 0.5 ] /F 2 /SE 3 0 R /Z#28 (a\\\\b\\)) >>"},
     };
     std::string pdf = build_pdf(objects);
     update_run run = run_update(pdf, {});
@@ -213,9 +217,9 @@ TEST(update, title_encodings_and_names) {
 static std::string ghostscript_pdf(const std::string& marks) {
     std::string dir = make_temp_dir(), output;
     write_file(dir + "/marks.ps", marks + "showpage\n");
-    int status = run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o " + dir + "/gs.pdf " +
-                                 dir + "/marks.ps",
-                             &output);
+    int status = run_command(
+        "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o " + dir + "/gs.pdf " + dir + "/marks.ps",
+        &output);
     return status == 0 ? read_file(dir + "/gs.pdf") : std::string();
 }
 
@@ -228,14 +232,19 @@ TEST(update, ghostscript_files) {
         "[ /Title (Deep) /Page 1 /OUT pdfmark\n"
         "[ /Title <FEFF0041006E006E0065007800> /Page 1 /OUT pdfmark\n";
     std::string pdf = ghostscript_pdf(marks);
-    check_case({"pdfwrite", pdf, {"Cover", "1 Intro", "1.1 Scope", "1.2 Terms", "1.2.1 Deep", "A Annex"},
-                false, 1, 1});
+    check_case({"pdfwrite",
+                pdf,
+                {"Cover", "1 Intro", "1.1 Scope", "1.2 Terms", "1.2.1 Deep", "A Annex"},
+                false,
+                1,
+                1});
 }
 
 TEST(update, signed_and_repaired_files) {
     outline_fixture_options signed_options;
     signed_options.extra_objects = {
-        {20, 0, "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
+        {20, 0,
+         "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
     std::string signed_pdf = build_outline_pdf(sample_tree(), signed_options);
     EXPECT_TRUE(has_signature(signed_pdf));
     EXPECT_FALSE(has_signature(sample_pdf()));
@@ -302,8 +311,11 @@ TEST(update, same_numbers_as_in_place) {
         std::string name;
         int32_t skip, last;
     };
-    std::vector<row> rows = {{"plain", 0, 9999}, {"skip two", 2, 9999}, {"skip three", 3, 1},
-                             {"annexes after 1", 0, 1}, {"skip five", 5, 2}};
+    std::vector<row> rows = {{"plain", 0, 9999},
+                             {"skip two", 2, 9999},
+                             {"skip three", 3, 1},
+                             {"annexes after 1", 0, 1},
+                             {"skip five", 5, 2}};
     std::string pdf = sample_pdf();
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -328,9 +340,9 @@ TEST(update, the_command_line_chooses_the_update_path) {
     ASSERT_FALSE(pdf.empty());
     write_file(dir + "/in.pdf", pdf);
     std::string output;
-    int status = run_command("cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY) +
-                                 " -s 1 -a 3 in.pdf",
-                             &output);
+    int status = run_command(
+        "cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY) + " -s 1 -a 3 in.pdf",
+        &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "in.pdf: 11 bookmarks numbered into in.num.pdf (update appended)\n");
     std::string out = read_file(dir + "/in.num.pdf");

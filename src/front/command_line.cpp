@@ -89,40 +89,21 @@ static bool set_count(const std::string& name, const std::string& value, int32_t
 static bool apply_option(const option_spec& spec, const std::string& name, const std::string& value,
                          command_options* o, std::string* error) {
     switch (spec.id) {
-        case option_id::close:
-            o->close_all = true;
-            return true;
-        case option_id::skip:
-            return set_count(name, value, 0, &o->skip_count, error);
-        case option_id::annexes_after:
-            return set_count(name, value, 0, &o->annexes_after, error);
+        case option_id::close: o->close_all = true; return true;
+        case option_id::skip: return set_count(name, value, 0, &o->skip_count, error);
+        case option_id::annexes_after: return set_count(name, value, 0, &o->annexes_after, error);
         case option_id::output:
             if (value.empty()) *error = "the output name for " + name + " is empty";
             o->output = value;
             return !value.empty();
-        case option_id::list:
-            o->list = true;
-            return true;
-        case option_id::append:
-            o->append = true;
-            return true;
-        case option_id::renumber:
-            o->renumber = true;
-            return true;
-        case option_id::force:
-            o->force = true;
-            return true;
-        case option_id::quiet:
-            o->quiet = true;
-            return true;
-        case option_id::help:
-            o->help = true;
-            return true;
-        case option_id::version:
-            o->version = true;
-            return true;
-        case option_id::depth:
-            return set_count(name, value, 1, &o->depth, error);
+        case option_id::list: o->list = true; return true;
+        case option_id::append: o->append = true; return true;
+        case option_id::renumber: o->renumber = true; return true;
+        case option_id::force: o->force = true; return true;
+        case option_id::quiet: o->quiet = true; return true;
+        case option_id::help: o->help = true; return true;
+        case option_id::version: o->version = true; return true;
+        case option_id::depth: return set_count(name, value, 1, &o->depth, error);
         case option_id::unnumbered: {
             std::string reason = pattern_error(value);
             if (!reason.empty())
@@ -136,13 +117,9 @@ static bool apply_option(const option_spec& spec, const std::string& name, const
             o->annex_word = value;
             return one_word;
         }
-        case option_id::dot:
-            o->dot = true;
-            return true;
-        case option_id::start:
-            return set_count(name, value, 0, &o->start, error);
-        case option_id::open_level:
-            return set_count(name, value, 0, &o->open_level, error);
+        case option_id::dot: o->dot = true; return true;
+        case option_id::start: return set_count(name, value, 0, &o->start, error);
+        case option_id::open_level: return set_count(name, value, 0, &o->open_level, error);
     }
     return true;
 }

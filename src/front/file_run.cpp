@@ -82,19 +82,15 @@ static std::string failure_reason(run_status status, const std::string& log) {
             auto parsed = std::from_chars(errno_text.c_str() + at + 6, end, number);
             return parsed.ec == std::errc() ? std::strerror(number) : "cannot be opened";
         }
-        case run_status::no_bookmarks:
-            return "no bookmarks found";
+        case run_status::no_bookmarks: return "no bookmarks found";
         case run_status::refused: {
             std::string reason = last_line_after(log, "Error - ");
             return reason.empty() ? "refused" : reason;
         }
-        case run_status::out_of_memory:
-            return "out of memory";
-        case run_status::no_first_item:
-            return "the outline root names no first bookmark";
+        case run_status::out_of_memory: return "out of memory";
+        case run_status::no_first_item: return "the outline root names no first bookmark";
         case run_status::output_error:
-        case run_status::ok:
-            break;
+        case run_status::ok: break;
     }
     return "cannot be written";
 }
@@ -248,8 +244,7 @@ static void run_loaded(file_state* s) {
     bool is_signed = file_is_signed(s->image);
     auto job = std::make_unique<prepared_job>();
     run_status read = run_status::refused;
-    if (!s->options->append && !is_signed)
-        read = read_job_outline(s->image, job.get(), &s->log);
+    if (!s->options->append && !is_signed) read = read_job_outline(s->image, job.get(), &s->log);
     if (read == run_status::out_of_memory || read == run_status::input_error ||
         (read == run_status::no_bookmarks && !outline_found_by_general_reader(s->image))) {
         pass_warnings(s);

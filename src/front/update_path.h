@@ -15,8 +15,8 @@ struct update_outcome {
     std::string appended;  // the bytes to append to the file
     int64_t numbered = 0;  // titles given a number
     bool is_signed = false;
-    outline_model model;   // the outline as the general reader read it
-    numbering numbers;     // and as it is numbered
+    outline_model model;  // the outline as the general reader read it
+    numbering numbers;    // and as it is numbered
 };
 
 // Numbers the outline of `image` by an update appended to it, by `rules`

@@ -52,8 +52,8 @@ struct numbering {
     // byte-order mark, give way to the number (an old number being
     // replaced). Empty, or 0, when none do.
     std::vector<int64_t> drop;
-    int64_t numbered = 0;           // titles given a number
-    int64_t looking_numbered = 0;   // of those, the ones that began with one already
+    int64_t numbered = 0;          // titles given a number
+    int64_t looking_numbered = 0;  // of those, the ones that began with one already
     // By item index, with rules.open_level: the /Count each item then
     // carries, the root's included. Empty when states are kept.
     std::vector<int64_t> counts;

@@ -1,10 +1,9 @@
 #include "update/general_reader.h"
 
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
-#include <qpdf/QPDFExc.hh>
-
 #include <cstdint>
 #include <new>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
 #include <unordered_map>
 
 #include "update/qpdf_document.h"
@@ -31,9 +30,8 @@ static int64_t object_key(QPDFObjGen id) {
 static int32_t link_item(tree_walk* walk, QPDFObjectHandle link) {
     if (!link.isIndirect() || !link.isDictionary()) return -1;
     if (walk->model->items.size() >= INT32_MAX) return -1;
-    auto [at, added] =
-        walk->index_of.try_emplace(object_key(link.getObjGen()),
-                                   static_cast<int32_t>(walk->model->items.size()));
+    auto [at, added] = walk->index_of.try_emplace(object_key(link.getObjGen()),
+                                                  static_cast<int32_t>(walk->model->items.size()));
     if (!added) return at->second;
     outline_item item;
     item.object_number = link.getObjectID();
@@ -123,8 +121,7 @@ run_status check_permissions(general_document* document, std::string* messages) 
         QPDF& pdf = document->pdf;
         if (!pdf.isEncrypted()) return run_status::ok;
         int r = 0, p = 0, v = 0;
-        QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none,
-                                  file = QPDF::e_none;
+        QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none, file = QPDF::e_none;
         pdf.isEncrypted(r, p, v, stream, string, file);
         if (!pdf.allowModifyAssembly()) return refuse(assembly_forbidden_reason, messages);
         if (v >= 4 && string == QPDF::e_unknown) return refuse(unknown_encryption_reason, messages);

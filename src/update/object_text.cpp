@@ -1,8 +1,7 @@
 #include "update/object_text.h"
 
-#include <qpdf/QPDFCryptoProvider.hh>
-
 #include <cstdio>
+#include <qpdf/QPDFCryptoProvider.hh>
 #include <vector>
 
 string_crypt object_crypt(QPDF& pdf, int number, int generation) {
@@ -28,8 +27,17 @@ string_crypt object_crypt(QPDF& pdf, int number, int generation) {
 static bool is_regular_name_byte(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return false;
     switch (c) {
-        case '#': case '(': case ')': case '<': case '>': case '[': case ']':
-        case '{': case '}': case '/': case '%': return false;
+        case '#':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%': return false;
         default: return true;
     }
 }

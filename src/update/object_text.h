@@ -5,7 +5,6 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-
 #include <string>
 
 // How the strings of one object are encrypted.

@@ -4,7 +4,6 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-
 #include <vector>
 
 struct general_document {

@@ -29,8 +29,8 @@ static run_status number_and_write(std::string_view image, general_document* doc
     if (status == run_status::no_first_item) return run_status::no_bookmarks;
     if (status != run_status::ok) return status;
     update_text text;
-    status = write_update(image, document, model, numbers, settings.close_all, &text,
-                          &run->messages);
+    status =
+        write_update(image, document, model, numbers, settings.close_all, &text, &run->messages);
     run->appended = std::move(text.appended);
     run->numbered = text.numbered;
     run->rewritten = text.rewritten;
@@ -41,13 +41,14 @@ update_run run_update(std::string_view image, const update_settings& settings) {
     update_run run;
     general_document_ptr document;
     run.status = read_general(image, &document, &run.model, &run.messages);
-    if (run.status == run_status::ok)
-        run.status = check_permissions(document.get(), &run.messages);
+    if (run.status == run_status::ok) run.status = check_permissions(document.get(), &run.messages);
     if (run.status == run_status::ok)
         run.status = number_and_write(image, document.get(), settings, &run);
     if (run.status != run_status::ok) run.appended.clear();
-    run.is_signed = bytes_hold_signature(image) || (document && has_signature_field(document.get()));
-    if (run.status == run_status::ok && run.is_signed) run.messages += std::string(signed_note) + "\n";
+    run.is_signed =
+        bytes_hold_signature(image) || (document && has_signature_field(document.get()));
+    if (run.status == run_status::ok && run.is_signed)
+        run.messages += std::string(signed_note) + "\n";
     if (document) take_warnings(document.get(), &run.messages);
     return run;
 }

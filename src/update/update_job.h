@@ -17,11 +17,11 @@ struct update_settings {
 
 struct update_run {
     run_status status = run_status::ok;
-    std::string messages;   // diagnostics and the refusal reason, one line each, ending in '\n'
-    std::string appended;   // the incremental update: the output is the input's bytes, then these
-    int64_t numbered = 0;   // titles numbered
-    bool is_signed = false; // the file holds a signature (field or /ByteRange in any revision)
-    int64_t rewritten = 0;  // outline objects written again in the update
+    std::string messages;    // diagnostics and the refusal reason, one line each, ending in '\n'
+    std::string appended;    // the incremental update: the output is the input's bytes, then these
+    int64_t numbered = 0;    // titles numbered
+    bool is_signed = false;  // the file holds a signature (field or /ByteRange in any revision)
+    int64_t rewritten = 0;   // outline objects written again in the update
     // The outline as read and as numbered, for a preview or a check of the
     // titles before the update is written.
     outline_model model;

@@ -91,8 +91,8 @@ static std::string item_text(general_document* document, const outline_item& ite
                              QPDFObjectHandle object, const item_change& change) {
     string_crypt crypt = object_crypt(document->pdf, static_cast<int>(item.object_number),
                                       static_cast<int>(item.generation));
-    std::string text = std::to_string(item.object_number) + " " +
-                       std::to_string(item.generation) + " obj\n<< ";
+    std::string text =
+        std::to_string(item.object_number) + " " + std::to_string(item.generation) + " obj\n<< ";
     std::set<std::string> keys = object.getKeys();
     if (change.title) keys.insert("/Title");
     if (change.count) keys.insert("/Count");
@@ -130,8 +130,7 @@ static int64_t last_startxref(std::string_view image) {
 static bool section_is_stream(std::string_view image, int64_t offset) {
     if (offset < 0 || offset >= static_cast<int64_t>(image.size())) return false;
     size_t at = static_cast<size_t>(offset);
-    while (at < image.size() && (image[at] == ' ' || image[at] == '\r' || image[at] == '\n'))
-        ++at;
+    while (at < image.size() && (image[at] == ' ' || image[at] == '\r' || image[at] == '\n')) ++at;
     if (image.substr(at, 4) == "xref") return false;
     return at < image.size() && image[at] >= '0' && image[at] <= '9';
 }
@@ -170,12 +169,14 @@ static int64_t object_limit(general_document* document) {
     QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
     if (declared.isInteger()) size = declared.getIntValue();
     std::map<QPDFObjGen, QPDFXRefEntry> table = document->pdf.getXRefTable();
-    if (!table.empty()) size = std::max<int64_t>(size, static_cast<int64_t>(table.rbegin()->first.getObj()) + 1);
+    if (!table.empty())
+        size = std::max<int64_t>(size, static_cast<int64_t>(table.rbegin()->first.getObj()) + 1);
     return size;
 }
 
 // Runs of consecutive object numbers, as subsections: first, count.
-static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<written_object>& objects) {
+static std::vector<std::pair<int64_t, int64_t>> subsections(
+    const std::vector<written_object>& objects) {
     std::vector<std::pair<int64_t, int64_t>> runs;
     for (const written_object& object : objects) {
         if (!runs.empty() && runs.back().first + runs.back().second == object.number)
@@ -203,9 +204,9 @@ static void append_table(general_document* document, const std::vector<written_o
             *out += entry;
         }
     }
-    *out += "trailer\n<< " + trailer_keys(document) + "/Size " + std::to_string(size) +
-            "\n/Prev " + std::to_string(prev) + "\n>>\nstartxref\n" +
-            std::to_string(section_offset) + "\n%%EOF\n";
+    *out += "trailer\n<< " + trailer_keys(document) + "/Size " + std::to_string(size) + "\n/Prev " +
+            std::to_string(prev) + "\n>>\nstartxref\n" + std::to_string(section_offset) +
+            "\n%%EOF\n";
 }
 
 static void put_field(int64_t value, int width, std::string* data) {
@@ -231,8 +232,8 @@ static void append_stream(general_document* document, std::vector<written_object
         index += std::to_string(first) + " " + std::to_string(count) + " ";
     *out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + trailer_keys(document) +
             "/Size " + std::to_string(number + 1) + "\n/Prev " + std::to_string(prev) +
-            "\n/W [ 1 " + std::to_string(offset_width) + " 2 ]\n/Index [ " + index +
-            "]\n/Length " + std::to_string(data.size()) + "\n>>\nstream\n" + data +
+            "\n/W [ 1 " + std::to_string(offset_width) + " 2 ]\n/Index [ " + index + "]\n/Length " +
+            std::to_string(data.size()) + "\n>>\nstream\n" + data +
             "\nendstream\nendobj\nstartxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
 }
 
@@ -260,8 +261,8 @@ static run_status write_sections(std::string_view image, general_document* docum
     for (size_t i : order) {
         const outline_item& item = model.items[i];
         if (!objects.empty() && objects.back().number == item.object_number) continue;
-        objects.push_back({item.object_number, item.generation,
-                           base + static_cast<int64_t>(out.size())});
+        objects.push_back(
+            {item.object_number, item.generation, base + static_cast<int64_t>(out.size())});
         out += item_text(document, item, document->items[i], changes[i]);
     }
     result->rewritten = static_cast<int64_t>(objects.size());
