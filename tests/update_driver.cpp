@@ -67,18 +67,19 @@ int main(int argc, char** argv) {
     bool copy = false, timing = false;
     int at = 1;
     for (; at + 2 < argc; ++at) {
-        if (std::strcmp(argv[at], "--close") == 0)
+        if (std::strcmp(argv[at], "--close") == 0) {
             settings.close_all = true;
-        else if (std::strcmp(argv[at], "--copy") == 0)
+        } else if (std::strcmp(argv[at], "--copy") == 0) {
             copy = true;
-        else if (std::strcmp(argv[at], "--timing") == 0)
+        } else if (std::strcmp(argv[at], "--timing") == 0) {
             timing = true;
-        else if (std::strcmp(argv[at], "--skip") == 0)
+        } else if (std::strcmp(argv[at], "--skip") == 0) {
             settings.rules.skip_count = std::atoi(argv[++at]);
-        else if (std::strcmp(argv[at], "--last") == 0)
+        } else if (std::strcmp(argv[at], "--last") == 0) {
             settings.rules.last_decimal = std::atoi(argv[++at]);
-        else
+        } else {
             break;
+        }
     }
     if (at + 2 != argc) {
         std::fprintf(stderr,
@@ -104,8 +105,9 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     bool ok = copy ? copy_then_append(argv[at], argv[at + 1], run.appended)
                    : write_plan(argv[at + 1], image_view(image), run.appended);
-    if (timing)
+    if (timing) {
         std::printf("library read %.3f s; run_update %.3f s; writing %.3f s\n", reading, updating,
                     seconds_since(start));
+    }
     return ok ? 0 : 1;
 }

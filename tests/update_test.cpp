@@ -102,9 +102,10 @@ static void check_case(const update_case& c) {
     }
     if (c.damaged) return;
     std::vector<std::string> old_problems = qpdf_check(dir + "/in.pdf", true);
-    for (const std::string& problem : qpdf_check(dir + "/out.pdf", true))
+    for (const std::string& problem : qpdf_check(dir + "/out.pdf", true)) {
         EXPECT_NE(std::find(old_problems.begin(), old_problems.end(), problem), old_problems.end())
             << problem;
+    }
 }
 
 TEST(update, layouts_qpdf_writes) {

@@ -176,14 +176,15 @@ static bool take_short(const std::vector<std::string>& args, size_t* i, command_
 
 // The rules that tie options together, once all are read.
 static bool check_combination(const command_options& o, std::string* error) {
-    if (o.files.empty())
+    if (o.files.empty()) {
         *error = "no file given";
-    else if (!o.output.empty() && o.files.size() > 1)
+    } else if (!o.output.empty() && o.files.size() > 1) {
         *error = "--output names one output, for one file only";
-    else if (!o.annex_word.empty() && o.annexes_after == 0)
+    } else if (!o.annex_word.empty() && o.annexes_after == 0) {
         *error = "--annex-word needs annexes (--annexes-after)";
-    else if (o.close_all && o.open_level >= 0)
+    } else if (o.close_all && o.open_level >= 0) {
         *error = "--close and --open-level cannot be given together";
+    }
     return error->empty();
 }
 

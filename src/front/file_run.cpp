@@ -131,9 +131,10 @@ static bool write_plan(file_state* s, const std::string& target, const output_pl
         say_error(s, "cannot create " + target + ": " + std::strerror(error));
         return false;
     }
-    if (s->hooks.temporary_path)
+    if (s->hooks.temporary_path) {
         std::snprintf(s->hooks.temporary_path, s->hooks.temporary_size, "%s",
                       file.temporary.c_str());
+    }
     bool written = write_output(&file, plan, s->image);
     int error = errno;
     written = written && !is_same_file(target, image.device, image.inode);

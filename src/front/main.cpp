@@ -119,17 +119,19 @@ static run_status run(message_log* log) {
     auto* job = new prepared_job;
     status = prepare_job(image_view(image), settings, job, log);
     // Hints on standard error, so that the dialogue's own output stays as it is.
-    if (status == run_status::ok && has_signature(image_view(image)))
+    if (status == run_status::ok && has_signature(image_view(image))) {
         std::fprintf(stderr,
                      "WARNING: %s is signed: rewriting it in place means its signature "
                      "will no longer verify; number-bookmarks --append %s keeps it\n",
                      name.c_str(), name.c_str());
+    }
     if (status == run_status::ok) status = write_result(output, image, job, log);
-    if (status == run_status::no_bookmarks && general_reader_finds_outline(image_view(image)))
+    if (status == run_status::no_bookmarks && general_reader_finds_outline(image_view(image))) {
         std::fprintf(stderr,
                      "number-bookmarks %s numbers this file's bookmarks by appending "
                      "an update\n",
                      name.c_str());
+    }
     return status;
 }
 

@@ -72,20 +72,22 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
     // The depth of the item, on the walk's path, that is passed over with the
     // items below it; -1 when there is none.
     int64_t silent_from = -1;
-    auto usable = [&](int32_t index) { return index >= 0 && !result->reached[index]; };
+    auto usable = [&](int32_t index) {
+        return index >= 0 && !result->reached[static_cast<size_t>(index)];
+    };
     for (;;) {
-        result->reached[current] = true;
+        result->reached[static_cast<size_t>(current)] = true;
         auto depth = static_cast<int64_t>(parents.size());
         if (silent_from < 0 && left_out[static_cast<size_t>(current)]) silent_from = depth;
         bool counted = silent_from < 0 && (rules.depth == 0 || depth < rules.depth);
         if (counted) {
             if (visit_count >= rules.skip_count && !is_z(p, rules)) {
-                result->number[current] = prefix_text(p, rules);
+                result->number[static_cast<size_t>(current)] = prefix_text(p, rules);
                 ++result->numbered;
             }
             ++visit_count;
         }
-        int32_t child = model.items[current].first_child;
+        int32_t child = model.items[static_cast<size_t>(current)].first_child;
         if (usable(child)) {
             parents.push_back(current);
             p.parts.push_back(1);
@@ -94,7 +96,7 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
         }
         // Climb until a bookmark with an unvisited next sibling.
         for (;;) {
-            int32_t sibling = model.items[current].next_sibling;
+            int32_t sibling = model.items[static_cast<size_t>(current)].next_sibling;
             depth = static_cast<int64_t>(parents.size());
             bool passed_over = silent_from == depth;
             if (passed_over) silent_from = -1;

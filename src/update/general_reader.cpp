@@ -151,9 +151,10 @@ void take_warnings(general_document* document, std::string* messages) {
         const size_t shown = 20;
         for (size_t i = 0; i < warnings.size() && i < shown; ++i)
             add_warning(warnings[i].what(), messages);
-        if (warnings.size() > shown)
+        if (warnings.size() > shown) {
             add_warning(std::to_string(warnings.size() - shown) + " more warnings from the reader",
                         messages);
+        }
     } catch (const std::exception&) {
     }
 }

@@ -98,12 +98,13 @@ static std::string item_text(general_document* document, const outline_item& ite
     if (change.count) keys.insert("/Count");
     for (const std::string& key : keys) {
         text += name_text(key) + " ";
-        if (key == "/Title" && change.title)
+        if (key == "/Title" && change.title) {
             text += string_text(change.new_title, crypt) + " ";
-        else if (key == "/Count" && change.count)
+        } else if (key == "/Count" && change.count) {
             text += std::to_string(change.new_count) + " ";
-        else
+        } else {
             append_object_text(object.getKey(key), crypt, &text);
+        }
         text += "\n";
     }
     return text + ">>\nendobj\n";
@@ -179,10 +180,11 @@ static std::vector<std::pair<int64_t, int64_t>> subsections(
     const std::vector<written_object>& objects) {
     std::vector<std::pair<int64_t, int64_t>> runs;
     for (const written_object& object : objects) {
-        if (!runs.empty() && runs.back().first + runs.back().second == object.number)
+        if (!runs.empty() && runs.back().first + runs.back().second == object.number) {
             ++runs.back().second;
-        else
+        } else {
             runs.push_back({object.number, 1});
+        }
     }
     return runs;
 }
@@ -251,9 +253,10 @@ static run_status write_sections(std::string_view image, general_document* docum
     int64_t header = header_offset(image);
     int64_t base = static_cast<int64_t>(image.size()) - header;
     std::vector<size_t> order;
-    for (size_t i = 0; i < changes.size(); ++i)
+    for (size_t i = 0; i < changes.size(); ++i) {
         if ((changes[i].title || changes[i].count) && model.items[i].object_number > 0)
             order.push_back(i);
+    }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return model.items[a].object_number < model.items[b].object_number;
     });
@@ -272,10 +275,11 @@ static run_status write_sections(std::string_view image, general_document* docum
         return run_status::ok;
     }
     int64_t section_offset = base + static_cast<int64_t>(out.size());
-    if (section_is_stream(image, prev + header))
+    if (section_is_stream(image, prev + header)) {
         append_stream(document, objects, prev, section_offset, &out);
-    else
+    } else {
         append_table(document, objects, prev, section_offset, &out);
+    }
     return run_status::ok;
 }
 
