@@ -350,6 +350,15 @@ TEST(update, the_command_line_chooses_the_update_path) {
     EXPECT_EQ(out.substr(0, pdf.size()), pdf);
     EXPECT_EQ(titles_of(mutool_outline(dir + "/in.num.pdf")), sample_titles);
 
+    // A file that needs a password is refused as such, not as one without bookmarks.
+    write_file(dir + "/locked.pdf", converted(sample_pdf(), "--encrypt user owner 256 --"));
+    status = run_command(
+        "cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY) + " locked.pdf", &output);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(
+        output.find("number-bookmarks: locked.pdf: the file is encrypted and needs a password"), 0u)
+        << output;
+
     // Only standard error is kept: the dialogue's own output is as ever.
     status = run_command("cd " + shell_quoted(dir) + " && { printf 'in.pdf\\nn\\n1\\n3\\n' | " +
                              shell_quoted(NB_BINARY) + " >/dev/null; }",

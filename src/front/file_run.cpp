@@ -246,8 +246,9 @@ static void run_loaded(file_state* s) {
     auto job = std::make_unique<prepared_job>();
     run_status read = run_status::refused;
     if (!s->options->append && !is_signed) read = read_job_outline(s->image, job.get(), &s->log);
-    if (read == run_status::out_of_memory || read == run_status::input_error ||
-        (read == run_status::no_bookmarks && !outline_found_by_general_reader(s->image))) {
+    // A file the in-place reader finds no outline in goes to the general
+    // reader, which says why it has none or cannot open it (a password).
+    if (read == run_status::out_of_memory || read == run_status::input_error) {
         pass_warnings(s);
         return say_error(s, failure_reason(read, s->log.text));
     }

@@ -20,7 +20,3 @@ update_outcome number_by_update(std::string_view image, bool close_all,
 }
 
 bool file_is_signed(std::string_view image) { return has_signature(image); }
-
-bool outline_found_by_general_reader(std::string_view image) {
-    return general_reader_finds_outline(image);
-}

@@ -26,6 +26,3 @@ update_outcome number_by_update(std::string_view image, bool close_all,
 
 // True when the file carries a digital signature, which a rewrite would break.
 bool file_is_signed(std::string_view image);
-
-// True when a reader of PDF syntax in general finds an outline in the file.
-bool outline_found_by_general_reader(std::string_view image);
