@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "output/output_file.h"
 #include "reading/input_image.h"
@@ -49,12 +50,12 @@ static bool copy_then_append(const std::string& in, const std::string& out,
     return ok;
 }
 
-static bool write_plan(const std::string& out, std::string_view image, const std::string& appended) {
+static bool write_plan(const std::string& out, std::string_view image, std::string appended) {
     output_file file;
     if (!open_output(out, &file)) return false;
     output_plan plan;
     plan_image(&plan, 0, static_cast<int64_t>(image.size()));
-    plan_bytes(&plan, appended);
+    plan_bytes(&plan, std::move(appended));
     bool ok = write_output(&file, plan, image) && commit_output(&file);
     discard_output(&file);
     return ok;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     if (run.status != run_status::ok) return 3;
     start = std::chrono::steady_clock::now();
     bool ok = copy ? copy_then_append(argv[at], argv[at + 1], run.appended)
-                   : write_plan(argv[at + 1], image_view(image), run.appended);
+                   : write_plan(argv[at + 1], image_view(image), std::move(run.appended));
     if (timing)
         std::printf("library read %.3f s; run_update %.3f s; writing %.3f s\n", reading, updating,
                     seconds_since(start));
