@@ -8,6 +8,7 @@
 
 #include "e2e_harness.h"
 #include "front/job.h"
+#include "numbered_run.h"
 #include "output/output_file.h"
 #include "pdf_builder.h"
 #include "update/update_job.h"
@@ -303,4 +304,30 @@ TEST(update, same_numbers_as_in_place) {
         std::vector<std::string> titles = titles_of(qpdf_outline(dir + "/in-place.pdf"));
         check_case({r.name, pdf, titles, false, r.skip, r.last});
     }
+}
+
+// The dialogue keeps its own output and adds one line on standard error
+// (which the harness shows after stdout's lines of the moment).
+TEST(update, dialogue_hints) {
+    std::string hint = "number-bookmarks doc.pdf numbers this file's bookmarks by appending an update\n";
+    numbered_run unread = number_file(converted(sample_pdf(), "--object-streams=generate"), "n\n1\n3\n");
+    EXPECT_EQ(unread.run.status, 254);
+    EXPECT_EQ(unread.run.stdout_text,
+              expected_run("doc.num.pdf", "Parsing input file\nNo bookmarks found!\n") + hint);
+    numbered_run unreadable = number_file("%PDF-1.4\nnot much\n", "n\n1\n3\n");
+    EXPECT_EQ(unreadable.run.stdout_text.find(hint), std::string::npos);
+
+    outline_fixture_options signed_options;
+    signed_options.extra_objects = {
+        {20, 0, "<< /Type /Sig /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
+    numbered_run signed_run =
+        number_file(build_outline_pdf(sample_tree(), signed_options), "n\n1\n3\n");
+    EXPECT_EQ(signed_run.run.status, 0);
+    std::string warning =
+        "WARNING: doc.pdf is signed: rewriting it in place means its signature will no longer "
+        "verify; number-bookmarks --append doc.pdf keeps it\n";
+    EXPECT_NE(signed_run.run.stdout_text.find("New bookmark tree built succesfully\n" + warning +
+                                              "Updating bookmark image\n"),
+              std::string::npos)
+        << signed_run.run.stdout_text;
 }
