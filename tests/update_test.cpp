@@ -9,6 +9,7 @@
 #include "e2e_harness.h"
 #include "front/job.h"
 #include "numbered_run.h"
+#include "output/copied_output.h"
 #include "output/output_file.h"
 #include "pdf_builder.h"
 #include "update/update_job.h"
@@ -52,13 +53,13 @@ static std::string converted(const std::string& pdf, const std::string& args) {
     return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
 }
 
-static std::string write_output_file(const std::string& path, const std::string& image,
-                                     const std::string& appended) {
+// The output as the update path writes it: the input copied by the kernel
+// from `source` (or, where that fails, from memory), then the update.
+static std::string write_output_file(const std::string& path, const std::string& source,
+                                     const std::string& image, const std::string& appended) {
     output_file file;
-    output_plan plan;
-    plan_image(&plan, 0, static_cast<int64_t>(image.size()));
-    plan_bytes(&plan, appended);
-    bool ok = open_output(path, &file) && write_output(&file, plan, image) && commit_output(&file);
+    bool ok = open_output(path, &file) && write_copied_output(&file, source, image, appended) &&
+              commit_output(&file);
     discard_output(&file);
     return ok ? read_file(path) : std::string();
 }
@@ -84,7 +85,7 @@ static void check_case(const update_case& c) {
     ASSERT_EQ(run.status, run_status::ok) << run.messages;
     std::string dir = make_temp_dir();
     write_file(dir + "/in.pdf", c.pdf);
-    std::string out = write_output_file(dir + "/out.pdf", c.pdf, run.appended);
+    std::string out = write_output_file(dir + "/out.pdf", dir + "/in.pdf", c.pdf, run.appended);
     ASSERT_EQ(out.substr(0, c.pdf.size()), c.pdf);
     std::vector<std::string> mutool = mutool_outline(dir + "/out.pdf");
     EXPECT_EQ(titles_of(mutool), c.titles);
@@ -330,4 +331,14 @@ TEST(update, dialogue_hints) {
                                               "Updating bookmark image\n"),
               std::string::npos)
         << signed_run.run.stdout_text;
+}
+
+TEST(update, copied_output_falls_back_to_memory) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/short.pdf", "%PDF");
+    for (const std::string& source : {dir + "/missing.pdf", dir + "/short.pdf"}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(write_output_file(dir + "/out.pdf", source, "%PDF-1.7 body", " update"),
+                  "%PDF-1.7 body update");
+    }
 }
