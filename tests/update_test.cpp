@@ -342,3 +342,18 @@ TEST(update, copied_output_falls_back_to_memory) {
                   "%PDF-1.7 body update");
     }
 }
+
+// Closing all: the root counts the top-level items; every item with
+// children counts them negated, whatever it said before.
+TEST(update, close_all_counts) {
+    std::vector<fixture_bookmark> tree = sample_tree();
+    tree[2].open = false;  // Method is already closed: /Count -2 stays -2
+    update_settings settings;
+    settings.close_all = true;
+    update_run run = run_update(build_outline_pdf(tree), settings);
+    ASSERT_EQ(run.status, run_status::ok);
+    for (const std::string& object : {"3 0 obj\n<< /Count 5 \n", "5 0 obj\n<< /Count -2 \n",
+                                      "9 0 obj\n<< /Count -2 \n", "14 0 obj\n<< /Count -1 \n"})
+        EXPECT_NE(run.appended.find(object), std::string::npos) << object << run.appended;
+    EXPECT_NE(run.appended.find("8 0 obj\n<< /Count -2 \n"), std::string::npos);
+}
