@@ -194,6 +194,17 @@ TEST(update, title_encodings_and_names) {
     EXPECT_NE(run.appended.find("/X#23_y /K#20L#2F"), std::string::npos) << run.appended;
     EXPECT_NE(run.appended.find("/Z#28 (a\\\\b\\))"), std::string::npos) << run.appended;
     check_case({"names with escapes", pdf, {"1 Named", "2 Odd (one)"}});
+    // Every string of a rewritten item is encrypted again, not the title
+    // alone. (Names with # are left out: qpdf's own rewrite of them, which
+    // makes these fixtures, spoils them.)
+    objects[4].body = "<< /Title (Named) /Parent 4 0 R /Next 6 0 R "
+                      "/A << /S /URI /URI (http://example.org/a\\(b) >> >>";
+    objects[5].body = "<< /Title (Odd) /Parent 4 0 R /Prev 5 0 R /Dest [ 3 0 R /Fit ] /Z (a\\\\b) >>";
+    for (const std::string& args : {std::string("--encrypt '' owner 256 --"),
+                                    std::string("--allow-weak-crypto --encrypt '' owner 40 --"),
+                                    std::string("--object-streams=generate --encrypt '' owner 128 "
+                                                "--use-aes=y --")})
+        check_case({"strings, " + args, converted(build_pdf(objects), args), {"1 Named", "2 Odd"}});
 }
 
 // Ghostscript's pdfwrite: line feeds, one-line dictionaries, PDF 1.7.
