@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "output/copied_output.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
 #include "update/general_reader.h"
@@ -32,30 +34,21 @@ static double reading_seconds(std::string_view image) {
     return seconds_since(start);
 }
 
-static bool copy_then_append(const std::string& in, const std::string& out,
+static bool copy_then_append(const std::string& in, const std::string& out, std::string_view image,
                              const std::string& appended) {
-    int source = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
-    int target = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool ok = source >= 0 && target >= 0;
-    while (ok) {
-        ssize_t done = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
-        if (done == 0) break;
-        ok = done > 0;
-    }
-    ok = ok &&
-         ::write(target, appended.data(), appended.size()) == static_cast<ssize_t>(appended.size());
-    if (source >= 0) ::close(source);
-    if (target >= 0 && ::close(target) != 0) ok = false;
+    output_file file;
+    if (!open_output(out, &file)) return false;
+    bool ok = write_copied_output(&file, in, image, appended) && commit_output(&file);
+    discard_output(&file);
     return ok;
 }
 
-static bool write_plan(const std::string& out, std::string_view image,
-                       const std::string& appended) {
+static bool write_plan(const std::string& out, std::string_view image, std::string appended) {
     output_file file;
     if (!open_output(out, &file)) return false;
     output_plan plan;
     plan_image(&plan, 0, static_cast<int64_t>(image.size()));
-    plan_bytes(&plan, appended);
+    plan_bytes(&plan, std::move(appended));
     bool ok = write_output(&file, plan, image) && commit_output(&file);
     discard_output(&file);
     return ok;
@@ -103,8 +96,8 @@ int main(int argc, char** argv) {
                 run.is_signed ? 1 : 0);
     if (run.status != run_status::ok) return 3;
     start = std::chrono::steady_clock::now();
-    bool ok = copy ? copy_then_append(argv[at], argv[at + 1], run.appended)
-                   : write_plan(argv[at + 1], image_view(image), run.appended);
+    bool ok = copy ? copy_then_append(argv[at], argv[at + 1], image_view(image), run.appended)
+                   : write_plan(argv[at + 1], image_view(image), std::move(run.appended));
     if (timing) {
         std::printf("library read %.3f s; run_update %.3f s; writing %.3f s\n", reading, updating,
                     seconds_since(start));

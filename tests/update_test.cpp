@@ -8,6 +8,8 @@
 
 #include "e2e_harness.h"
 #include "front/job.h"
+#include "numbered_run.h"
+#include "output/copied_output.h"
 #include "output/output_file.h"
 #include "pdf_builder.h"
 #include "update/update_job.h"
@@ -51,13 +53,13 @@ static std::string converted(const std::string& pdf, const std::string& args) {
     return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
 }
 
-static std::string write_output_file(const std::string& path, const std::string& image,
-                                     const std::string& appended) {
+// The output as the update path writes it: the input copied by the kernel
+// from `source` (or, where that fails, from memory), then the update.
+static std::string write_output_file(const std::string& path, const std::string& source,
+                                     const std::string& image, const std::string& appended) {
     output_file file;
-    output_plan plan;
-    plan_image(&plan, 0, static_cast<int64_t>(image.size()));
-    plan_bytes(&plan, appended);
-    bool ok = open_output(path, &file) && write_output(&file, plan, image) && commit_output(&file);
+    bool ok = open_output(path, &file) && write_copied_output(&file, source, image, appended) &&
+              commit_output(&file);
     discard_output(&file);
     return ok ? read_file(path) : std::string();
 }
@@ -83,7 +85,7 @@ static void check_case(const update_case& c) {
     ASSERT_EQ(run.status, run_status::ok) << run.messages;
     std::string dir = make_temp_dir();
     write_file(dir + "/in.pdf", c.pdf);
-    std::string out = write_output_file(dir + "/out.pdf", c.pdf, run.appended);
+    std::string out = write_output_file(dir + "/out.pdf", dir + "/in.pdf", c.pdf, run.appended);
     ASSERT_EQ(out.substr(0, c.pdf.size()), c.pdf);
     std::vector<std::string> mutool = mutool_outline(dir + "/out.pdf");
     EXPECT_EQ(titles_of(mutool), c.titles);
@@ -212,6 +214,19 @@ TEST(update, title_encodings_and_names) {
         {8, 0, "<FEFF00E9>"},
     };
     check_case({"titles by reference", build_pdf(by_reference), {"1 Intro", "1.1 é"}});
+    // Every string of a rewritten item is encrypted again, not the title
+    // alone. (Names with # are left out: qpdf's own rewrite of them, which
+    // makes these fixtures, spoils them.)
+    objects[4].body =
+        "<< /Title (Named) /Parent 4 0 R /Next 6 0 R "
+        "/A << /S /URI /URI (http://example.org/a\\(b) >> >>";
+    objects[5].body =
+        "<< /Title (Odd) /Parent 4 0 R /Prev 5 0 R /Dest [ 3 0 R /Fit ] /Z (a\\\\b) >>";
+    for (const std::string& args : {std::string("--encrypt '' owner 256 --"),
+                                    std::string("--allow-weak-crypto --encrypt '' owner 40 --"),
+                                    std::string("--object-streams=generate --encrypt '' owner 128 "
+                                                "--use-aes=y --")})
+        check_case({"strings, " + args, converted(build_pdf(objects), args), {"1 Named", "2 Odd"}});
 }
 
 // Ghostscript's pdfwrite: line feeds, one-line dictionaries, PDF 1.7.
@@ -333,8 +348,61 @@ TEST(update, same_numbers_as_in_place) {
     }
 }
 
+// The dialogue keeps its own output and adds one line on standard error
+// (which the harness shows after stdout's lines of the moment).
+TEST(update, dialogue_hints) {
+    std::string hint =
+        "number-bookmarks doc.pdf numbers this file's bookmarks by appending an update\n";
+    numbered_run unread =
+        number_file(converted(sample_pdf(), "--object-streams=generate"), "n\n1\n3\n");
+    EXPECT_EQ(unread.run.status, 254);
+    EXPECT_EQ(unread.run.stdout_text,
+              expected_run("doc.num.pdf", "Parsing input file\nNo bookmarks found!\n") + hint);
+    numbered_run unreadable = number_file("%PDF-1.4\nnot much\n", "n\n1\n3\n");
+    EXPECT_EQ(unreadable.run.stdout_text.find(hint), std::string::npos);
+
+    outline_fixture_options signed_options;
+    signed_options.extra_objects = {
+        {20, 0, "<< /Type /Sig /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
+    numbered_run signed_run =
+        number_file(build_outline_pdf(sample_tree(), signed_options), "n\n1\n3\n");
+    EXPECT_EQ(signed_run.run.status, 0);
+    std::string warning =
+        "WARNING: doc.pdf is signed: rewriting it in place means its signature will no longer "
+        "verify; number-bookmarks --append doc.pdf keeps it\n";
+    EXPECT_NE(signed_run.run.stdout_text.find("New bookmark tree built succesfully\n" + warning +
+                                              "Updating bookmark image\n"),
+              std::string::npos)
+        << signed_run.run.stdout_text;
+}
+
+TEST(update, copied_output_falls_back_to_memory) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/short.pdf", "%PDF");
+    for (const std::string& source : {dir + "/missing.pdf", dir + "/short.pdf"}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(write_output_file(dir + "/out.pdf", source, "%PDF-1.7 body", " update"),
+                  "%PDF-1.7 body update");
+    }
+}
+
+// Closing all: the root counts the top-level items; every item with
+// children counts them negated, whatever it said before.
+TEST(update, close_all_counts) {
+    std::vector<fixture_bookmark> tree = sample_tree();
+    tree[2].open = false;  // Method is already closed: /Count -2 stays -2
+    update_settings settings;
+    settings.close_all = true;
+    update_run run = run_update(build_outline_pdf(tree), settings);
+    ASSERT_EQ(run.status, run_status::ok);
+    for (const char* object : {"3 0 obj\n<< /Count 5 \n", "5 0 obj\n<< /Count -2 \n",
+                               "9 0 obj\n<< /Count -2 \n", "14 0 obj\n<< /Count -1 \n"})
+        EXPECT_NE(run.appended.find(object), std::string::npos) << object << run.appended;
+    EXPECT_NE(run.appended.find("8 0 obj\n<< /Count -2 \n"), std::string::npos);
+}
+
 // The binary picks the update path by itself for a file the in-place reader
-// cannot take, and for a signed one; the dialogue only hints at it.
+// cannot take, and says why a locked file cannot be numbered.
 TEST(update, the_command_line_chooses_the_update_path) {
     std::string dir = make_temp_dir();
     std::string pdf = converted(sample_pdf(), "--object-streams=generate");
@@ -358,12 +426,4 @@ TEST(update, the_command_line_chooses_the_update_path) {
     EXPECT_EQ(
         output.find("number-bookmarks: locked.pdf: the file is encrypted and needs a password"), 0u)
         << output;
-
-    // Only standard error is kept: the dialogue's own output is as ever.
-    status = run_command("cd " + shell_quoted(dir) + " && { printf 'in.pdf\\nn\\n1\\n3\\n' | " +
-                             shell_quoted(NB_BINARY) + " >/dev/null; }",
-                         &output);
-    EXPECT_EQ(status, 254);
-    EXPECT_EQ(output,
-              "number-bookmarks in.pdf numbers this file's bookmarks by appending an update\n");
 }

@@ -1,5 +1,7 @@
 #include "update/general_reader.h"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <new>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -105,7 +107,12 @@ run_status read_general(std::string_view image, general_document_ptr* document,
         QPDF& pdf = (*document)->pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("input", image.data(), image.size(), "");
-        return model ? read_tree(document->get(), model) : run_status::ok;
+        if (!model) return run_status::ok;
+        run_status status = read_tree(document->get(), model);
+        // The walk's map and the library's buffers for the object streams it
+        // unpacked are free now: their pages go back before the update is built.
+        ::malloc_trim(0);
+        return status;
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password) return refuse(needs_password_reason, messages);
         return refuse(damaged_reason, messages);

@@ -6,17 +6,29 @@
 #include "update/update_messages.h"
 #include "update/update_writer.h"
 
-// A /ByteRange, or a name /Sig as a field type or a dictionary type, in the
-// file's bytes: found in any revision, even one a later update replaced.
-static bool bytes_hold_signature(std::string_view image) {
-    if (image.find("/ByteRange") != std::string_view::npos) return true;
-    for (size_t at = image.find("/Sig"); at != std::string_view::npos;
-         at = image.find("/Sig", at + 4)) {
-        if (at + 4 == image.size()) return true;
-        char next = image[at + 4];
-        if (std::strchr(" \t\r\n\f/<>[]()%", next) != nullptr || next == '\0') return true;
+namespace {
+// What one pass over the file's bytes finds.
+struct byte_scan {
+    bool signature = false;       // a /ByteRange, or /Sig as a field or dictionary type
+    bool object_streams = false;  // /ObjStm: dictionaries the bytes do not show
+};
+}  // namespace
+
+// One pass over every name in the file's bytes: a signature is found in any
+// revision, even one a later update replaced, and in any layout but inside
+// object streams, which only the reader can open.
+static byte_scan scan_bytes(std::string_view image) {
+    byte_scan found;
+    for (size_t at = image.find('/'); at != std::string_view::npos && !found.signature;
+         at = image.find('/', at + 1)) {
+        std::string_view name = image.substr(at + 1, 10);
+        if (name.substr(0, 9) == "ByteRange") found.signature = true;
+        if (name.substr(0, 6) == "ObjStm") found.object_streams = true;
+        if (name.substr(0, 3) == "Sig" &&
+            (name.size() == 3 || std::strchr(" \t\r\n\f/<>[]()%", name[3]) != nullptr))
+            found.signature = true;
     }
-    return false;
+    return found;
 }
 
 static run_status number_and_write(std::string_view image, general_document* document,
@@ -46,7 +58,7 @@ update_run run_update(std::string_view image, const update_settings& settings) {
         run.status = number_and_write(image, document.get(), settings, &run);
     if (run.status != run_status::ok) run.appended.clear();
     run.is_signed =
-        bytes_hold_signature(image) || (document && has_signature_field(document.get()));
+        scan_bytes(image).signature || (document && has_signature_field(document.get()));
     if (run.status == run_status::ok && run.is_signed)
         run.messages += std::string(signed_note) + "\n";
     if (document) take_warnings(document.get(), &run.messages);
@@ -54,7 +66,8 @@ update_run run_update(std::string_view image, const update_settings& settings) {
 }
 
 bool has_signature(std::string_view image) {
-    if (bytes_hold_signature(image)) return true;
+    byte_scan found = scan_bytes(image);
+    if (found.signature || !found.object_streams) return found.signature;
     general_document_ptr document;
     std::string messages;
     return open_general(image, &document, &messages) == run_status::ok &&

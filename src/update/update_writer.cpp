@@ -10,10 +10,10 @@
 #include "update/update_messages.h"
 
 namespace {
-// What changes in one item.
+// What changes in one item. The new title is made only as the item is
+// written, so a million of them are never held at once.
 struct item_change {
     bool title = false;
-    std::string new_title;
     bool count = false;
     int64_t new_count = 0;
 };
@@ -77,9 +77,6 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
             continue;
         }
         (*changes)[i].title = true;
-        (*changes)[i].new_title =
-            numbered_title(numbers.number[i], span_text(model.title_store, item.title_raw),
-                           i < numbers.drop.size() ? numbers.drop[i] : 0);
         ++numbered;
     }
     return numbered;
@@ -87,7 +84,8 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
 
 // The item's dictionary with only /Title and /Count changed; every other
 // value written as it was read.
-static std::string item_text(general_document* document, const outline_item& item,
+static std::string item_text(general_document* document, const outline_model& model,
+                             const outline_item& item, const std::string& number, int64_t drop,
                              QPDFObjectHandle object, const item_change& change) {
     string_crypt crypt = object_crypt(document->pdf, static_cast<int>(item.object_number),
                                       static_cast<int>(item.generation));
@@ -99,7 +97,10 @@ static std::string item_text(general_document* document, const outline_item& ite
     for (const std::string& key : keys) {
         text += name_text(key) + " ";
         if (key == "/Title" && change.title) {
-            text += string_text(change.new_title, crypt) + " ";
+            text += string_text(
+                        numbered_title(number, span_text(model.title_store, item.title_raw), drop),
+                        crypt) +
+                    " ";
         } else if (key == "/Count" && change.count) {
             text += std::to_string(change.new_count) + " ";
         } else {
@@ -163,12 +164,17 @@ static std::string trailer_keys(general_document* document) {
     return text;
 }
 
-// One size past the highest object number the file uses, so that a new
-// object cannot take an existing number even where /Size is wrong.
-static int64_t object_limit(general_document* document) {
+// One past the highest object number the file uses, so that a new object
+// cannot take an existing number. /Size says it; only where an item's number
+// shows /Size wrong is the whole table (a copy, large) consulted.
+static int64_t object_limit(general_document* document, const outline_model& model) {
     int64_t size = 0;
     QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
     if (declared.isInteger()) size = declared.getIntValue();
+    bool trusted = size > 0;
+    for (const outline_item& item : model.items)
+        if (item.object_number >= size) trusted = false;
+    if (trusted) return size;
     std::map<QPDFObjGen, QPDFXRefEntry> table = document->pdf.getXRefTable();
     if (!table.empty())
         size = std::max<int64_t>(size, static_cast<int64_t>(table.rbegin()->first.getObj()) + 1);
@@ -218,9 +224,10 @@ static void put_field(int64_t value, int width, std::string* data) {
 
 // A cross-reference stream, itself a new object numbered with the old size,
 // unfiltered and never encrypted.
-static void append_stream(general_document* document, std::vector<written_object> objects,
-                          int64_t prev, int64_t section_offset, std::string* out) {
-    int64_t number = object_limit(document);
+static void append_stream(general_document* document, const outline_model& model,
+                          std::vector<written_object> objects, int64_t prev, int64_t section_offset,
+                          std::string* out) {
+    int64_t number = object_limit(document, model);
     objects.push_back({number, 0, section_offset});
     int offset_width = 1;
     while (offset_width < 8 && (section_offset >> (offset_width * 8)) != 0) ++offset_width;
@@ -240,7 +247,7 @@ static void append_stream(general_document* document, std::vector<written_object
 }
 
 static run_status write_sections(std::string_view image, general_document* document,
-                                 const outline_model& model,
+                                 const outline_model& model, const numbering& numbers,
                                  const std::vector<item_change>& changes, update_text* result,
                                  std::string* messages) {
     int64_t prev = last_startxref(image);
@@ -261,12 +268,15 @@ static run_status write_sections(std::string_view image, general_document* docum
         return model.items[a].object_number < model.items[b].object_number;
     });
     std::vector<written_object> objects;
+    objects.reserve(order.size());
     for (size_t i : order) {
         const outline_item& item = model.items[i];
         if (!objects.empty() && objects.back().number == item.object_number) continue;
         objects.push_back(
             {item.object_number, item.generation, base + static_cast<int64_t>(out.size())});
-        out += item_text(document, item, document->items[i], changes[i]);
+        int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+        out += item_text(document, model, item, numbers.number[i], drop, document->items[i],
+                         changes[i]);
     }
     result->rewritten = static_cast<int64_t>(objects.size());
     // Nothing changes (every bookmark skipped, say): the output is the input.
@@ -276,7 +286,7 @@ static run_status write_sections(std::string_view image, general_document* docum
     }
     int64_t section_offset = base + static_cast<int64_t>(out.size());
     if (section_is_stream(image, prev + header)) {
-        append_stream(document, objects, prev, section_offset, &out);
+        append_stream(document, model, objects, prev, section_offset, &out);
     } else {
         append_table(document, objects, prev, section_offset, &out);
     }
@@ -295,7 +305,7 @@ run_status write_update(std::string_view image, general_document* document,
                         messages);
             changes[0].count = false;
         }
-        return write_sections(image, document, model, changes, result, messages);
+        return write_sections(image, document, model, numbers, changes, result, messages);
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;
     } catch (const std::exception&) {
