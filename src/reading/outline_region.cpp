@@ -249,15 +249,18 @@ static body_end read_object_body(std::string_view text, int64_t pos, bool close_
     return {token.end, true};
 }
 
-// True when a line inside `object`, after its own header's line, begins
-// with an object header.
-static bool holds_another_header(std::string_view text, byte_span object) {
+// What a line inside `object`, after its own header's line, holds that the
+// line pass takes wherever it stands: another object's header, or an
+// /Outlines key (the last one names the outline). nullptr when none does.
+static const char* held_line(std::string_view text, byte_span object) {
     for (int64_t pos = next_line(text, object.start); pos < object.end; pos = next_line(text, pos)) {
         object_header header;
         int64_t after = 0;
-        if (read_object_header(text, pos, &header, &after) && header.pos < object.end) return true;
+        if (read_object_header(text, pos, &header, &after) && header.pos < object.end)
+            return "another object's header";
+        if (line_at(text, pos).rfind("/Outlines", 0) == 0) return "an /Outlines line";
     }
-    return false;
+    return nullptr;
 }
 
 static void note_references(const pdf_object& record, int64_t* highest) {
@@ -293,14 +296,15 @@ run_status scan_outline_region(std::string_view text, int64_t start, bool close_
         pdf_object& record = list->records.back();
         record.object.end = end.endobj ? end_of_endobj_line(text, end.pos) : end.pos;
         record.endobj_ends_line = end.endobj && record.object.end != end.pos;
-        if (record.dictionary && holds_another_header(text, record.object)) {
-            // A value that runs over another object's header (an unbalanced
-            // string, say) is kept as it stands, where that header stays put.
+        const char* held = record.dictionary ? held_line(text, record.object) : nullptr;
+        if (held) {
+            // A value that runs over such a line (an unbalanced string, say)
+            // is kept as it stands, where the line stays in its place.
             record.dictionary = false;
             log_message(log,
                         "WARNING: object %" PRId64 " at offset %" PRId64
-                        " runs over another object's header; it is copied as it stands\n",
-                        record.object_number, record.object.start);
+                        " runs over %s; it is copied as it stands\n",
+                        record.object_number, record.object.start, held);
         }
         map->outline_end = record.object.end;
         note_references(record, &highest);
