@@ -273,7 +273,8 @@ TEST(scan_document, a_header_is_never_taken_for_a_value) {
 
 // A rewrite would drop a comment between keys, and with it text the line
 // reader saw as a line of its own (after a zero byte, say); a bare word as a
-// value, written on a line of its own, could become the line reader's xref.
+// value, written on a line of its own, could become the line reader's xref;
+// keys written in another order could put another /Outlines line last.
 TEST(scan_document, dictionaries_a_rewrite_would_change_are_carried_over_as_they_stand) {
     struct row {
         const char* name;
@@ -282,6 +283,7 @@ TEST(scan_document, dictionaries_a_rewrite_would_change_are_carried_over_as_they
     const row rows[] = {
         {"a comment", std::string("/Title %\0x\r(Two)", 16)},
         {"a bare word as a value", "/X xref /Title (Two)"},
+        {"a string over an /Outlines line", "/Title (Two\r/Outlines 9 0 R)"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -243,16 +243,19 @@ static body_end read_object_body(region_reader* r, int64_t pos) {
     return {token.end, true};
 }
 
-// True when a line inside `object`, after its own header's line, begins
-// with an object header.
-static bool holds_another_header(std::string_view text, byte_span object) {
+// What a line inside `object`, after its own header's line, holds that the
+// line pass takes wherever it stands: another object's header, or an
+// /Outlines key (the last one names the outline). nullptr when none does.
+static const char* held_line(std::string_view text, byte_span object) {
     for (int64_t pos = next_line(text, object.start); pos < object.end;
          pos = next_line(text, pos)) {
         object_header header;
         int64_t after = 0;
-        if (read_object_header(text, pos, &header, &after) && header.pos < object.end) return true;
+        if (read_object_header(text, pos, &header, &after) && header.pos < object.end)
+            return "another object's header";
+        if (line_at(text, pos).rfind("/Outlines", 0) == 0) return "an /Outlines line";
     }
-    return false;
+    return nullptr;
 }
 
 // Reads the object whose header is `header`; false after the message when
@@ -272,14 +275,15 @@ static bool read_region_object(region_reader* r, const object_header& header, in
     outline_record& record = current_record(r);
     record.object.end = end->endobj ? end_of_endobj_line(r->text, end->pos) : end->pos;
     record.endobj_ends_line = end->endobj && record.object.end != end->pos;
-    if (record.dictionary && holds_another_header(r->text, record.object)) {
-        // A value that runs over another object's header (an unbalanced
-        // string, say) is kept as it stands, where that header stays put.
+    const char* held = record.dictionary ? held_line(r->text, record.object) : nullptr;
+    if (held) {
+        // A value that runs over such a line (an unbalanced string, say)
+        // is kept as it stands, where the line stays in its place.
         record.dictionary = false;
         log_message(r->log,
                     "WARNING: object %" PRId64 " at offset %" PRId64
-                    " runs over another object's header; it is copied as it stands\n",
-                    header.number, record.object.start);
+                    " runs over %s; it is copied as it stands\n",
+                    header.number, record.object.start, held);
     }
     return true;
 }
