@@ -76,7 +76,7 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     map.linearized_length = put(50, 3, 600);
     outline_section outline;
     outline.bytes = std::string(62, 'S');
-    outline.bookmark_offsets[7] = 30;
+    set_object_offset(&outline.bookmark_offsets, 7, 30);
     std::vector<number_patch> patches;
     message_log log;
     ASSERT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::ok);

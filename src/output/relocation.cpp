@@ -74,13 +74,13 @@ static bool entry_target(relocation* r, const xref_entry& entry, int64_t* target
         log_message(r->log, "error object range %" PRId64 " vs %" PRId64 "\n", k,
                     map.outlines_object);
     }
-    auto found = r->section->bookmark_offsets.find(k);
-    if (found == r->section->bookmark_offsets.end()) {
+    int64_t found = 0;
+    if (!find_object_offset(r->section->bookmark_offsets, k, &found)) {
         log_message(r->log,
                     "Error - xref_object=%" PRId64 " does not have a bookmark_offsets entry\n", k);
         return false;
     }
-    *target = map.outline_start + found->second;
+    *target = map.outline_start + found;
     return true;
 }
 
@@ -106,22 +106,26 @@ static bool patch_xref_sections(relocation* r) {
 // as a cross-reference entry) is patched once when both agree, and the file
 // is refused when they do not.
 static bool order_patches(relocation* r) {
-    std::sort(r->patches.begin(), r->patches.end(),
-              [](const number_patch& a, const number_patch& b) { return a.pos < b.pos; });
-    std::vector<number_patch> kept;
-    kept.reserve(r->patches.size());
-    for (number_patch& patch : r->patches) {
-        if (!kept.empty() && patch.pos < kept.back().pos + kept.back().width) {
-            const number_patch& last = kept.back();
+    std::vector<number_patch>& patches = r->patches;
+    auto before = [](const number_patch& a, const number_patch& b) { return a.pos < b.pos; };
+    // Most are made in file order already.
+    if (!std::is_sorted(patches.begin(), patches.end(), before))
+        std::sort(patches.begin(), patches.end(), before);
+    size_t kept = 0;  // patches[0, kept) are the ones kept
+    for (size_t i = 0; i < patches.size(); ++i) {
+        number_patch& patch = patches[i];
+        if (kept > 0 && patch.pos < patches[kept - 1].pos + patches[kept - 1].width) {
+            const number_patch& last = patches[kept - 1];
             if (patch.pos == last.pos && patch.width == last.width && patch.text == last.text)
                 continue;
             log_message(r->log, "Error - the number at offset %" PRId64 " is read two ways\n",
                         patch.pos);
             return false;
         }
-        kept.push_back(std::move(patch));
+        if (kept != i) patches[kept] = std::move(patch);
+        ++kept;
     }
-    r->patches = std::move(kept);
+    patches.resize(kept);
     return true;
 }
 

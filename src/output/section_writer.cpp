@@ -1,5 +1,6 @@
 #include "output/section_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "reading/byte_class.h"
@@ -143,18 +144,30 @@ static void put_item(std::string* out, std::string_view image, const inplace_out
     put_end(out, record);
 }
 
+static void plan_offsets(const outline_model& model, object_offsets* offsets) {
+    if (model.items.empty()) return;
+    int64_t lowest = model.items[0].object_number;
+    int64_t highest = lowest;
+    for (const outline_item& item : model.items) {
+        lowest = std::min(lowest, item.object_number);
+        highest = std::max(highest, item.object_number);
+    }
+    plan_object_offsets(offsets, lowest, highest, model.items.size());
+}
+
 void write_section(std::string_view image, const document_map& map, const inplace_outline& outline,
                    const numbering& numbers, outline_section* section) {
     std::string& out = section->bytes;
     out.reserve(static_cast<size_t>(map.outline_end - map.outline_start) * 11 / 10 + 64);
-    section->bookmark_offsets.reserve(outline.records.size());
+    plan_offsets(outline.model, &section->bookmark_offsets);
     int64_t cursor = map.outline_start;
     for (size_t i = 0; i < outline.records.size(); ++i) {
         const outline_item& item = outline.model.items[i];
         const outline_record& record = outline.records[i];
         // What lies between objects (line ends, comments) stays as it was.
         out += span_text(image, {cursor, record.object.start});
-        section->bookmark_offsets[item.object_number] = static_cast<int64_t>(out.size());
+        set_object_offset(&section->bookmark_offsets, item.object_number,
+                          static_cast<int64_t>(out.size()));
         object_parts parts{item, record, written_count(numbers, i, item)};
         if (!numbers.reached[i] || !record.dictionary) {
             out += span_text(image, record.object);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "numbering/number_outline.h"
+#include "output/object_offsets.h"
 #include "reading/document_map.h"
 #include "reading/outline_record.h"
 
@@ -16,7 +16,7 @@ struct outline_section {
     std::string bytes;
     // Object number to its offset from the start of the section; when two
     // records carry one number the later one's.
-    std::unordered_map<int64_t, int64_t> bookmark_offsets;
+    object_offsets bookmark_offsets;
 };
 
 // Writes the section that replaces the image's bytes from map.outline_start
