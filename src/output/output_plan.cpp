@@ -19,7 +19,8 @@ void plan_bytes(output_plan* plan, std::string bytes) {
 // Appends `text` to the bytes piece being built, or begins one.
 static void join_bytes(output_plan* plan, std::string_view text) {
     if (text.empty()) return;
-    if (plan->pieces.empty() || plan->pieces.back().image_start >= 0) plan->pieces.emplace_back();
+    if (plan->pieces.empty() || plan->pieces.back().image_start >= 0 || plan->pieces.back().section)
+        plan->pieces.emplace_back();
     output_piece& last = plan->pieces.back();
     last.bytes += text;
     last.length = static_cast<int64_t>(last.bytes.size());
@@ -39,7 +40,7 @@ static void put_span(output_plan* plan, std::string_view image, int64_t start, i
     }
 }
 
-void lay_out_plan(std::string_view image, byte_span replaced, std::string section,
+void lay_out_plan(std::string_view image, byte_span replaced, outline_section section,
                   const std::vector<number_patch>& patches, output_plan* plan) {
     int64_t cursor = 0;
     size_t next = 0;  // the first patch not yet written
@@ -49,7 +50,12 @@ void lay_out_plan(std::string_view image, byte_span replaced, std::string sectio
         cursor = patches[next].pos + patches[next].width;
     }
     put_span(plan, image, cursor, replaced.start);
-    plan_bytes(plan, std::move(section));
+    if (section.size > 0) {
+        output_piece& piece = plan->pieces.emplace_back();
+        piece.length = section.size;
+        piece.section = true;
+    }
+    plan->section = std::move(section);
     cursor = replaced.end;
     for (; next < patches.size(); ++next) {
         const number_patch& patch = patches[next];
@@ -66,11 +72,21 @@ std::string_view piece_text(const output_piece& piece, std::string_view image) {
     return slice(image, piece.image_start, piece.image_start + piece.length);
 }
 
+void piece_bytes(const output_plan& plan, const output_piece& piece, std::string_view image,
+                 int64_t from, int64_t to, std::string* out) {
+    if (piece.section) {
+        section_bytes(plan.section, from, to, out);
+    } else {
+        *out += slice(piece_text(piece, image), from, to);
+    }
+}
+
 std::string plan_to_string(const output_plan& plan, std::string_view image) {
     size_t total = 0;
     for (const output_piece& piece : plan.pieces) total += static_cast<size_t>(piece.length);
     std::string out;
     out.reserve(total);
-    for (const output_piece& piece : plan.pieces) out += piece_text(piece, image);
+    for (const output_piece& piece : plan.pieces)
+        piece_bytes(plan, piece, image, 0, piece.length, &out);
     return out;
 }

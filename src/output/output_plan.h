@@ -8,16 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "output/section_writer.h"
 #include "reading/byte_span.h"
 
 struct output_piece {
-    int64_t image_start = -1;  // -1: the piece is `bytes`
+    int64_t image_start = -1;  // -1: the piece is `bytes`, or the section
     int64_t length = 0;
+    bool section = false;  // the piece is the plan's section, made as it is read
     std::string bytes;
 };
 
 struct output_plan {
     std::vector<output_piece> pieces;
+    outline_section section;
 };
 
 // A number rewritten in place: `text` replaces the image's bytes
@@ -37,11 +40,15 @@ void plan_bytes(output_plan* plan, std::string bytes);
 // The image with the bytes of `replaced` taken out and `section` put in
 // their place, and each patch written over the image's bytes. The patches
 // are sorted, do not overlap, and any inside `replaced` is left out.
-void lay_out_plan(std::string_view image, byte_span replaced, std::string section,
+void lay_out_plan(std::string_view image, byte_span replaced, outline_section section,
                   const std::vector<number_patch>& patches, output_plan* plan);
 
 // The whole output.
 std::string plan_to_string(const output_plan& plan, std::string_view image);
 
-// The bytes of one piece.
+// The bytes of a piece that is not the section.
 std::string_view piece_text(const output_piece& piece, std::string_view image);
+
+// Appends the bytes [from, to) of any piece, counted from the piece's start.
+void piece_bytes(const output_plan& plan, const output_piece& piece, std::string_view image,
+                 int64_t from, int64_t to, std::string* out);

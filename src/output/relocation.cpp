@@ -137,7 +137,7 @@ run_status relocate_offsets(std::string_view image, const document_map& map,
     r.map = &map;
     r.section = &section;
     r.log = log;
-    r.delta = static_cast<int64_t>(section.bytes.size()) - (map.outline_end - map.outline_start);
+    r.delta = section.size - (map.outline_end - map.outline_start);
     log_message(log, "New bookmark section is %" PRId64 " bytes larger\n", r.delta);
     if (!patch_linearization(&r)) return run_status::refused;
     log_message(log, "Updating cross references\n");

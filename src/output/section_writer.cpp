@@ -155,28 +155,66 @@ static void plan_offsets(const outline_model& model, object_offsets* offsets) {
     plan_object_offsets(offsets, lowest, highest, model.items.size());
 }
 
-void write_section(std::string_view image, const document_map& map, const inplace_outline& outline,
-                   const numbering& numbers, outline_section* section) {
-    std::string& out = section->bytes;
-    out.reserve(static_cast<size_t>(map.outline_end - map.outline_start) * 11 / 10 + 64);
+// Appends record i's bytes: what lies before its object (line ends,
+// comments), kept as it was, then the object.
+static void put_record(std::string* out, const outline_section& section, size_t i) {
+    std::string_view image = section.image;
+    const inplace_outline& outline = *section.outline;
+    const numbering& numbers = *section.numbers;
+    const outline_item& item = outline.model.items[i];
+    const outline_record& record = outline.records[i];
+    int64_t gap = i == 0 ? section.map->outline_start : outline.records[i - 1].object.end;
+    *out += span_text(image, {gap, record.object.start});
+    object_parts parts{item, record, written_count(numbers, i, item)};
+    if (!numbers.reached[i] || !record.dictionary) {
+        *out += span_text(image, record.object);
+    } else if (i == 0) {
+        put_root(out, image, outline, parts);
+    } else {
+        int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+        put_item(out, image, outline, parts, numbers.number[i], drop);
+    }
+}
+
+void measure_section(std::string_view image, const document_map& map,
+                     const inplace_outline& outline, const numbering& numbers,
+                     outline_section* section) {
+    section->image = image;
+    section->map = &map;
+    section->outline = &outline;
+    section->numbers = &numbers;
     plan_offsets(outline.model, &section->bookmark_offsets);
-    int64_t cursor = map.outline_start;
+    section->starts.resize(outline.records.size());
+    std::string scratch;
+    int64_t size = 0;
     for (size_t i = 0; i < outline.records.size(); ++i) {
-        const outline_item& item = outline.model.items[i];
         const outline_record& record = outline.records[i];
-        // What lies between objects (line ends, comments) stays as it was.
-        out += span_text(image, {cursor, record.object.start});
-        set_object_offset(&section->bookmark_offsets, item.object_number,
-                          static_cast<int64_t>(out.size()));
-        object_parts parts{item, record, written_count(numbers, i, item)};
-        if (!numbers.reached[i] || !record.dictionary) {
-            out += span_text(image, record.object);
-        } else if (i == 0) {
-            put_root(&out, image, outline, parts);
-        } else {
-            int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-            put_item(&out, image, outline, parts, numbers.number[i], drop);
-        }
-        cursor = record.object.end;
+        section->starts[i] = size;
+        int64_t gap = i == 0 ? map.outline_start : outline.records[i - 1].object.end;
+        set_object_offset(&section->bookmark_offsets, outline.model.items[i].object_number,
+                          size + record.object.start - gap);
+        scratch.clear();
+        put_record(&scratch, *section, i);
+        size += static_cast<int64_t>(scratch.size());
+    }
+    section->size = size;
+}
+
+void section_bytes(const outline_section& section, int64_t start, int64_t end, std::string* out) {
+    if (!section.outline) {
+        *out += slice(section.bytes, start, end);
+        return;
+    }
+    const std::vector<int64_t>& starts = section.starts;
+    auto after = std::upper_bound(starts.begin(), starts.end(), start);
+    size_t i = static_cast<size_t>(after - starts.begin());
+    i = i > 0 ? i - 1 : 0;
+    std::string record;
+    for (; i < starts.size() && starts[i] < end; ++i) {
+        record.clear();
+        put_record(&record, section, i);
+        int64_t from = std::max(start, starts[i]) - starts[i];
+        int64_t to = std::min(end, starts[i] + static_cast<int64_t>(record.size())) - starts[i];
+        if (to > from) *out += slice(record, from, to);
     }
 }
