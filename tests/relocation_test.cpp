@@ -36,7 +36,7 @@ TEST(relocation, patch_widths) {
         ASSERT_EQ(make_patch(site, r.value, r.zero_pad, &patch), r.fits);
         if (!r.fits) continue;
         EXPECT_EQ(patch.pos, 7);
-        EXPECT_EQ(patch.text, r.text);
+        EXPECT_EQ(patch_text(patch), r.text);
         EXPECT_EQ(patch.width, static_cast<int64_t>(r.text.size()));
     }
 }

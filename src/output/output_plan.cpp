@@ -1,5 +1,8 @@
 #include "output/output_plan.h"
 
+#include <algorithm>
+#include <charconv>
+
 void plan_image(output_plan* plan, int64_t start, int64_t end) {
     if (end <= start) return;
     output_piece piece;
@@ -26,6 +29,23 @@ static void join_bytes(output_plan* plan, std::string_view text) {
     last.length = static_cast<int64_t>(last.bytes.size());
 }
 
+static void join_patch(output_plan* plan, const number_patch& patch) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, patch.value);
+    std::string_view text(digits, static_cast<size_t>(result.ptr - digits));
+    size_t pad =
+        static_cast<size_t>(patch.width) - std::min(text.size(), static_cast<size_t>(patch.width));
+    if (patch.zero_pad) join_bytes(plan, std::string(pad, '0'));
+    join_bytes(plan, text);
+    if (!patch.zero_pad) join_bytes(plan, std::string(pad, ' '));
+}
+
+std::string patch_text(const number_patch& patch) {
+    output_plan plan;
+    join_patch(&plan, patch);
+    return plan.pieces.empty() ? std::string() : std::move(plan.pieces[0].bytes);
+}
+
 // Spans shorter than this (between patches close together, as in a
 // cross-reference table) are copied into a bytes piece, so that the writer
 // makes one system call for many of them; longer ones stay spans of the
@@ -46,7 +66,7 @@ void lay_out_plan(std::string_view image, byte_span replaced, outline_section se
     size_t next = 0;  // the first patch not yet written
     for (; next < patches.size() && patches[next].pos < replaced.start; ++next) {
         put_span(plan, image, cursor, patches[next].pos);
-        join_bytes(plan, patches[next].text);
+        join_patch(plan, patches[next]);
         cursor = patches[next].pos + patches[next].width;
     }
     put_span(plan, image, cursor, replaced.start);
@@ -61,7 +81,7 @@ void lay_out_plan(std::string_view image, byte_span replaced, outline_section se
         const number_patch& patch = patches[next];
         if (patch.pos < replaced.end) continue;
         put_span(plan, image, cursor, patch.pos);
-        join_bytes(plan, patch.text);
+        join_patch(plan, patch);
         cursor = patch.pos + patch.width;
     }
     put_span(plan, image, cursor, static_cast<int64_t>(image.size()));

@@ -23,13 +23,18 @@ struct output_plan {
     outline_section section;
 };
 
-// A number rewritten in place: `text` replaces the image's bytes
-// [pos, pos + width).
+// A number rewritten in place: its text (see patch_text) replaces the
+// image's bytes [pos, pos + width). The text is made only as it is joined
+// into the output, so a table of a million entries holds no strings.
 struct number_patch {
     int64_t pos = 0;
-    int64_t width = 0;
-    std::string text;
+    int64_t value = 0;  // not negative when zero_pad
+    int32_t width = 0;
+    bool zero_pad = false;  // padded in front with zeros, else behind with spaces
 };
+
+// The patch's text: `value` in `width` bytes.
+std::string patch_text(const number_patch& patch);
 
 // Appends the image's bytes [start, end) as a span of the image.
 void plan_image(output_plan* plan, int64_t start, int64_t end);

@@ -4,18 +4,17 @@
 #include <cinttypes>
 
 bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_patch* patch) {
-    std::string digits = std::to_string(value);
-    int64_t length = static_cast<int64_t>(digits.size());
+    int64_t length = static_cast<int64_t>(std::to_string(value).size());
     patch->pos = site.pos;
+    patch->value = value;
+    patch->zero_pad = zero_pad;
     if (zero_pad) {
         if (value < 0 || length > site.width) return false;
-        patch->width = site.width;
-        patch->text = std::string(static_cast<size_t>(site.width - length), '0') + digits;
+        patch->width = static_cast<int32_t>(site.width);
         return true;
     }
     if (length > site.width + site.room) return false;
-    patch->width = std::max(length, site.width);
-    patch->text = digits + std::string(static_cast<size_t>(patch->width - length), ' ');
+    patch->width = static_cast<int32_t>(std::max(length, site.width));
     return true;
 }
 
@@ -116,7 +115,8 @@ static bool order_patches(relocation* r) {
         number_patch& patch = patches[i];
         if (kept > 0 && patch.pos < patches[kept - 1].pos + patches[kept - 1].width) {
             const number_patch& last = patches[kept - 1];
-            if (patch.pos == last.pos && patch.width == last.width && patch.text == last.text)
+            if (patch.pos == last.pos && patch.width == last.width &&
+                patch_text(patch) == patch_text(last))
                 continue;
             log_message(r->log, "Error - the number at offset %" PRId64 " is read two ways\n",
                         patch.pos);
