@@ -77,9 +77,10 @@ static bool write_all(int fd, std::string_view bytes) {
 
 // The plan has joined small pieces already: each is one write(2), straight
 // from the mapping for a span of the image. (Copying long spans inside the
-// kernel with copy_file_range measured slower here: 2.0 times cat on
-// 512 MiB, against 1.4 times for write(2) from the mapping, which the scan
-// has paged in.)
+// kernel with copy_file_range measured no faster: on the benchmark's
+// 512 MiB file, with the page cache warm and the mapping paged in by the
+// scan, the median of nine runs was 0.170 s for the copy and 0.154 s for
+// write(2) from the mapping, cat taking 0.200 s for the whole file.)
 // The section is made and written a slice at a time.
 static bool write_section_piece(int fd, const output_plan& plan, const output_piece& piece,
                                 std::string_view image) {
