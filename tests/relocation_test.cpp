@@ -77,7 +77,7 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     outline_section outline;
     outline.bytes = std::string(62, 'S');
     outline.size = 62;
-    set_object_offset(&outline.bookmark_offsets, 7, 30);
+    set_table_value(&outline.bookmark_offsets, 7, 30);
     std::vector<number_patch> patches;
     message_log log;
     ASSERT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::ok);

@@ -74,7 +74,7 @@ static bool entry_target(relocation* r, const xref_entry& entry, int64_t* target
                     map.outlines_object);
     }
     int64_t found = 0;
-    if (!find_object_offset(r->section->bookmark_offsets, k, &found)) {
+    if (!find_table_value(r->section->bookmark_offsets, k, &found)) {
         log_message(r->log,
                     "Error - xref_object=%" PRId64 " does not have a bookmark_offsets entry\n", k);
         return false;

@@ -144,17 +144,6 @@ static void put_item(std::string* out, std::string_view image, const inplace_out
     put_end(out, record);
 }
 
-static void plan_offsets(const outline_model& model, object_offsets* offsets) {
-    if (model.items.empty()) return;
-    int64_t lowest = model.items[0].object_number;
-    int64_t highest = lowest;
-    for (const outline_item& item : model.items) {
-        lowest = std::min(lowest, item.object_number);
-        highest = std::max(highest, item.object_number);
-    }
-    plan_object_offsets(offsets, lowest, highest, model.items.size());
-}
-
 // Appends record i's bytes: what lies before its object (line ends,
 // comments), kept as it was, then the object.
 static void put_record(std::string* out, const outline_section& section, size_t i) {
@@ -183,7 +172,7 @@ void measure_section(std::string_view image, const document_map& map,
     section->map = &map;
     section->outline = &outline;
     section->numbers = &numbers;
-    plan_offsets(outline.model, &section->bookmark_offsets);
+    plan_outline_table(outline.model, &section->bookmark_offsets);
     section->starts.resize(outline.records.size());
     std::string scratch;
     int64_t size = 0;
@@ -191,8 +180,8 @@ void measure_section(std::string_view image, const document_map& map,
         const outline_record& record = outline.records[i];
         section->starts[i] = size;
         int64_t gap = i == 0 ? map.outline_start : outline.records[i - 1].object.end;
-        set_object_offset(&section->bookmark_offsets, outline.model.items[i].object_number,
-                          size + record.object.start - gap);
+        set_table_value(&section->bookmark_offsets, outline.model.items[i].object_number,
+                        size + record.object.start - gap);
         scratch.clear();
         put_record(&scratch, *section, i);
         size += static_cast<int64_t>(scratch.size());

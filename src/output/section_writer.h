@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "numbering/number_outline.h"
-#include "output/object_offsets.h"
 #include "reading/document_map.h"
+#include "reading/number_table.h"
 #include "reading/outline_record.h"
 
 // The section is measured once and made again wherever it is read (to be
@@ -29,7 +29,7 @@ struct outline_section {
     std::vector<int64_t> starts;
     // Object number to its offset from the start of the section; when two
     // records carry one number the later one's.
-    object_offsets bookmark_offsets;
+    number_table bookmark_offsets;
 };
 
 // Measures the section that replaces the image's bytes from

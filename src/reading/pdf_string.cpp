@@ -224,10 +224,10 @@ std::string prefix_string(string_form form, std::string_view raw, std::string_vi
     std::string decoded = decode_string(form, raw);
     if (decoded.starts_with("\xEF\xBB\xBF")) {
         // UTF-8 text: the number goes after the mark, as bytes.
-        size_t mark = form == string_form::hex ? hex_prefix_length(raw, 3)
-                                               : literal_prefix_length(raw, 3);
-        std::string text = form == string_form::hex ? hex_of(prefix, has_lower_hex(raw))
-                                                    : std::string(prefix);
+        size_t mark =
+            form == string_form::hex ? hex_prefix_length(raw, 3) : literal_prefix_length(raw, 3);
+        std::string text =
+            form == string_form::hex ? hex_of(prefix, has_lower_hex(raw)) : std::string(prefix);
         return std::string(raw.substr(0, mark)) + text + std::string(raw.substr(mark));
     }
     if (form == string_form::hex) {

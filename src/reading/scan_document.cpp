@@ -1,5 +1,6 @@
 #include "reading/scan_document.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <vector>
 
@@ -161,6 +162,9 @@ static int64_t read_xref_section(std::string_view text, int64_t pos, document_ma
         sub.loaded = true;
         sub.first_object = first.value;
         pos = count.end;
+        // No more entries than the rest of the file could hold.
+        sub.entries.reserve(static_cast<size_t>(
+            std::min(count.value, (static_cast<int64_t>(text.size()) - pos) / 18 + 1)));
         for (int64_t i = 0; i < count.value; ++i) {
             xref_entry entry;
             int64_t after = 0;

@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <unordered_set>
 
-#include "reading/scan_document.h"
 #include "reading/pdf_lexer.h"
+#include "reading/scan_document.h"
 
 bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* cursor,
                        int64_t* keyword) {
