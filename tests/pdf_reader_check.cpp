@@ -175,9 +175,9 @@ void take_counts(const json& list, const json& objects, std::string* out) {
     }
 }
 
-void take_items(const json& list, std::vector<outline_item>* items) {
+void take_items(const json& list, std::vector<read_back_item>* items) {
     for (const json& entry : list.items) {
-        outline_item item;
+        read_back_item item;
         auto title = entry.fields.find("title");
         if (title != entry.fields.end()) item.title = title->second.text;
         auto open = entry.fields.find("open");
@@ -191,7 +191,7 @@ void take_items(const json& list, std::vector<outline_item>* items) {
 }
 }  // namespace
 
-bool read_outline(const std::string& path, std::vector<outline_item>* items) {
+bool read_outline(const std::string& path, std::vector<read_back_item>* items) {
     std::string output;
     int status = run_command(
         "qpdf --json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null", &output);
@@ -205,7 +205,7 @@ bool read_outline(const std::string& path, std::vector<outline_item>* items) {
     return true;
 }
 
-std::string outline_summary(const std::vector<outline_item>& items) {
+std::string outline_summary(const std::vector<read_back_item>& items) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += "; ";
