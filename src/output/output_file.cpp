@@ -81,16 +81,20 @@ static bool write_all(int fd, std::string_view bytes) {
 // 512 MiB file, with the page cache warm and the mapping paged in by the
 // scan, the median of nine runs was 0.170 s for the copy and 0.154 s for
 // write(2) from the mapping, cat taking 0.200 s for the whole file.)
-// The section is made and written a slice at a time.
+// The section is made and written a slice at a time, each object once.
 static bool write_section_piece(int fd, const output_plan& plan, const output_piece& piece,
                                 std::string_view image) {
     constexpr int64_t slice_size = 1 << 20;
     std::string buffer;
     buffer.reserve(slice_size + 4096);
-    for (int64_t from = 0; from < piece.length; from += slice_size) {
+    for (int64_t from = 0; from < piece.length;) {
+        // Ending where no rewritten object is cut, so that none is made twice.
+        int64_t to = std::min(piece.length, from + slice_size);
+        if (to < piece.length) to = section_slice_end(plan.section, to - 1);
         buffer.clear();
-        piece_bytes(plan, piece, image, from, std::min(piece.length, from + slice_size), &buffer);
+        piece_bytes(plan, piece, image, from, to, &buffer);
         if (!write_all(fd, buffer)) return false;
+        from = to;
     }
     return true;
 }

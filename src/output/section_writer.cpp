@@ -189,21 +189,49 @@ void measure_section(std::string_view image, const document_map& map,
     section->size = size;
 }
 
+// The index of the record whose bytes hold `pos`.
+static size_t record_at(const outline_section& section, int64_t pos) {
+    const std::vector<int64_t>& starts = section.starts;
+    auto after = std::upper_bound(starts.begin(), starts.end(), pos);
+    size_t i = static_cast<size_t>(after - starts.begin());
+    return i > 0 ? i - 1 : 0;
+}
+
+// The record's size in the section.
+static int64_t record_size(const outline_section& section, size_t i) {
+    int64_t next = i + 1 < section.starts.size() ? section.starts[i + 1] : section.size;
+    return next - section.starts[i];
+}
+
 void section_bytes(const outline_section& section, int64_t start, int64_t end, std::string* out) {
     if (!section.outline) {
         *out += slice(section.bytes, start, end);
         return;
     }
-    const std::vector<int64_t>& starts = section.starts;
-    auto after = std::upper_bound(starts.begin(), starts.end(), start);
-    size_t i = static_cast<size_t>(after - starts.begin());
-    i = i > 0 ? i - 1 : 0;
     std::string record;
-    for (; i < starts.size() && starts[i] < end; ++i) {
+    for (size_t i = record_at(section, start); i < section.starts.size(); ++i) {
+        int64_t base = section.starts[i];
+        if (base >= end) break;
+        int64_t from = std::max(start, base) - base;
+        int64_t to = std::min(end - base, record_size(section, i));
+        const outline_record& kept = section.outline->records[i];
+        if (!section.numbers->reached[i] || !kept.dictionary) {
+            // Copied as it stands: the record is the image from the end of
+            // the object before it, and is read from there, however long.
+            int64_t gap =
+                i == 0 ? section.map->outline_start : section.outline->records[i - 1].object.end;
+            *out += slice(section.image, gap + from, gap + to);
+            continue;
+        }
         record.clear();
         put_record(&record, section, i);
-        int64_t from = std::max(start, starts[i]) - starts[i];
-        int64_t to = std::min(end, starts[i] + static_cast<int64_t>(record.size())) - starts[i];
-        if (to > from) *out += slice(record, from, to);
+        *out += slice(record, from, to);
     }
+}
+
+int64_t section_slice_end(const outline_section& section, int64_t pos) {
+    if (!section.outline || section.starts.empty()) return pos + 1;
+    size_t i = record_at(section, pos);
+    if (!section.numbers->reached[i] || !section.outline->records[i].dictionary) return pos + 1;
+    return section.starts[i] + record_size(section, i);
 }

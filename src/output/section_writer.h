@@ -39,5 +39,12 @@ void measure_section(std::string_view image, const document_map& map,
                      const inplace_outline& outline, const numbering& numbers,
                      outline_section* section);
 
-// Appends the section's bytes [start, end) to `out`.
+// Appends the section's bytes [start, end) to `out`. A rewritten object
+// that [start, end) only cuts into is made whole and cut, so a reader that
+// goes through the section in slices should end them at record ends.
 void section_bytes(const outline_section& section, int64_t start, int64_t end, std::string* out);
+
+// The first end after `pos` of a slice that cuts no rewritten object: the
+// end of the one that holds `pos`, else pos + 1 (an object copied as it
+// stands is read from the image wherever it is cut).
+int64_t section_slice_end(const outline_section& section, int64_t pos);
