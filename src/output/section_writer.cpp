@@ -55,6 +55,15 @@ static std::string body_without(bool hex, std::string_view raw, int64_t drop) {
     return body;
 }
 
+// True when the literal string body `raw` cannot decode to text that
+// begins with a byte-order mark (FE FF or EF BB BF): its first byte is
+// neither a mark's nor an escape's.
+static bool cannot_begin_with_mark(std::string_view raw) {
+    if (raw.empty()) return true;
+    auto first = static_cast<unsigned char>(raw[0]);
+    return first != 0xFE && first != 0xEF && first != '\\';
+}
+
 // "/Title (...)\r" in the title's own form, the number and a space in front.
 static void put_title(std::string* out, std::string_view image, const outline_item& item,
                       const std::string& number, int64_t drop) {
@@ -67,6 +76,11 @@ static void put_title(std::string* out, std::string_view image, const outline_it
     }
     *out += hex ? "/Title <" : "/Title (";
     if (number.empty()) {
+        *out += raw;
+    } else if (!hex && cannot_begin_with_mark(raw)) {
+        // What prefix_string gives such a string, without decoding it.
+        *out += number;
+        *out += ' ';
         *out += raw;
     } else {
         *out += prefix_string(hex ? string_form::hex : string_form::literal, raw, number + " ");
