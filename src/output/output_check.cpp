@@ -136,9 +136,10 @@ static run_status check_section(const output_view& view, std::string_view image,
         if (a.in_use != b.in_use || a.object_number != b.object_number)
             return fail(log, "a cross-reference entry changed", out_offset + b.offset.pos);
         if (a.in_use && object_at(image, a.offset.value, a.object_number) &&
-            !output_object_at(view, b.offset.value, b.object_number, &object))
+            !output_object_at(view, b.offset.value, b.object_number, &object)) {
             return fail(log, "a cross-reference entry misses its object",
                         out_offset + b.offset.pos);
+        }
     }
     number_site in_prev;
     number_site prev;
