@@ -412,7 +412,7 @@ TEST(e2e_command_line, argument_cases) {
         if (!r.checked.empty() && qpdf_available()) {
             std::string path = dir + "/" + r.checked;
             EXPECT_EQ(qpdf_problems(path, true), qpdf_problems(dir + "/doc.pdf", true));
-            std::vector<outline_item> items;
+            std::vector<read_back_item> items;
             ASSERT_TRUE(read_outline(path, &items));
             EXPECT_EQ(outline_summary(items), r.view);
         }
@@ -490,7 +490,7 @@ std::string pdfdoc_hex(const std::string& ascii) {
 
 // The titles, as qpdf reads them, of `path`.
 std::string titles_of(const std::string& path) {
-    std::vector<outline_item> items;
+    std::vector<read_back_item> items;
     if (!read_outline(path, &items)) return "(unreadable)";
     return outline_summary(items);
 }

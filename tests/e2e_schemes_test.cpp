@@ -24,7 +24,7 @@ const std::vector<fixture_bookmark> thesis = {
 };
 
 std::string titles_of(const std::string& path) {
-    std::vector<outline_item> items;
+    std::vector<read_back_item> items;
     if (!read_outline(path, &items)) return "(unreadable)";
     return outline_summary(items);
 }

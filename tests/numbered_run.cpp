@@ -35,7 +35,7 @@ std::string reader_view(const numbered_run& run) {
         EXPECT_NE(std::find(before.begin(), before.end(), problem), before.end())
             << "new problem in the output: " << problem;
     }
-    std::vector<outline_item> items;
+    std::vector<read_back_item> items;
     EXPECT_TRUE(read_outline(run.output_path, &items));
     return outline_summary(items);
 }

@@ -176,9 +176,9 @@ void take_counts(const json& list, const json& objects, std::string* out) {
     }
 }
 
-void take_items(const json& list, std::vector<outline_item>* items) {
+void take_items(const json& list, std::vector<read_back_item>* items) {
     for (const json& entry : list.items) {
-        outline_item item;
+        read_back_item item;
         auto title = entry.fields.find("title");
         if (title != entry.fields.end()) item.title = title->second.text;
         auto open = entry.fields.find("open");
@@ -192,7 +192,7 @@ void take_items(const json& list, std::vector<outline_item>* items) {
 }
 }  // namespace
 
-bool read_outline(const std::string& path, std::vector<outline_item>* items) {
+bool read_outline(const std::string& path, std::vector<read_back_item>* items) {
     std::string output;
     // In braces, so that run_command's own 2>&1 cannot bring warnings into the JSON.
     int status = run_command(
@@ -207,7 +207,7 @@ bool read_outline(const std::string& path, std::vector<outline_item>* items) {
     return true;
 }
 
-std::string outline_summary(const std::vector<outline_item>& items) {
+std::string outline_summary(const std::vector<read_back_item>& items) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += "; ";

@@ -13,19 +13,21 @@ bool qpdf_available();
 // it stands, so a linearized file's hint tables may no longer match.
 std::vector<std::string> qpdf_problems(const std::string& path, bool ignore_hints);
 
-struct outline_item {
+// One bookmark as an independent reader reads it back; named apart from
+// the tool's own outline_item, which the same test program links.
+struct read_back_item {
     std::string title;  // UTF-8
     bool open = true;
     bool has_dest = false;
-    std::vector<outline_item> kids;
+    std::vector<read_back_item> kids;
 };
 
 // The outline as qpdf reads it; false when qpdf fails.
-bool read_outline(const std::string& path, std::vector<outline_item>* items);
+bool read_outline(const std::string& path, std::vector<read_back_item>* items);
 
 // A compact text of the tree: titles joined by "; ", kids in [ ] when open
 // and in { } when closed. Leaves without a destination are marked "!".
-std::string outline_summary(const std::vector<outline_item>& items);
+std::string outline_summary(const std::vector<read_back_item>& items);
 
 // The /Count of every outline item as qpdf reads them, as "title=count"
 // joined by "; " in tree order, the root's first as "root=count"; an absent

@@ -36,7 +36,7 @@ TEST(relocation, patch_widths) {
         ASSERT_EQ(make_patch(site, r.value, r.zero_pad, &patch), r.fits);
         if (!r.fits) continue;
         EXPECT_EQ(patch.pos, 7);
-        EXPECT_EQ(patch.text, r.text);
+        EXPECT_EQ(patch_text(patch), r.text);
         EXPECT_EQ(patch.width, static_cast<int64_t>(r.text.size()));
     }
 }
@@ -76,13 +76,14 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     map.linearized_length = put(50, 3, 600);
     outline_section outline;
     outline.bytes = std::string(62, 'S');
-    outline.bookmark_offsets[7] = 30;
+    outline.size = 62;
+    set_table_value(&outline.bookmark_offsets, 7, 30);
     std::vector<number_patch> patches;
     message_log log;
     ASSERT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::ok);
     EXPECT_EQ(log.text, "New bookmark section is 12 bytes larger\nUpdating cross references\n");
     output_plan plan;
-    lay_out_plan(image, {map.outline_start, map.outline_end}, outline.bytes, patches, &plan);
+    lay_out_plan(image, {map.outline_start, map.outline_end}, outline, patches, &plan);
     std::string out = plan_to_string(plan, image);
     ASSERT_EQ(out.size(), image.size() + 12);
     EXPECT_EQ(out.substr(100, 62), std::string(62, 'S'));
@@ -112,6 +113,7 @@ TEST(relocation, an_entry_inside_the_region_without_its_object_is_refused) {
     map.xref_sections.emplace_back().subsections.push_back({0, true, 3, {entry}});
     outline_section outline;
     outline.bytes = "x";
+    outline.size = 1;
     std::vector<number_patch> patches;
     message_log log;
     EXPECT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::refused);

@@ -28,9 +28,9 @@ std::vector<std::string> mutool_outline(const std::string& path) {
     return lines;
 }
 
-static void add_items(const std::vector<outline_item>& items, size_t depth,
+static void add_items(const std::vector<read_back_item>& items, size_t depth,
                       std::vector<std::string>* lines) {
-    for (const outline_item& item : items) {
+    for (const read_back_item& item : items) {
         char mark = item.kids.empty() ? '|' : item.open ? '-' : '+';
         lines->push_back(std::string(1, mark) + std::string(2 * depth, ' ') + item.title);
         add_items(item.kids, depth + 1, lines);
@@ -38,7 +38,7 @@ static void add_items(const std::vector<outline_item>& items, size_t depth,
 }
 
 std::vector<std::string> qpdf_outline(const std::string& path) {
-    std::vector<outline_item> items;
+    std::vector<read_back_item> items;
     if (!read_outline(path, &items)) return {};
     std::vector<std::string> lines;
     add_items(items, 0, &lines);

@@ -10,11 +10,18 @@
 namespace {
 // The output as the plan lays it out, read without building it whole: the
 // file may be far larger than any one section.
+// The section's bytes made last, [start, start + bytes.size()) of the output.
+struct section_cache {
+    int64_t start = -1;
+    std::string bytes;
+};
+
 struct output_view {
     const output_plan* plan = nullptr;
     std::string_view image;
     std::vector<int64_t> starts;  // each piece's offset in the output
     int64_t size = 0;
+    section_cache* cache = nullptr;
 };
 
 // A window of the output and the offset of its first byte.
@@ -25,14 +32,35 @@ struct window {
 };
 }  // namespace
 
-static output_view view_of(const output_plan& plan, std::string_view image) {
-    output_view view{&plan, image, {}, 0};
+static output_view view_of(const output_plan& plan, std::string_view image, section_cache* cache) {
+    output_view view{&plan, image, {}, 0, cache};
     view.starts.reserve(plan.pieces.size());
     for (const output_piece& piece : plan.pieces) {
         view.starts.push_back(view.size);
         view.size += piece.length;
     }
     return view;
+}
+
+// The output's bytes [start, end) inside the section piece that begins at
+// `base`. The cross-reference entries are mostly read in the order of their
+// objects in the section, so a miss just past the bytes made last makes the
+// next stretch; any other makes only the window, so that reading in any
+// order costs no more than reading each window once.
+static std::string_view section_window(const output_view& view, int64_t base,
+                                       const output_piece& piece, int64_t start, int64_t end) {
+    constexpr int64_t stretch = 1 << 14;
+    section_cache& cache = *view.cache;
+    int64_t cached_end = cache.start + static_cast<int64_t>(cache.bytes.size());
+    if (cache.start < 0 || start < cache.start || end > cached_end) {
+        bool onward = cache.start >= 0 && start >= cache.start && start <= cached_end + stretch;
+        int64_t to = onward ? std::max(end, std::min(base + piece.length, start + stretch)) : end;
+        cache.bytes.clear();
+        cache.start = start;
+        piece_bytes(*view.plan, piece, view.image, start - base, to - base, &cache.bytes);
+    }
+    return std::string_view(cache.bytes)
+        .substr(static_cast<size_t>(start - cache.start), static_cast<size_t>(end - start));
 }
 
 // The output's bytes [start, start + length), clipped to its end: a view of
@@ -47,18 +75,19 @@ static void read_window(const output_view& view, int64_t start, int64_t length, 
     size_t i = static_cast<size_t>(std::upper_bound(view.starts.begin(), view.starts.end(), start) -
                                    view.starts.begin() - 1);
     const auto& pieces = view.plan->pieces;
-    std::string_view first = piece_text(pieces[i], view.image);
     size_t skip = static_cast<size_t>(start - view.starts[i]);
     if (end <= view.starts[i] + pieces[i].length) {
-        w->text = first.substr(skip, static_cast<size_t>(end - start));
+        w->text =
+            pieces[i].section
+                ? section_window(view, view.starts[i], pieces[i], start, end)
+                : piece_text(pieces[i], view.image).substr(skip, static_cast<size_t>(end - start));
         return;
     }
     w->copy.reserve(static_cast<size_t>(end - start));
-    w->copy.append(first.substr(skip));
-    for (++i; i < pieces.size() && view.starts[i] < end; ++i) {
-        std::string_view text = piece_text(pieces[i], view.image);
-        w->copy.append(
-            text.substr(0, static_cast<size_t>(std::min(end - view.starts[i], pieces[i].length))));
+    for (; i < pieces.size() && view.starts[i] < end; ++i) {
+        int64_t from = std::max(start, view.starts[i]) - view.starts[i];
+        int64_t to = std::min(end - view.starts[i], pieces[i].length);
+        piece_bytes(*view.plan, pieces[i], view.image, from, to, &w->copy);
     }
     w->text = w->copy;
 }
@@ -176,7 +205,8 @@ static run_status check_linearized(const output_view& view, std::string_view ima
 
 run_status check_output(std::string_view image, const document_map& map, const xref_chain& chain,
                         const output_plan& plan, message_log* log) {
-    output_view view = view_of(plan, image);
+    section_cache cache;
+    output_view view = view_of(plan, image, &cache);
     int64_t delta = view.size - static_cast<int64_t>(image.size());
     if (chain.startxref_keyword < 0) return check_linearized(view, image, log);
     int64_t offset = output_startxref(view, map, chain, delta);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -76,12 +77,34 @@ static bool write_all(int fd, std::string_view bytes) {
 
 // The plan has joined small pieces already: each is one write(2), straight
 // from the mapping for a span of the image. (Copying long spans inside the
-// kernel with copy_file_range measured slower here: 2.0 times cat on
-// 512 MiB, against 1.4 times for write(2) from the mapping, which the scan
-// has paged in.)
+// kernel with copy_file_range measured no faster: on the benchmark's
+// 512 MiB file, with the page cache warm and the mapping paged in by the
+// scan, the median of nine runs was 0.170 s for the copy and 0.154 s for
+// write(2) from the mapping, cat taking 0.200 s for the whole file.)
+// The section is made and written a slice at a time, each object once.
+static bool write_section_piece(int fd, const output_plan& plan, const output_piece& piece,
+                                std::string_view image) {
+    constexpr int64_t slice_size = 1 << 20;
+    std::string buffer;
+    buffer.reserve(slice_size + 4096);
+    for (int64_t from = 0; from < piece.length;) {
+        // Ending where no rewritten object is cut, so that none is made twice.
+        int64_t to = std::min(piece.length, from + slice_size);
+        if (to < piece.length) to = section_slice_end(plan.section, to - 1);
+        buffer.clear();
+        piece_bytes(plan, piece, image, from, to, &buffer);
+        if (!write_all(fd, buffer)) return false;
+        from = to;
+    }
+    return true;
+}
+
 bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
-    for (const output_piece& piece : plan.pieces)
-        if (!write_all(file->fd, piece_text(piece, image))) return false;
+    for (const output_piece& piece : plan.pieces) {
+        bool written = piece.section ? write_section_piece(file->fd, plan, piece, image)
+                                     : write_all(file->fd, piece_text(piece, image));
+        if (!written) return false;
+    }
     // Written with write(2), so there is no user-space buffer to flush; a
     // failed close can still report a lost write.
     bool ok = ::close(file->fd) == 0;

@@ -4,18 +4,17 @@
 #include <cinttypes>
 
 bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_patch* patch) {
-    std::string digits = std::to_string(value);
-    int64_t length = static_cast<int64_t>(digits.size());
+    int64_t length = static_cast<int64_t>(std::to_string(value).size());
     patch->pos = site.pos;
+    patch->value = value;
+    patch->zero_pad = zero_pad;
     if (zero_pad) {
         if (value < 0 || length > site.width) return false;
-        patch->width = site.width;
-        patch->text = std::string(static_cast<size_t>(site.width - length), '0') + digits;
+        patch->width = static_cast<int32_t>(site.width);
         return true;
     }
     if (length > site.width + site.room) return false;
-    patch->width = std::max(length, site.width);
-    patch->text = digits + std::string(static_cast<size_t>(patch->width - length), ' ');
+    patch->width = static_cast<int32_t>(std::max(length, site.width));
     return true;
 }
 
@@ -74,13 +73,13 @@ static bool entry_target(relocation* r, const xref_entry& entry, int64_t* target
         log_message(r->log, "error object range %" PRId64 " vs %" PRId64 "\n", k,
                     map.outlines_object);
     }
-    auto found = r->section->bookmark_offsets.find(k);
-    if (found == r->section->bookmark_offsets.end()) {
+    int64_t found = 0;
+    if (!find_table_value(r->section->bookmark_offsets, k, &found)) {
         log_message(r->log,
                     "Error - xref_object=%" PRId64 " does not have a bookmark_offsets entry\n", k);
         return false;
     }
-    *target = map.outline_start + found->second;
+    *target = map.outline_start + found;
     return true;
 }
 
@@ -106,22 +105,27 @@ static bool patch_xref_sections(relocation* r) {
 // as a cross-reference entry) is patched once when both agree, and the file
 // is refused when they do not.
 static bool order_patches(relocation* r) {
-    std::sort(r->patches.begin(), r->patches.end(),
-              [](const number_patch& a, const number_patch& b) { return a.pos < b.pos; });
-    std::vector<number_patch> kept;
-    kept.reserve(r->patches.size());
-    for (number_patch& patch : r->patches) {
-        if (!kept.empty() && patch.pos < kept.back().pos + kept.back().width) {
-            const number_patch& last = kept.back();
-            if (patch.pos == last.pos && patch.width == last.width && patch.text == last.text)
+    std::vector<number_patch>& patches = r->patches;
+    auto before = [](const number_patch& a, const number_patch& b) { return a.pos < b.pos; };
+    // Most are made in file order already.
+    if (!std::is_sorted(patches.begin(), patches.end(), before))
+        std::sort(patches.begin(), patches.end(), before);
+    size_t kept = 0;  // patches[0, kept) are the ones kept
+    for (size_t i = 0; i < patches.size(); ++i) {
+        number_patch& patch = patches[i];
+        if (kept > 0 && patch.pos < patches[kept - 1].pos + patches[kept - 1].width) {
+            const number_patch& last = patches[kept - 1];
+            if (patch.pos == last.pos && patch.width == last.width &&
+                patch_text(patch) == patch_text(last))
                 continue;
             log_message(r->log, "Error - the number at offset %" PRId64 " is read two ways\n",
                         patch.pos);
             return false;
         }
-        kept.push_back(std::move(patch));
+        if (kept != i) patches[kept] = std::move(patch);
+        ++kept;
     }
-    r->patches = std::move(kept);
+    patches.resize(kept);
     return true;
 }
 
@@ -133,7 +137,7 @@ run_status relocate_offsets(std::string_view image, const document_map& map,
     r.map = &map;
     r.section = &section;
     r.log = log;
-    r.delta = static_cast<int64_t>(section.bytes.size()) - (map.outline_end - map.outline_start);
+    r.delta = section.size - (map.outline_end - map.outline_start);
     log_message(log, "New bookmark section is %" PRId64 " bytes larger\n", r.delta);
     if (!patch_linearization(&r)) return run_status::refused;
     log_message(log, "Updating cross references\n");

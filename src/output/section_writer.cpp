@@ -1,5 +1,6 @@
 #include "output/section_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "reading/byte_class.h"
@@ -54,6 +55,15 @@ static std::string body_without(bool hex, std::string_view raw, int64_t drop) {
     return body;
 }
 
+// True when the literal string body `raw` cannot decode to text that
+// begins with a byte-order mark (FE FF or EF BB BF): its first byte is
+// neither a mark's nor an escape's.
+static bool cannot_begin_with_mark(std::string_view raw) {
+    if (raw.empty()) return true;
+    auto first = static_cast<unsigned char>(raw[0]);
+    return first != 0xFE && first != 0xEF && first != '\\';
+}
+
 // "/Title (...)\r" in the title's own form, the number and a space in front.
 static void put_title(std::string* out, std::string_view image, const outline_item& item,
                       const std::string& number, int64_t drop) {
@@ -66,6 +76,11 @@ static void put_title(std::string* out, std::string_view image, const outline_it
     }
     *out += hex ? "/Title <" : "/Title (";
     if (number.empty()) {
+        *out += raw;
+    } else if (!hex && cannot_begin_with_mark(raw)) {
+        // What prefix_string gives such a string, without decoding it.
+        *out += number;
+        *out += ' ';
         *out += raw;
     } else {
         *out += prefix_string(hex ? string_form::hex : string_form::literal, raw, number + " ");
@@ -143,27 +158,94 @@ static void put_item(std::string* out, std::string_view image, const inplace_out
     put_end(out, record);
 }
 
-void write_section(std::string_view image, const document_map& map, const inplace_outline& outline,
-                   const numbering& numbers, outline_section* section) {
-    std::string& out = section->bytes;
-    out.reserve(static_cast<size_t>(map.outline_end - map.outline_start) * 11 / 10 + 64);
-    section->bookmark_offsets.reserve(outline.records.size());
-    int64_t cursor = map.outline_start;
-    for (size_t i = 0; i < outline.records.size(); ++i) {
-        const outline_item& item = outline.model.items[i];
-        const outline_record& record = outline.records[i];
-        // What lies between objects (line ends, comments) stays as it was.
-        out += span_text(image, {cursor, record.object.start});
-        section->bookmark_offsets[item.object_number] = static_cast<int64_t>(out.size());
-        object_parts parts{item, record, written_count(numbers, i, item)};
-        if (!numbers.reached[i] || !record.dictionary) {
-            out += span_text(image, record.object);
-        } else if (i == 0) {
-            put_root(&out, image, outline, parts);
-        } else {
-            int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-            put_item(&out, image, outline, parts, numbers.number[i], drop);
-        }
-        cursor = record.object.end;
+// Appends record i's bytes: what lies before its object (line ends,
+// comments), kept as it was, then the object.
+static void put_record(std::string* out, const outline_section& section, size_t i) {
+    std::string_view image = section.image;
+    const inplace_outline& outline = *section.outline;
+    const numbering& numbers = *section.numbers;
+    const outline_item& item = outline.model.items[i];
+    const outline_record& record = outline.records[i];
+    int64_t gap = i == 0 ? section.map->outline_start : outline.records[i - 1].object.end;
+    *out += span_text(image, {gap, record.object.start});
+    object_parts parts{item, record, written_count(numbers, i, item)};
+    if (!numbers.reached[i] || !record.dictionary) {
+        *out += span_text(image, record.object);
+    } else if (i == 0) {
+        put_root(out, image, outline, parts);
+    } else {
+        int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+        put_item(out, image, outline, parts, numbers.number[i], drop);
     }
+}
+
+void measure_section(std::string_view image, const document_map& map,
+                     const inplace_outline& outline, const numbering& numbers,
+                     outline_section* section) {
+    section->image = image;
+    section->map = &map;
+    section->outline = &outline;
+    section->numbers = &numbers;
+    plan_outline_table(outline.model, &section->bookmark_offsets);
+    section->starts.resize(outline.records.size());
+    std::string scratch;
+    int64_t size = 0;
+    for (size_t i = 0; i < outline.records.size(); ++i) {
+        const outline_record& record = outline.records[i];
+        section->starts[i] = size;
+        int64_t gap = i == 0 ? map.outline_start : outline.records[i - 1].object.end;
+        set_table_value(&section->bookmark_offsets, outline.model.items[i].object_number,
+                        size + record.object.start - gap);
+        scratch.clear();
+        put_record(&scratch, *section, i);
+        size += static_cast<int64_t>(scratch.size());
+    }
+    section->size = size;
+}
+
+// The index of the record whose bytes hold `pos`.
+static size_t record_at(const outline_section& section, int64_t pos) {
+    const std::vector<int64_t>& starts = section.starts;
+    auto after = std::upper_bound(starts.begin(), starts.end(), pos);
+    size_t i = static_cast<size_t>(after - starts.begin());
+    return i > 0 ? i - 1 : 0;
+}
+
+// The record's size in the section.
+static int64_t record_size(const outline_section& section, size_t i) {
+    int64_t next = i + 1 < section.starts.size() ? section.starts[i + 1] : section.size;
+    return next - section.starts[i];
+}
+
+void section_bytes(const outline_section& section, int64_t start, int64_t end, std::string* out) {
+    if (!section.outline) {
+        *out += slice(section.bytes, start, end);
+        return;
+    }
+    std::string record;
+    for (size_t i = record_at(section, start); i < section.starts.size(); ++i) {
+        int64_t base = section.starts[i];
+        if (base >= end) break;
+        int64_t from = std::max(start, base) - base;
+        int64_t to = std::min(end - base, record_size(section, i));
+        const outline_record& kept = section.outline->records[i];
+        if (!section.numbers->reached[i] || !kept.dictionary) {
+            // Copied as it stands: the record is the image from the end of
+            // the object before it, and is read from there, however long.
+            int64_t gap =
+                i == 0 ? section.map->outline_start : section.outline->records[i - 1].object.end;
+            *out += slice(section.image, gap + from, gap + to);
+            continue;
+        }
+        record.clear();
+        put_record(&record, section, i);
+        *out += slice(record, from, to);
+    }
+}
+
+int64_t section_slice_end(const outline_section& section, int64_t pos) {
+    if (!section.outline || section.starts.empty()) return pos + 1;
+    size_t i = record_at(section, pos);
+    if (!section.numbers->reached[i] || !section.outline->records[i].dictionary) return pos + 1;
+    return section.starts[i] + record_size(section, i);
 }

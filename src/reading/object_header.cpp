@@ -12,7 +12,20 @@ bool begins_line(std::string_view text, int64_t pos) {
     return true;
 }
 
+// False when the line's first word cannot begin an integer, so the common
+// line (a key, a value) is turned down without being tokenised. A comment or
+// an empty line is left to the full reading.
+static bool may_hold_header(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    while (pos < size && is_inline_white(text[static_cast<size_t>(pos)])) ++pos;
+    if (pos >= size) return true;
+    char c = text[static_cast<size_t>(pos)];
+    if (is_line_end(c)) return true;
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%';
+}
+
 bool read_object_header(std::string_view text, int64_t pos, object_header* header, int64_t* after) {
+    if (!may_hold_header(text, pos)) return false;
     int64_t limit = line_end(text, pos);
     pdf_token number = next_token(text, pos);
     if (number.kind != token_kind::integer || number.end > limit) return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reading/byte_span.h"
+#include "reading/number_table.h"
 #include "reading/outline_model.h"
 
 // A reference N G R; number 0 means absent.
@@ -42,6 +43,9 @@ struct inplace_outline {
 
 // Appends the item and the record of object `number`; returns the record.
 outline_record* add_outline_object(inplace_outline* outline, int64_t number, int64_t generation);
+
+// Readies `table` for the object numbers of the model's items.
+void plan_outline_table(const outline_model& model, number_table* table);
 
 // Fills first_child and next_sibling of every item from its record's first
 // and next. When several objects carry one number, the latest is the target.

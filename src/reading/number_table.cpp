@@ -1,0 +1,43 @@
+#include "reading/number_table.h"
+
+// The slot of `number`, which is not below the lowest.
+static size_t slot_of(const number_table& table, int64_t number) {
+    return static_cast<size_t>(static_cast<uint64_t>(number) - static_cast<uint64_t>(table.lowest));
+}
+
+void plan_number_table(number_table* table, int64_t lowest, int64_t highest, size_t count) {
+    // Up to two slots an object, and a little room for small outlines.
+    uint64_t limit = 2 * static_cast<uint64_t>(count) + 1024;
+    table->dense =
+        highest >= lowest && static_cast<uint64_t>(highest) - static_cast<uint64_t>(lowest) < limit;
+    table->spread.clear();
+    table->table.clear();
+    if (!table->dense) {
+        table->spread.reserve(count);
+        return;
+    }
+    table->lowest = lowest;
+    table->table.assign(slot_of(*table, highest) + 1, -1);
+}
+
+void set_table_value(number_table* table, int64_t number, int64_t value) {
+    if (table->dense) {
+        table->table[slot_of(*table, number)] = value;
+    } else {
+        table->spread[number] = value;
+    }
+}
+
+bool find_table_value(const number_table& table, int64_t number, int64_t* value) {
+    if (!table.dense) {
+        auto found = table.spread.find(number);
+        if (found == table.spread.end()) return false;
+        *value = found->second;
+        return true;
+    }
+    if (number < table.lowest || slot_of(table, number) >= table.table.size()) return false;
+    int64_t found = table.table[slot_of(table, number)];
+    if (found < 0) return false;
+    *value = found;
+    return true;
+}
