@@ -106,20 +106,25 @@ TEST(e2e_schemes, titles_of_each_option_set_and_renumbering_them_again) {
          "{Data}; "
          "3. Results; 4. Glossary {Terms}; 5. Symbols; References; Index"},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        std::string dir = make_temp_dir();
-        write_file(dir + "/thesis.pdf", build_outline_pdf(thesis));
-        command_run run = run_with_args(dir, joined(r.options, {"thesis.pdf"}));
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(titles_of(dir + "/thesis.num.pdf"), r.titles);
-        EXPECT_EQ(qpdf_problems(dir + "/thesis.num.pdf", true),
-                  qpdf_problems(dir + "/thesis.pdf", true));
-        // Numbering the output again with --renumber changes no title.
-        run = run_with_args(dir,
-                            joined(r.options, {"--renumber", "-o", "again.pdf", "thesis.num.pdf"}));
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(titles_of(dir + "/again.pdf"), r.titles);
+    // Each scheme on both paths: rewritten in place, and by an appended update.
+    for (const std::vector<std::string>& path :
+         {std::vector<std::string>{}, std::vector<std::string>{"--append"}}) {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.name + std::string(path.empty() ? "" : ", appended"));
+            std::string dir = make_temp_dir();
+            write_file(dir + "/thesis.pdf", build_outline_pdf(thesis));
+            std::vector<std::string> options = joined(path, r.options);
+            command_run run = run_with_args(dir, joined(options, {"thesis.pdf"}));
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(titles_of(dir + "/thesis.num.pdf"), r.titles);
+            EXPECT_EQ(qpdf_problems(dir + "/thesis.num.pdf", true),
+                      qpdf_problems(dir + "/thesis.pdf", true));
+            // Numbering the output again with --renumber changes no title.
+            run = run_with_args(
+                dir, joined(options, {"--renumber", "-o", "again.pdf", "thesis.num.pdf"}));
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(titles_of(dir + "/again.pdf"), r.titles);
+        }
     }
 }
 
@@ -180,12 +185,18 @@ TEST(e2e_schemes, open_levels_set_every_count) {
         std::vector<std::string> options = {"-s", "99", std::string("--open-level=") + r.level};
         command_run listed = run_with_args(dir, joined(options, {"-l", "thesis.pdf"}));
         EXPECT_NE(listed.out.find("  Contents\n" + r.listing), std::string::npos) << listed.out;
-        command_run run = run_with_args(dir, joined(options, {"thesis.pdf"}));
-        ASSERT_EQ(run.status, 0) << run.err;
-        if (!qpdf_available()) continue;
-        EXPECT_EQ(outline_counts(dir + "/thesis.num.pdf"), r.counts);
-        EXPECT_EQ(qpdf_problems(dir + "/thesis.num.pdf", true),
-                  qpdf_problems(dir + "/thesis.pdf", true));
+        // The same counts on both paths.
+        for (const char* path : {"in place", "--append"}) {
+            SCOPED_TRACE(path);
+            std::vector<std::string> args = joined(options, {"-o", "out.pdf", "thesis.pdf"});
+            if (std::string(path) == "--append") args.insert(args.begin(), path);
+            command_run run = run_with_args(dir, args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            if (!qpdf_available()) continue;
+            EXPECT_EQ(outline_counts(dir + "/out.pdf"), r.counts);
+            EXPECT_EQ(qpdf_problems(dir + "/out.pdf", true),
+                      qpdf_problems(dir + "/thesis.pdf", true));
+        }
     }
 }
 
