@@ -5,6 +5,7 @@
 // with copy_file_range instead of writing them from the mapping; --timing
 // prints how long the library's reading, the whole update and the writing took.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,11 +35,22 @@ static double reading_seconds(std::string_view image) {
     return seconds_since(start);
 }
 
+// The device and inode of `path`; zeros when it cannot be read.
+static void identity_of(const std::string& path, uint64_t* device, uint64_t* inode) {
+    struct stat info {};
+    bool found = ::stat(path.c_str(), &info) == 0;
+    *device = found ? static_cast<uint64_t>(info.st_dev) : 0;
+    *inode = found ? static_cast<uint64_t>(info.st_ino) : 0;
+}
+
 static bool copy_then_append(const std::string& in, const std::string& out, std::string_view image,
                              const std::string& appended) {
     output_file file;
     if (!open_output(out, &file)) return false;
-    bool ok = write_copied_output(&file, in, image, appended) && commit_output(&file);
+    uint64_t device = 0, inode = 0;
+    identity_of(in, &device, &inode);
+    bool ok =
+        write_copied_output(&file, in, device, inode, image, appended) && commit_output(&file);
     discard_output(&file);
     return ok;
 }

@@ -2,6 +2,7 @@
 // bytes followed by an update that both independent readers (MuPDF and
 // qpdf) read back numbered, with nothing but titles and counts changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
@@ -53,12 +54,23 @@ static std::string converted(const std::string& pdf, const std::string& args) {
     return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
 }
 
+// The device and inode of `path`; zeros when it cannot be read.
+static void identity_of(const std::string& path, uint64_t* device, uint64_t* inode) {
+    struct stat info {};
+    bool found = ::stat(path.c_str(), &info) == 0;
+    *device = found ? static_cast<uint64_t>(info.st_dev) : 0;
+    *inode = found ? static_cast<uint64_t>(info.st_ino) : 0;
+}
+
 // The output as the update path writes it: the input copied by the kernel
 // from `source` (or, where that fails, from memory), then the update.
 static std::string write_output_file(const std::string& path, const std::string& source,
                                      const std::string& image, const std::string& appended) {
     output_file file;
-    bool ok = open_output(path, &file) && write_copied_output(&file, source, image, appended) &&
+    uint64_t device = 0, inode = 0;
+    identity_of(source, &device, &inode);
+    bool ok = open_output(path, &file) &&
+              write_copied_output(&file, source, device, inode, image, appended) &&
               commit_output(&file);
     discard_output(&file);
     return ok ? read_file(path) : std::string();

@@ -12,6 +12,7 @@
 #include "front/output_name.h"
 #include "front/update_path.h"
 #include "numbering/numbered_titles.h"
+#include "output/copied_output.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
 
@@ -114,7 +115,10 @@ static std::string output_name(const file_state& s) {
 }
 
 // Writes `plan` to `target` through a temporary file; false after its message.
-static bool write_plan(file_state* s, const std::string& target, const output_plan& plan) {
+// Writes `plan`, or where there is none the input copied by the kernel and
+// then `appended`, to a temporary file renamed to `target`.
+static bool write_result(file_state* s, const std::string& target, const output_plan* plan,
+                         std::string_view appended) {
     const input_image& image = *s->loaded;
     if (is_same_file(target, image.device, image.inode)) {
         say_error(s, "the output " + target + " is the input itself");
@@ -135,7 +139,9 @@ static bool write_plan(file_state* s, const std::string& target, const output_pl
         std::snprintf(s->hooks.temporary_path, s->hooks.temporary_size, "%s",
                       file.temporary.c_str());
     }
-    bool written = write_output(&file, plan, s->image);
+    bool written =
+        plan ? write_output(&file, *plan, s->image)
+             : write_copied_output(&file, s->name, image.device, image.inode, s->image, appended);
     int error = errno;
     written = written && !is_same_file(target, image.device, image.inode);
     if (written && !commit_output(&file)) {
@@ -195,11 +201,8 @@ static void run_update_path(file_state* s) {
         return say_error(s, failure_reason(outcome.status, s->log.text));
     if (refuse_numbered(s, outcome.numbers)) return;
     if (s->options->list) return list_numbered(s, outcome.model, outcome.numbers);
-    output_plan plan;
-    plan_image(&plan, 0, static_cast<int64_t>(s->image.size()));
-    plan_bytes(&plan, outcome.appended);
     std::string target = output_name(*s);
-    if (!write_plan(s, target, plan)) return;
+    if (!write_result(s, target, nullptr, outcome.appended)) return;
     s->report.done = true;
     say_numbered(s, outcome.numbered, target, "update appended");
 }
@@ -230,7 +233,7 @@ static bool run_in_place(file_state* s, prepared_job* job) {
         return true;
     }
     std::string target = output_name(*s);
-    if (!write_plan(s, target, plan)) return true;
+    if (!write_result(s, target, &plan, "")) return true;
     int64_t size = 0;
     for (const output_piece& piece : plan.pieces) size += piece.length;
     int64_t delta = size - static_cast<int64_t>(s->image.size());

@@ -7,10 +7,14 @@
 #include <cerrno>
 
 // Copies all of `source_fd` to `target_fd`; false when the kernel cannot
-// (another file system on an old kernel, say) or the length differs.
-static bool copy_whole(int source_fd, int target_fd, int64_t length) {
+// (another file system on an old kernel, say), or the source is not the
+// file that was read (renamed over since, or of another length).
+static bool copy_whole(int source_fd, uint64_t device, uint64_t inode, int target_fd,
+                       int64_t length) {
     struct stat info {};
-    if (::fstat(source_fd, &info) != 0 || info.st_size != length) return false;
+    if (::fstat(source_fd, &info) != 0 || info.st_size != length ||
+        static_cast<uint64_t>(info.st_dev) != device || static_cast<uint64_t>(info.st_ino) != inode)
+        return false;
     int64_t done = 0;
     while (done < length) {
         ssize_t copied = ::copy_file_range(source_fd, nullptr, target_fd, nullptr,
@@ -22,11 +26,11 @@ static bool copy_whole(int source_fd, int target_fd, int64_t length) {
     return true;
 }
 
-bool write_copied_output(output_file* file, const std::string& source, std::string_view image,
-                         std::string_view appended) {
+bool write_copied_output(output_file* file, const std::string& source, uint64_t device,
+                         uint64_t inode, std::string_view image, std::string_view appended) {
     int source_fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    bool copied =
-        source_fd >= 0 && copy_whole(source_fd, file->fd, static_cast<int64_t>(image.size()));
+    bool copied = source_fd >= 0 && copy_whole(source_fd, device, inode, file->fd,
+                                               static_cast<int64_t>(image.size()));
     if (source_fd >= 0) ::close(source_fd);
     output_plan plan;
     if (!copied) {
