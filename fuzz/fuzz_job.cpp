@@ -29,6 +29,8 @@ static void fail(const char* what) {
 // The decoded title a numbered record must have in the output.
 static std::string expected_title(const std::string& old, const std::string& number) {
     std::string prefix = number + " ";
+    // A UTF-8 title (PDF 2.0) keeps its mark first.
+    if (old.starts_with("\xEF\xBB\xBF")) return old.substr(0, 3) + prefix + old.substr(3);
     if (!is_utf16(old)) return prefix + old;
     std::string units;
     for (char c : prefix) units += std::string(1, '\0') + c;
