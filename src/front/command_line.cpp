@@ -29,14 +29,14 @@ enum class option_id {
     open_level
 };
 
-struct option_spec {
+struct option_entry {
     const char* long_name;
     char short_name;  // 0: long form only
     bool takes_value;
     option_id id;
 };
 
-const option_spec option_specs[] = {
+const option_entry known_options[] = {
     {"close", 'c', false, option_id::close},
     {"skip", 's', true, option_id::skip},
     {"annexes-after", 'a', true, option_id::annexes_after},
@@ -57,15 +57,15 @@ const option_spec option_specs[] = {
 };
 }  // namespace
 
-static const option_spec* find_long(std::string_view name) {
-    for (const option_spec& spec : option_specs)
-        if (name == spec.long_name) return &spec;
+static const option_entry* find_long(std::string_view name) {
+    for (const option_entry& option : known_options)
+        if (name == option.long_name) return &option;
     return nullptr;
 }
 
-static const option_spec* find_short(char name) {
-    for (const option_spec& spec : option_specs)
-        if (spec.short_name == name) return &spec;
+static const option_entry* find_short(char name) {
+    for (const option_entry& option : known_options)
+        if (option.short_name == name) return &option;
     return nullptr;
 }
 
@@ -86,9 +86,9 @@ static bool set_count(const std::string& name, const std::string& value, int32_t
 }
 
 // Stores one option, `name` as the user wrote it, for the messages.
-static bool apply_option(const option_spec& spec, const std::string& name, const std::string& value,
-                         command_options* o, std::string* error) {
-    switch (spec.id) {
+static bool apply_option(const option_entry& option, const std::string& name,
+                         const std::string& value, command_options* o, std::string* error) {
+    switch (option.id) {
         case option_id::close: o->close_all = true; return true;
         case option_id::skip: return set_count(name, value, 0, &o->skip_count, error);
         case option_id::annexes_after: return set_count(name, value, 0, &o->annexes_after, error);
@@ -131,22 +131,22 @@ static bool take_long(const std::vector<std::string>& args, size_t* i, command_o
     const std::string& arg = args[*i];
     size_t equals = arg.find('=');
     std::string name = arg.substr(0, equals);
-    const option_spec* spec = find_long(std::string_view(name).substr(2));
-    if (!spec) {
+    const option_entry* option = find_long(std::string_view(name).substr(2));
+    if (!option) {
         *error = "unrecognized option '" + name + "'";
         return false;
     }
-    if (!spec->takes_value) {
+    if (!option->takes_value) {
         if (equals != std::string::npos) *error = "option '" + name + "' doesn't allow a value";
-        return equals == std::string::npos && apply_option(*spec, name, "", o, error);
+        return equals == std::string::npos && apply_option(*option, name, "", o, error);
     }
     if (equals != std::string::npos)
-        return apply_option(*spec, name, arg.substr(equals + 1), o, error);
+        return apply_option(*option, name, arg.substr(equals + 1), o, error);
     if (*i + 1 >= args.size()) {
         *error = "option '" + name + "' requires a value";
         return false;
     }
-    return apply_option(*spec, name, args[++*i], o, error);
+    return apply_option(*option, name, args[++*i], o, error);
 }
 
 // A cluster of short options ("-cq", "-s2", "-s 2") at args[*i].
@@ -155,21 +155,21 @@ static bool take_short(const std::vector<std::string>& args, size_t* i, command_
     const std::string& arg = args[*i];
     for (size_t k = 1; k < arg.size(); ++k) {
         std::string name = std::string("-") + arg[k];
-        const option_spec* spec = find_short(arg[k]);
-        if (!spec) {
+        const option_entry* option = find_short(arg[k]);
+        if (!option) {
             *error = "invalid option '" + name + "'";
             return false;
         }
-        if (!spec->takes_value) {
-            if (!apply_option(*spec, name, "", o, error)) return false;
+        if (!option->takes_value) {
+            if (!apply_option(*option, name, "", o, error)) return false;
             continue;
         }
-        if (k + 1 < arg.size()) return apply_option(*spec, name, arg.substr(k + 1), o, error);
+        if (k + 1 < arg.size()) return apply_option(*option, name, arg.substr(k + 1), o, error);
         if (*i + 1 >= args.size()) {
             *error = "option '" + name + "' requires a value";
             return false;
         }
-        return apply_option(*spec, name, args[++*i], o, error);
+        return apply_option(*option, name, args[++*i], o, error);
     }
     return true;
 }
