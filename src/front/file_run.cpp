@@ -10,11 +10,11 @@
 #include "front/job.h"
 #include "front/outline_listing.h"
 #include "front/output_name.h"
-#include "front/update_path.h"
 #include "numbering/numbered_titles.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
+#include "update/update_job.h"
 
 namespace {
 // What one file's run has found so far.
@@ -193,8 +193,10 @@ static void list_numbered(file_state* s, const outline_model& model, const numbe
 }
 
 static void run_update_path(file_state* s) {
-    update_outcome outcome =
-        number_by_update(s->image, s->options->close_all, rules_for(*s->options));
+    update_settings settings;
+    settings.close_all = s->options->close_all;
+    settings.rules = rules_for(*s->options);
+    update_run outcome = run_update(s->image, settings);
     s->log.text += outcome.messages;
     pass_warnings(s);
     if (outcome.status != run_status::ok)
@@ -245,7 +247,7 @@ static bool run_in_place(file_state* s, prepared_job* job) {
 }
 
 static void run_loaded(file_state* s) {
-    bool is_signed = file_is_signed(s->image);
+    bool is_signed = has_signature(s->image);
     auto job = std::make_unique<prepared_job>();
     run_status read = run_status::refused;
     if (!s->options->append && !is_signed) read = read_job_outline(s->image, job.get(), &s->log);
