@@ -69,7 +69,7 @@ static void check_titles(std::string_view in, const prepared_job& before, std::s
         if (!before.numbers.reached[i] || !ra.dictionary) continue;
         if (written_count(before.numbers, i, a) != b.count) fail("count not written as asked");
         if (i == 0) continue;
-        const std::string& number = before.numbers.number[i];
+        std::string number(number_of(before.numbers, i));
         if (a.title == title_form::none) {
             // An item without a title gets one: its number alone.
             if (b.title != title_form::literal ||

@@ -55,8 +55,9 @@ static void check_tree(const std::string& input, const update_settings& settings
         if (!settings.close_all && a.count != b.count) fail("count changed");
         if (i == 0 || a.title != title_form::bytes) continue;
         std::string old_title(span_text(before.title_store, a.title_raw));
-        std::string expected =
-            numbers.number[i].empty() ? old_title : numbered_title(numbers.number[i], old_title);
+        std::string expected = number_of(numbers, i).empty()
+                                   ? old_title
+                                   : numbered_title(number_of(numbers, i), old_title);
         if (std::string(span_text(after.title_store, b.title_raw)) != expected)
             fail("title not numbered as asked");
     }

@@ -49,7 +49,8 @@ std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_d
     std::string out;
     for (size_t i = 1; i < names.size(); ++i) {
         if (i > 1) out += ", ";
-        out += result.number[i].empty() ? names[i] : result.number[i] + " " + names[i];
+        out += number_of(result, i).empty() ? names[i]
+                                            : std::string(number_of(result, i)) + " " + names[i];
     }
     return out;
 }
@@ -130,9 +131,9 @@ TEST(number_outline, cycles_shared_children_and_deep_chains) {
     numbering result;
     message_log log;
     ASSERT_EQ(number_outline(list, {}, &result, &log), run_status::ok);
-    EXPECT_EQ(result.number[1], "1");
-    EXPECT_EQ(result.number[2], "1.1");
-    EXPECT_EQ(result.number[3], "2");
+    EXPECT_EQ(number_of(result, 1), "1");
+    EXPECT_EQ(number_of(result, 2), "1.1");
+    EXPECT_EQ(number_of(result, 3), "2");
 
     outline_model chain;
     const int depth = 200000;
@@ -141,7 +142,7 @@ TEST(number_outline, cycles_shared_children_and_deep_chains) {
     numbering_rules skip_all;
     skip_all.skip_count = depth;
     ASSERT_EQ(number_outline(chain, skip_all, &result, &log), run_status::ok);
-    EXPECT_TRUE(result.number[depth].empty());
+    EXPECT_TRUE(number_of(result, depth).empty());
     EXPECT_TRUE(result.reached[depth]);
 }
 

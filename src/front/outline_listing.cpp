@@ -8,7 +8,8 @@ std::string numbered_title(const outline_model& model, std::string_view image,
     std::string title = text.utf8;
     if (item < numbers.drop.size() && numbers.drop[item] > 0)
         title.erase(0, static_cast<size_t>(numbers.drop[item] / text.unit));
-    if (!numbers.number[item].empty()) title = numbers.number[item] + " " + title;
+    if (!number_of(numbers, item).empty())
+        title = std::string(number_of(numbers, item)) + " " + title;
     for (char& c : title)
         if (c == '\r' || c == '\n' || c == '\t') c = ' ';
     return title;

@@ -1,5 +1,7 @@
 #include "numbering/number_outline.h"
 
+#include <charconv>
+
 #include "numbering/numbered_titles.h"
 #include "numbering/open_states.h"
 #include "numbering/title_patterns.h"
@@ -21,21 +23,28 @@ static std::string letters_of(int64_t index) {
     return std::string(reversed.rbegin(), reversed.rend());
 }
 
-static std::string prefix_text(const prefix& p, const numbering_rules& rules) {
-    std::string text;
+static void put_number(std::string* out, int64_t value) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out->append(digits, static_cast<size_t>(result.ptr - digits));
+}
+
+// Appends the text of `p`.
+static void put_prefix(std::string* out, const prefix& p, const numbering_rules& rules) {
     if (!p.letter) {
-        text = std::to_string(p.parts[0]);
+        put_number(out, p.parts[0]);
     } else if (p.parts.size() == 1 && !rules.annex_word.empty()) {
-        text = rules.annex_word + " " + letters_of(p.parts[0]);
+        *out += rules.annex_word;
+        *out += ' ';
+        *out += letters_of(p.parts[0]);
     } else {
-        text = letters_of(p.parts[0]);
+        *out += letters_of(p.parts[0]);
     }
     for (size_t i = 1; i < p.parts.size(); ++i) {
-        text += '.';
-        text += std::to_string(p.parts[i]);
+        *out += '.';
+        put_number(out, p.parts[i]);
     }
-    if (rules.final_dot) text += '.';
-    return text;
+    if (rules.final_dot) *out += '.';
 }
 
 // The dialogue's letters stop before Z: that bookmark and the ones after it
@@ -82,7 +91,10 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
         bool counted = silent_from < 0 && (rules.depth == 0 || depth < rules.depth);
         if (counted) {
             if (visit_count >= rules.skip_count && !is_z(p, rules)) {
-                result->number[static_cast<size_t>(current)] = prefix_text(p, rules);
+                result->number_start[static_cast<size_t>(current)] =
+                    static_cast<int64_t>(result->number_text.size());
+                put_prefix(&result->number_text, p, rules);
+                result->number_text += '\0';
                 ++result->numbered;
             }
             ++visit_count;
@@ -117,7 +129,8 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
 run_status number_outline(const outline_model& model, const numbering_rules& rules,
                           numbering* result, message_log* log, std::string_view image) {
     size_t size = model.items.size();
-    result->number.assign(size, std::string());
+    result->number_text.clear();
+    result->number_start.assign(size, -1);
     result->reached.assign(size, false);
     result->drop.clear();
     result->counts.clear();

@@ -42,9 +42,12 @@ struct numbering_rules {
 };
 
 struct numbering {
-    // By item index: the number to write in front of the title, empty when
-    // the title stays as it is.
-    std::vector<std::string> number;
+    // The numbers to write in front of the titles, each ended by a NUL, and
+    // by item index where its number starts, -1 when the title stays as it
+    // is: one string for all, as a million small ones would cost a million
+    // allocations. Read them with number_of.
+    std::string number_text;
+    std::vector<int64_t> number_start;
     // By item index: true for the items the tree reaches from the root.
     std::vector<bool> reached;
     bool close_all = false;  // as the rules said
@@ -58,6 +61,13 @@ struct numbering {
     // carries, the root's included. Empty when states are kept.
     std::vector<int64_t> counts;
 };
+
+// The number of item `index`; empty when its title stays as it is.
+inline std::string_view number_of(const numbering& numbers, size_t index) {
+    int64_t start = numbers.number_start[index];
+    if (start < 0) return {};
+    return numbers.number_text.c_str() + start;
+}
 
 // The /Count a writer gives item `index`: that of --open-level when it
 // chose one; else its count as read, negated when every bookmark is to be

@@ -57,7 +57,7 @@ old_numbers find_old_numbers(const outline_model& model, std::string_view image,
     old_numbers counts;
     if (renumber) numbers->drop.assign(model.items.size(), 0);
     for (size_t i = 0; i < model.items.size(); ++i) {
-        const std::string& number = numbers->number[i];
+        std::string_view number = number_of(*numbers, i);
         if (number.empty()) continue;
         ++counts.numbered;
         title_text text = decode_title_text(title_bytes(model, image, model.items[i]));

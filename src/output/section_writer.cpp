@@ -66,7 +66,7 @@ static bool cannot_begin_with_mark(std::string_view raw) {
 
 // "/Title (...)\r" in the title's own form, the number and a space in front.
 static void put_title(std::string* out, std::string_view image, const outline_item& item,
-                      const std::string& number, int64_t drop) {
+                      std::string_view number, int64_t drop) {
     bool hex = item.title == title_form::hex;
     std::string_view raw = span_text(image, item.title_raw);
     std::string rest;
@@ -83,7 +83,8 @@ static void put_title(std::string* out, std::string_view image, const outline_it
         *out += ' ';
         *out += raw;
     } else {
-        *out += prefix_string(hex ? string_form::hex : string_form::literal, raw, number + " ");
+        *out += prefix_string(hex ? string_form::hex : string_form::literal, raw,
+                              std::string(number) + " ");
     }
     *out += hex ? ">\r" : ")\r";
 }
@@ -139,7 +140,7 @@ static void put_root(std::string* out, std::string_view image, const inplace_out
 }
 
 static void put_item(std::string* out, std::string_view image, const inplace_outline& outline,
-                     const object_parts& parts, const std::string& number, int64_t drop) {
+                     const object_parts& parts, std::string_view number, int64_t drop) {
     const outline_record& record = parts.record;
     put_header(out, parts.item);
     if (parts.item.title != title_form::other) put_title(out, image, parts.item, number, drop);
@@ -175,7 +176,7 @@ static void put_record(std::string* out, const outline_section& section, size_t 
         put_root(out, image, outline, parts);
     } else {
         int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-        put_item(out, image, outline, parts, numbers.number[i], drop);
+        put_item(out, image, outline, parts, number_of(numbers, i), drop);
     }
 }
 

@@ -66,7 +66,7 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
                            std::vector<item_change>* changes, std::string* messages) {
     int64_t numbered = 0;
     for (size_t i = 1; i < model.items.size(); ++i) {
-        if (numbers.number[i].empty()) continue;
+        if (number_of(numbers, i).empty()) continue;
         const outline_item& item = model.items[i];
         if (item.title != title_form::bytes) {
             add_warning("bookmark " + item_name(item) +
@@ -85,7 +85,7 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
 // The item's dictionary with only /Title and /Count changed; every other
 // value written as it was read.
 static std::string item_text(general_document* document, const outline_model& model,
-                             const outline_item& item, const std::string& number, int64_t drop,
+                             const outline_item& item, std::string_view number, int64_t drop,
                              QPDFObjectHandle object, const item_change& change) {
     string_crypt crypt = object_crypt(document->pdf, static_cast<int>(item.object_number),
                                       static_cast<int>(item.generation));
@@ -275,7 +275,7 @@ static run_status write_sections(std::string_view image, general_document* docum
         objects.push_back(
             {item.object_number, item.generation, base + static_cast<int64_t>(out.size())});
         int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-        out += item_text(document, model, item, numbers.number[i], drop, document->items[i],
+        out += item_text(document, model, item, number_of(numbers, i), drop, document->items[i],
                          changes[i]);
     }
     result->rewritten = static_cast<int64_t>(objects.size());
