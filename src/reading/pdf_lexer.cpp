@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "reading/find_bytes.h"
+
 int64_t skip_white(std::string_view text, int64_t pos) {
     int64_t size = static_cast<int64_t>(text.size());
     while (pos < size) {
@@ -175,9 +177,7 @@ int64_t skip_value(std::string_view text, int64_t pos) { return read_value(text,
 // far away, and what the pass sees would then hang on distant bytes.
 int64_t stream_end(std::string_view text, int64_t data) {
     constexpr std::string_view keyword = "endstream";
-    const char* found =
-        static_cast<const char*>(memmem(text.data() + data, text.size() - static_cast<size_t>(data),
-                                        keyword.data(), keyword.size()));
-    return found ? found - text.data() + static_cast<int64_t>(keyword.size())
-                 : static_cast<int64_t>(text.size());
+    int64_t found = find_bytes(text, data, keyword);
+    return found >= 0 ? found + static_cast<int64_t>(keyword.size())
+                      : static_cast<int64_t>(text.size());
 }
