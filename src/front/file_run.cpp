@@ -10,6 +10,7 @@
 #include "front/job.h"
 #include "front/outline_listing.h"
 #include "front/output_name.h"
+#include "front/signature_check.h"
 #include "numbering/numbered_titles.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
@@ -247,10 +248,16 @@ static bool run_in_place(file_state* s, prepared_job* job) {
 }
 
 static void run_loaded(file_state* s) {
-    bool is_signed = has_signature(s->image);
+    std::future<byte_scan> scan = start_signature_scan(s->image);
     auto job = std::make_unique<prepared_job>();
     run_status read = run_status::refused;
-    if (!s->options->append && !is_signed) read = read_job_outline(s->image, job.get(), &s->log);
+    if (!s->options->append) read = read_job_outline(s->image, job.get(), &s->log);
+    // A signed file is never rewritten in place: what the reader made of it is dropped.
+    bool is_signed = has_signature(s->image, scan.get());
+    if (is_signed) {
+        read = run_status::refused;
+        s->log.text.clear();
+    }
     // A file the in-place reader finds no outline in goes to the general
     // reader, which says why it has none or cannot open it (a password).
     if (read == run_status::out_of_memory || read == run_status::input_error) {

@@ -16,6 +16,7 @@
 #include "front/file_run.h"
 #include "front/job.h"
 #include "front/output_name.h"
+#include "front/signature_check.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
 #include "update/update_job.h"
@@ -117,9 +118,10 @@ static run_status run(message_log* log) {
     // The records and tables live until the process ends; main leaves
     // without taking a million records apart one by one.
     auto* job = new prepared_job;
+    std::future<byte_scan> scan = start_signature_scan(image_view(image));
     status = prepare_job(image_view(image), settings, job, log);
     // Hints on standard error, so that the dialogue's own output stays as it is.
-    if (status == run_status::ok && has_signature(image_view(image))) {
+    if (status == run_status::ok && has_signature(image_view(image), scan.get())) {
         std::fprintf(stderr,
                      "WARNING: %s is signed: rewriting it in place means its signature "
                      "will no longer verify; number-bookmarks --append %s keeps it\n",

@@ -6,18 +6,10 @@
 #include "update/update_messages.h"
 #include "update/update_writer.h"
 
-namespace {
-// What one pass over the file's bytes finds.
-struct byte_scan {
-    bool signature = false;       // a /ByteRange, or /Sig as a field or dictionary type
-    bool object_streams = false;  // /ObjStm: dictionaries the bytes do not show
-};
-}  // namespace
-
 // One pass over every name in the file's bytes: a signature is found in any
 // revision, even one a later update replaced, and in any layout but inside
 // object streams, which only the reader can open.
-static byte_scan scan_bytes(std::string_view image) {
+byte_scan scan_bytes(std::string_view image) {
     byte_scan found;
     for (size_t at = image.find('/'); at != std::string_view::npos && !found.signature;
          at = image.find('/', at + 1)) {
@@ -65,8 +57,9 @@ update_run run_update(std::string_view image, const update_settings& settings) {
     return run;
 }
 
-bool has_signature(std::string_view image) {
-    byte_scan found = scan_bytes(image);
+bool has_signature(std::string_view image) { return has_signature(image, scan_bytes(image)); }
+
+bool has_signature(std::string_view image, const byte_scan& found) {
     if (found.signature || !found.object_streams) return found.signature;
     general_document_ptr document;
     std::string messages;
