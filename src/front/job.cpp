@@ -3,6 +3,7 @@
 #include "output/output_check.h"
 #include "output/relocation.h"
 #include "output/section_writer.h"
+#include "reading/input_image.h"
 #include "reading/refusals.h"
 #include "reading/scan_document.h"
 
@@ -20,6 +21,8 @@ run_status read_job_outline(std::string_view image, prepared_job* job, message_l
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
+    // What the reading mapped is given back; the later stages read little of it.
+    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
     return run_status::ok;
 }
 
@@ -51,7 +54,9 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
 
 run_status verify_job(std::string_view image, const prepared_job& job, const output_plan& plan,
                       message_log* log) {
-    return check_output(image, job.map, job.chain, plan, log);
+    run_status status = check_output(image, job.map, job.chain, plan, log);
+    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
+    return status;
 }
 
 memory_run run_in_memory(std::string_view image, const run_settings& settings) {

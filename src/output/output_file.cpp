@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "reading/input_image.h"
+
 static std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -75,6 +77,9 @@ static bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// How much is written between giving back pages of the image.
+constexpr int64_t release_stretch = 16 << 20;
+
 // The plan has joined small pieces already: each is one write(2), straight
 // from the mapping for a span of the image. (Copying long spans inside the
 // kernel with copy_file_range measured no faster: on the benchmark's
@@ -94,7 +99,26 @@ static bool write_section_piece(int fd, const output_plan& plan, const output_pi
         buffer.clear();
         piece_bytes(plan, piece, image, from, to, &buffer);
         if (!write_all(fd, buffer)) return false;
+        // What the slices have read of the image (titles, keys, objects
+        // copied whole) is given back now and then: pages read again are
+        // mapped again, and cheaply.
+        if (from / release_stretch != to / release_stretch)
+            release_read_pages(image, 0, static_cast<int64_t>(image.size()));
         from = to;
+    }
+    return true;
+}
+
+// A long span of the image is written a stretch at a time, each stretch's
+// pages given back once written, so that the copy does not hold the file.
+static bool write_image_piece(int fd, const output_piece& piece, std::string_view image) {
+    std::string_view text = piece_text(piece, image);
+    for (int64_t from = 0; from < piece.length; from += release_stretch) {
+        int64_t length = std::min(release_stretch, piece.length - from);
+        if (!write_all(fd, text.substr(static_cast<size_t>(from), static_cast<size_t>(length))))
+            return false;
+        if (piece.image_start >= 0)
+            release_read_pages(image, piece.image_start + from, piece.image_start + from + length);
     }
     return true;
 }
@@ -102,7 +126,7 @@ static bool write_section_piece(int fd, const output_plan& plan, const output_pi
 bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
     for (const output_piece& piece : plan.pieces) {
         bool written = piece.section ? write_section_piece(file->fd, plan, piece, image)
-                                     : write_all(file->fd, piece_text(piece, image));
+                                     : write_image_piece(file->fd, piece, image);
         if (!written) return false;
     }
     // Written with write(2), so there is no user-space buffer to flush; a

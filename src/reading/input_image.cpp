@@ -5,9 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <new>
+
+namespace {
+// The mapping load_image made, the one that pages may be given back from;
+// the run maps one file at a time.
+struct mapped_range {
+    const char* data = nullptr;
+    int64_t size = 0;
+};
+mapped_range current_mapping;
+}  // namespace
 
 // Reads the whole of `fd` into image->owned; on failure prints why.
 static run_status read_whole(int fd, int64_t size, input_image* image, message_log* log) {
@@ -56,6 +67,7 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
         if (mapped != MAP_FAILED) {
             image->mapping = mapped;
             image->data = static_cast<const char*>(mapped);
+            current_mapping = {image->data, image->size};
         } else {
             status = read_whole(fd, image->size, image, log);
         }
@@ -71,7 +83,37 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
 
 void release_image(input_image* image) {
     if (image->mapping) ::munmap(image->mapping, static_cast<size_t>(image->size));
+    if (image->mapping == current_mapping.data) current_mapping = {};
     image->mapping = nullptr;
     image->data = nullptr;
     image->owned.reset();
+}
+
+void release_read_pages(std::string_view image, int64_t from, int64_t to) {
+    // Only the file's own pages: given back, anonymous memory would read as zeros.
+    const mapped_range& m = current_mapping;
+    if (m.data == nullptr || image.data() != m.data || static_cast<int64_t>(image.size()) != m.size)
+        return;
+    static const int64_t page = ::sysconf(_SC_PAGESIZE);
+    from = (std::max<int64_t>(from, 0) + page - 1) / page * page;  // whole pages only
+    to = std::min(to, m.size) / page * page;
+    if (to > from)
+        ::madvise(const_cast<char*>(m.data) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
+void release_behind(std::string_view image, int64_t pos, forward_release* release) {
+    // A stretch is kept behind the pass, for the lines it looks back at.
+    constexpr int64_t stretch = 16 << 20;
+    if (pos - release->released < 2 * stretch) return;
+    release_read_pages(image, release->released, pos - stretch);
+    release->released = pos - stretch;
+}
+
+void release_on_move(std::string_view image, int64_t pos, scattered_release* release) {
+    constexpr int64_t block_size = 2 << 20;  // a large page on x86-64
+    int64_t block = pos / block_size;
+    if (block == release->block) return;
+    if (release->block >= 0)
+        release_read_pages(image, release->block * block_size, (release->block + 1) * block_size);
+    release->block = block;
 }

@@ -28,6 +28,27 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
 // Releases what load_image obtained.
 void release_image(input_image* image);
 
+// Gives back the pages of a mapped image inside [from, to) that the run has
+// read: they stay in the page cache and are mapped again if read again. As
+// long as they are mapped they count as the process's memory, so a pass over
+// a large file would otherwise hold the whole file on top of what it builds.
+// Does nothing for a view that is not of the image load_image mapped.
+void release_read_pages(std::string_view image, int64_t from, int64_t to);
+
+// A pass that reads forward gives back what lies a stretch behind it.
+struct forward_release {
+    int64_t released = 0;  // pages before this are given back
+};
+void release_behind(std::string_view image, int64_t pos, forward_release* release);
+
+// A pass that reads here and there gives back the block around what it read
+// last when it moves to another: a page read maps the whole large page
+// around it where the page cache holds the file in large pages.
+struct scattered_release {
+    int64_t block = -1;
+};
+void release_on_move(std::string_view image, int64_t pos, scattered_release* release);
+
 // The image as a byte view.
 inline std::string_view image_view(const input_image& image) {
     return {image.data, static_cast<size_t>(image.size)};
