@@ -8,7 +8,8 @@
 #include "reading/xref_chain.h"
 
 bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_patch* patch) {
-    int64_t length = static_cast<int64_t>(std::to_string(value).size());
+    char digits[24];
+    int64_t length = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
     patch->pos = site.pos;
     patch->value = value;
     patch->zero_pad = zero_pad;

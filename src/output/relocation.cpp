@@ -114,6 +114,20 @@ static void order_tables(relocation* r) {
     }
 }
 
+// True when a number named once lies among the entries of a table: only
+// then can an entry's patch meet another, the entries of the tables lying
+// apart.
+static bool numbers_meet_tables(const patch_set& set) {
+    for (const number_patch& patch : set.numbers) {
+        auto table = std::partition_point(
+            set.tables.begin(), set.tables.end(),
+            [&](const xref_subsection* sub) { return sub->entries_end <= patch.pos; });
+        if (table != set.tables.end() && (*table)->first_entry < patch.pos + patch.width)
+            return true;
+    }
+    return false;
+}
+
 // One number read two ways (say as a startxref value and as a
 // cross-reference entry) is patched once when both agree, and the file is
 // refused when they do not.
@@ -124,6 +138,7 @@ static bool order_patches(relocation* r) {
     if (!std::is_sorted(numbers.begin(), numbers.end(), before))
         std::sort(numbers.begin(), numbers.end(), before);
     patch_cursor cursor;
+    if (!numbers_meet_tables(r->set)) cursor.table = r->set.tables.size();
     number_patch last;
     number_patch patch;
     bool any = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "reading/pdf_lexer.h"
@@ -205,9 +206,9 @@ struct chain_walk {
     document_map* map = nullptr;
     xref_chain* chain = nullptr;
     message_log* log = nullptr;
-    std::unordered_set<int64_t> known;    // keywords of the sections the line pass read
-    std::unordered_set<int64_t> prevs;    // the /Prev values it read, by position
-    std::unordered_set<int64_t> visited;  // keywords reached
+    std::unordered_map<int64_t, size_t> known;  // keywords of the sections read, to their index
+    std::unordered_set<int64_t> prevs;          // the /Prev values it read, by position
+    std::unordered_set<int64_t> visited;        // keywords reached
 };
 }  // namespace
 
@@ -223,21 +224,43 @@ static run_status cannot_read(chain_walk* w, int64_t offset) {
     return run_status::refused;
 }
 
-// Reads the section that `offset` names into `fresh` (entries recorded in
-// `map` only when `keep`); sets the link's keyword and end and the trailer's
-// /Prev.
-static bool read_section(std::string_view text, int64_t offset, document_map* map, bool keep,
-                         chain_link* link, xref_section* fresh) {
+// A reader reads the entries of a subsection that the map holds whole as
+// they were read, so they are passed over: `c` has just read the header at
+// `header`, and `next` is the first of `known`'s subsections not passed.
+static void pass_known_entries(const xref_section& known, int64_t header, size_t* next,
+                               xref_cursor* c) {
+    const std::vector<xref_subsection>& subs = known.subsections;
+    while (*next < subs.size() && subs[*next].header_pos < header) ++*next;
+    if (*next == subs.size()) return;
+    const xref_subsection& sub = subs[*next];
+    if (sub.header_pos != header || !sub.loaded || sub.first_object != c->object ||
+        sub.count != c->left || sub.count == 0)
+        return;
+    c->pos = sub.entries_end;
+    c->object += sub.count;
+    c->left = 0;
+}
+
+// Reads the section that `offset` names into `fresh`, recording its entries
+// in `map`, unless the map holds it already as `known`; sets the link's
+// keyword and end and the trailer's /Prev.
+static bool read_section(std::string_view text, int64_t offset, document_map* map,
+                         const xref_section* known, chain_link* link, xref_section* fresh) {
     xref_cursor cursor;
     if (!open_xref_section(text, offset, &cursor, &link->keyword)) return false;
     fresh->keyword_pos = link->keyword;
     fresh->entries_start = cursor.pos;
+    size_t next = 0;
     for (;;) {
         xref_entry entry;
         xref_step step = next_xref_step(&cursor, &entry);
         if (step == xref_step::broken) return false;
         if (step == xref_step::trailer) break;
-        if (!keep) continue;
+        if (known) {
+            if (step == xref_step::subsection)
+                pass_known_entries(*known, entry.offset.pos, &next, &cursor);
+            continue;
+        }
         if (step == xref_step::subsection) {
             xref_subsection& sub = fresh->subsections.emplace_back();
             sub.header_pos = entry.offset.pos;
@@ -260,9 +283,11 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
     link.offset = offset;
     xref_cursor probe;
     if (!open_xref_section(w->image, offset, &probe, &link.keyword)) return cannot_read(w, offset);
-    bool keep = w->known.count(link.keyword) == 0;
+    auto known = w->known.find(link.keyword);
+    bool keep = known == w->known.end();
     xref_section fresh;
-    if (!read_section(w->image, offset, w->map, keep, &link, &fresh)) return cannot_read(w, offset);
+    const xref_section* held = keep ? nullptr : &w->map->xref_sections[known->second];
+    if (!read_section(w->image, offset, w->map, held, &link, &fresh)) return cannot_read(w, offset);
     const document_map& map = *w->map;
     if (map.outline_start >= 0 && link.keyword < map.outline_end && link.end > map.outline_start) {
         log_message(w->log,
@@ -275,7 +300,7 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
     w->visited.insert(link.keyword);
     w->chain->links.push_back(link);
     if (keep) {
-        w->known.insert(link.keyword);
+        w->known[link.keyword] = w->map->xref_sections.size();
         w->map->xref_sections.push_back(std::move(fresh));
     } else if (prev->pos >= 0 && w->prevs.insert(prev->pos).second) {
         // A section the line pass read, whose trailer it did not.
@@ -349,8 +374,9 @@ static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
 run_status follow_xref_chain(std::string_view image, document_map* map, xref_chain* chain,
                              message_log* log) {
     chain_walk w{image, map, chain, log, {}, {}, {}};
-    for (const xref_section& section : map->xref_sections) {
-        if (section.keyword_pos >= 0) w.known.insert(next_token(image, section.keyword_pos).start);
+    for (size_t i = 0; i < map->xref_sections.size(); ++i) {
+        const xref_section& section = map->xref_sections[i];
+        if (section.keyword_pos >= 0) w.known[next_token(image, section.keyword_pos).start] = i;
         if (section.prev.pos >= 0) w.prevs.insert(section.prev.pos);
     }
     int64_t offset = 0;
