@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "front/job.h"
 #include "output/output_plan.h"
+#include "pdf_builder.h"
 #include "reading/xref_chain.h"
 
 namespace {
@@ -125,6 +127,46 @@ TEST(relocation, an_entry_inside_the_region_without_its_object_is_refused) {
               "New bookmark section is -49 bytes larger\nUpdating cross references\n"
               "error object range 3 vs 5\n"
               "Error - xref_object=3 does not have a bookmark_offsets entry\n");
+}
+
+// A file whose only startxref stands in a comment inside its table, so that
+// its value is also an entry's offset (pointing at the table itself): the
+// number is patched once when both readings write the same text, and the
+// file is refused when they do not.
+TEST(relocation, a_startxref_value_that_is_also_an_entry) {
+    std::string base = build_outline_pdf({{lit("Alpha"), {{lit("Alpha one"), {}}}}});
+    size_t table = base.rfind("\rxref\r") + 1;
+    size_t trailer = base.find("trailer", table);
+    size_t startxref = base.rfind("startxref");
+    struct row {
+        const char* name;
+        std::string offset;  // the entry's offset field
+        std::string error;   // "" when the output is written
+    };
+    const std::string ten =
+        std::string(10 - std::to_string(table).size(), '0') + std::to_string(table);
+    const int64_t at = static_cast<int64_t>(trailer) + 17;  // after "99 1 \r%startxref\r"
+    const row rows[] = {
+        {"as wide as it needs: both write the same", std::to_string(table), ""},
+        {"ten digits: an entry's zeros, a startxref's spaces", ten,
+         "Error - the number at offset " + std::to_string(at) + " is read two ways\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string pdf = base.substr(0, trailer) + "99 1 \r%startxref\r" + r.offset +
+                          " 00000 n\r\n" + base.substr(trailer, startxref - trailer);
+        memory_run run = run_in_memory(pdf, run_settings{});
+        if (!r.error.empty()) {
+            EXPECT_EQ(run.status, run_status::refused);
+            EXPECT_TRUE(run.messages.ends_with(r.error)) << run.messages;
+            continue;
+        }
+        ASSERT_EQ(run.status, run_status::ok) << run.messages;
+        int64_t moved = static_cast<int64_t>(run.output.size() - pdf.size());
+        std::string value = std::to_string(static_cast<int64_t>(table) + moved);
+        EXPECT_EQ(run.output.substr(static_cast<size_t>(at + moved), value.size() + 7),
+                  value + " 00000 ");
+    }
 }
 
 }  // namespace

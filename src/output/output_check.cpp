@@ -14,6 +14,7 @@ namespace {
 struct section_cache {
     int64_t start = -1;
     std::string bytes;
+    size_t record = 0;  // the record a header was found in last
 };
 
 struct output_view {
@@ -121,7 +122,8 @@ static bool output_object_at(const output_view& view, int64_t pos, int64_t numbe
         size_t i = piece_at(view, pos);
         int64_t written = 0;
         if (view.plan->pieces[i].section &&
-            rewritten_object_at(view.plan->section, pos - view.starts[i], &written))
+            rewritten_object_at(view.plan->section, pos - view.starts[i], &view.cache->record,
+                                &written))
             return written == number;
     }
     read_window(view, pos, 128, w);

@@ -8,11 +8,11 @@
 #include "reading/xref_chain.h"
 
 bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_patch* patch) {
-    char digits[24];
-    int64_t length = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
     patch->pos = site.pos;
     patch->value = value;
     patch->zero_pad = zero_pad;
+    char digits[24];
+    int64_t length = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
     if (zero_pad) {
         if (value < 0 || length > site.width) return false;
         patch->width = static_cast<int32_t>(site.width);
@@ -23,28 +23,14 @@ bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_pa
     return true;
 }
 
-// Writes what of `text`, meant for the image's bytes from `at`, falls in
-// `bytes` (the bytes from `start`).
-static void put_clipped(std::string_view text, int64_t at, int64_t start, char* bytes,
-                        int64_t size) {
-    int64_t from = std::max(at, start);
-    int64_t to = std::min(at + std::ssize(text), start + size);
-    if (from < to)
-        std::memcpy(bytes + (from - start), text.data() + (from - at),
-                    static_cast<size_t>(to - from));
-}
-
 void overlay_patch(const number_patch& patch, int64_t start, char* bytes, int64_t size) {
     char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, patch.value);
-    std::string_view text(digits, static_cast<size_t>(result.ptr - digits));
-    int64_t from = std::max(patch.pos, start);
+    int64_t length = std::to_chars(digits, digits + sizeof digits, patch.value).ptr - digits;
+    int64_t first = patch.pos + (patch.zero_pad ? patch.width - length : 0);  // the first digit
+    char pad = patch.zero_pad ? '0' : ' ';
     int64_t to = std::min(patch.pos + patch.width, start + size);
-    if (from < to)
-        std::memset(bytes + (from - start), patch.zero_pad ? '0' : ' ',
-                    static_cast<size_t>(to - from));
-    int64_t pad = patch.zero_pad ? patch.width - std::ssize(text) : 0;
-    put_clipped(text, patch.pos + pad, start, bytes, size);
+    for (int64_t at = std::max(patch.pos, start); at < to; ++at)
+        bytes[at - start] = at >= first && at < first + length ? digits[at - first] : pad;
 }
 
 std::string patch_text(const number_patch& patch) {
@@ -78,8 +64,12 @@ bool entry_target(const patch_set& set, const number_table& offsets, const xref_
 bool entry_patch(const patch_set& set, const number_table& offsets, const xref_entry& entry,
                  number_patch* patch) {
     int64_t target = 0;
-    return entry.in_use && entry_target(set, offsets, entry, &target, nullptr) &&
-           target != entry.offset.value && make_patch(entry.offset, target, true, patch);
+    if (!entry.in_use || !entry_target(set, offsets, entry, &target, nullptr) ||
+        target == entry.offset.value)
+        return false;
+    // relocate_offsets has found that it fits.
+    *patch = {entry.offset.pos, target, static_cast<int32_t>(entry.offset.width), true};
+    return true;
 }
 
 void seek_patches(const patch_set& set, int64_t pos, patch_cursor* cursor) {

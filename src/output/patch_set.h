@@ -54,7 +54,8 @@ void overlay_patch(const number_patch& patch, int64_t start, char* bytes, int64_
 bool entry_target(const patch_set& set, const number_table& offsets, const xref_entry& entry,
                   int64_t* target, message_log* log);
 
-// The patch of `entry`; false when it needs none (free, or unchanged).
+// The patch of `entry`, which relocate_offsets has found to fit; false when
+// it needs none (free, or unchanged).
 bool entry_patch(const patch_set& set, const number_table& offsets, const xref_entry& entry,
                  number_patch* patch);
 

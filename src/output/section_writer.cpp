@@ -250,9 +250,18 @@ int64_t section_slice_end(const outline_section& section, int64_t pos) {
     return section.starts[i] + record_size(section, i);
 }
 
-bool rewritten_object_at(const outline_section& section, int64_t pos, int64_t* number) {
+static bool record_holds(const outline_section& section, size_t i, int64_t pos) {
+    return i < section.starts.size() && section.starts[i] <= pos &&
+           pos < section.starts[i] + record_size(section, i);
+}
+
+bool rewritten_object_at(const outline_section& section, int64_t pos, size_t* near,
+                         int64_t* number) {
     if (!section.outline || section.starts.empty()) return false;
-    size_t i = record_at(section, pos);
+    size_t i = record_holds(section, *near + 1, pos) ? *near + 1
+               : record_holds(section, *near, pos)   ? *near
+                                                     : record_at(section, pos);
+    *near = i;
     const outline_record& record = section.outline->records[i];
     if (!section.numbers->reached[i] || !record.dictionary) return false;
     int64_t gap = i == 0 ? section.map->outline_start : section.outline->records[i - 1].object.end;

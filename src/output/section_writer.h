@@ -51,5 +51,8 @@ int64_t section_slice_end(const outline_section& section, int64_t pos);
 
 // The object number of the rewritten object whose header begins at `pos`
 // of the section; false when none begins there. The header is made from the
-// item's number alone, so no object is made to answer.
-bool rewritten_object_at(const outline_section& section, int64_t pos, int64_t* number);
+// item's number alone, so no object is made to answer. The record `near`
+// and the one after it are looked at first (looked up in order, the record
+// found last); it is set to the record that holds `pos`.
+bool rewritten_object_at(const outline_section& section, int64_t pos, size_t* near,
+                         int64_t* number);
