@@ -97,7 +97,8 @@ TEST(xref_chain, entries_are_read_again_where_they_were_read) {
         memory_run run = run_in_memory(pdf, run_settings{});
         ASSERT_EQ(run.status, run_status::ok) << run.messages;
         for (int64_t i = 0; i < sub.count; ++i) {
-            int64_t pos = xref_entry_pos(job.map, sub, i) + run.output.size() - pdf.size();
+            int64_t pos = xref_entry_pos(job.map, sub, i) +
+                          static_cast<int64_t>(run.output.size() - pdf.size());
             int64_t offset = std::stoll(run.output.substr(static_cast<size_t>(pos), 10));
             EXPECT_TRUE(object_at(run.output, offset, sub.first_object + i)) << i;
         }

@@ -85,9 +85,10 @@ static bool patch_xref_sections(relocation* r) {
 // a comment of another) has its patches kept with the others instead.
 static void order_tables(relocation* r) {
     std::vector<const xref_subsection*> tables;
-    for (const xref_section& section : r->map->xref_sections)
+    for (const xref_section& section : r->map->xref_sections) {
         for (const xref_subsection& sub : section.subsections)
             if (sub.count > 0) tables.push_back(&sub);
+    }
     auto before = [](const xref_subsection* a, const xref_subsection* b) {
         return a->first_entry < b->first_entry;
     };
