@@ -87,7 +87,8 @@ static void read_window(const output_view& view, int64_t start, int64_t length, 
             w->text = section_window(view, view.starts[i], pieces[i], start, end);
             return;
         }
-        if (next_patched_byte(*view.plan, pieces[i], view.image, skip) >= skip + end - start) {
+        if (next_patched_byte(*view.plan, pieces[i], view.image, skip, skip + end - start) ==
+            skip + end - start) {
             w->text = piece_text(pieces[i], view.image)
                           .substr(static_cast<size_t>(skip), static_cast<size_t>(end - start));
             return;

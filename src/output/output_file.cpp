@@ -107,7 +107,7 @@ static bool write_patched_piece(int fd, const output_plan& plan, const output_pi
     constexpr int64_t direct = 1 << 16;  // no shorter stretch is a write(2) of its own
     std::string buffer;
     for (int64_t from = 0; from < piece.length;) {
-        int64_t patched = next_patched_byte(plan, piece, image, from);
+        int64_t patched = next_patched_byte(plan, piece, image, from, piece.length);
         if (patched - from >= direct) {
             if (!write_all(fd, piece_text(piece, image)
                                    .substr(static_cast<size_t>(from),

@@ -67,18 +67,18 @@ void piece_bytes(const output_plan& plan, const output_piece& piece, std::string
 }
 
 int64_t next_patched_byte(const output_plan& plan, const output_piece& piece,
-                          std::string_view image, int64_t from) {
-    if (!piece.patched) return piece.length;
+                          std::string_view image, int64_t from, int64_t to) {
+    if (!piece.patched) return to;
     int64_t start = piece.image_start + from;
-    int64_t end = piece.image_start + piece.length;
     patch_cursor cursor;
     seek_patches(plan.patches, start, &cursor);
     number_patch patch;
-    while (next_patch(plan.patches, plan.section.bookmark_offsets, image, end, &cursor, &patch)) {
+    while (next_patch(plan.patches, plan.section.bookmark_offsets, image, piece.image_start + to,
+                      &cursor, &patch)) {
         if (patch.pos >= piece.image_start && patch.pos + patch.width > start)
             return std::max(patch.pos, start) - piece.image_start;
     }
-    return piece.length;
+    return to;
 }
 
 std::string plan_to_string(const output_plan& plan, std::string_view image) {

@@ -48,7 +48,7 @@ std::string_view piece_text(const output_piece& piece, std::string_view image);
 void piece_bytes(const output_plan& plan, const output_piece& piece, std::string_view image,
                  int64_t from, int64_t to, std::string* out);
 
-// The first byte at or after `from` of the piece that a patch writes,
-// counted from the piece's start; the piece's length when there is none.
+// The first byte of [from, to) of the piece that a patch writes, counted
+// from the piece's start; `to` when there is none.
 int64_t next_patched_byte(const output_plan& plan, const output_piece& piece,
-                          std::string_view image, int64_t from);
+                          std::string_view image, int64_t from, int64_t to);

@@ -23,14 +23,28 @@ bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_pa
     return true;
 }
 
+// Writes what of `text`, meant for the image's bytes from `at`, falls in
+// `bytes` (the bytes from `start`).
+static void put_clipped(std::string_view text, int64_t at, int64_t start, char* bytes,
+                        int64_t size) {
+    int64_t from = std::max(at, start);
+    int64_t to = std::min(at + std::ssize(text), start + size);
+    if (from < to)
+        std::memcpy(bytes + (from - start), text.data() + (from - at),
+                    static_cast<size_t>(to - from));
+}
+
 void overlay_patch(const number_patch& patch, int64_t start, char* bytes, int64_t size) {
     char digits[24];
-    int64_t length = std::to_chars(digits, digits + sizeof digits, patch.value).ptr - digits;
-    int64_t first = patch.pos + (patch.zero_pad ? patch.width - length : 0);  // the first digit
-    char pad = patch.zero_pad ? '0' : ' ';
+    auto result = std::to_chars(digits, digits + sizeof digits, patch.value);
+    std::string_view text(digits, static_cast<size_t>(result.ptr - digits));
+    int64_t from = std::max(patch.pos, start);
     int64_t to = std::min(patch.pos + patch.width, start + size);
-    for (int64_t at = std::max(patch.pos, start); at < to; ++at)
-        bytes[at - start] = at >= first && at < first + length ? digits[at - first] : pad;
+    if (from < to)
+        std::memset(bytes + (from - start), patch.zero_pad ? '0' : ' ',
+                    static_cast<size_t>(to - from));
+    int64_t pad = patch.zero_pad ? patch.width - std::ssize(text) : 0;
+    put_clipped(text, patch.pos + pad, start, bytes, size);
 }
 
 std::string patch_text(const number_patch& patch) {
