@@ -275,7 +275,7 @@ static void check_unchanged(std::string_view in, const prepared_job& before, std
     for (const xref_section& s : map.xref_sections) {
         add(s.prev);
         for (const xref_subsection& sub : s.subsections)
-            for (const xref_entry& entry : sub.entries) add(entry.offset);
+            for (int64_t i = 0; i < sub.count; ++i) add(xref_entry_at(in, map, sub, i).offset);
     }
     std::sort(sites.begin(), sites.end());
     auto patched = [&](int64_t pos) {

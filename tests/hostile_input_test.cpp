@@ -179,4 +179,24 @@ TEST(hostile, deep_chains) {
     EXPECT_NE(numbered.output.find("/Title (" + deepest + " c)"), std::string::npos);
 }
 
+// Many objects before the outline, whose entries lead the table unchanged,
+// and as many behind it: checking each one behind must not walk those
+// entries again.
+TEST(hostile, unchanged_entries_ahead_of_every_moved_one) {
+    const int64_t n = 100000;
+    const int64_t root = n + 3;
+    auto ref = [](int64_t number) { return std::to_string(number) + " 0 R "; };
+    std::vector<fixture_object> objects;
+    objects.push_back({1, 0, lines({"<< ", "/Pages 2 0 R ", "/Outlines " + ref(root), ">> "})});
+    objects.push_back({2, 0, lines({"<< ", "/Type /Pages ", "/Kids [ ] ", "/Count 0 ", ">> "})});
+    for (int64_t i = 0; i < n; ++i) objects.push_back({3 + i, 0, "<< >> "});
+    objects.push_back(
+        {root, 0, lines({"<< ", "/First " + ref(root + 1), "/Last " + ref(root + 1), ">> "})});
+    objects.push_back({root + 1, 0, lines({"<< ", "/Title (A)", "/Parent " + ref(root), ">> "})});
+    for (int64_t i = 0; i < n; ++i) objects.push_back({root + 2 + i, 0, "<< >> "});
+    memory_run run = run_in_memory(build_pdf(objects), settings(false, 0));
+    ASSERT_EQ(run.status, run_status::ok) << last_line(run.messages);
+    expect_clean_end(run);
+}
+
 }  // namespace

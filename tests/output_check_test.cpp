@@ -111,4 +111,46 @@ TEST(output_check, an_input_already_off_stays_as_it_was) {
     EXPECT_EQ(run.status, run_status::ok) << run.messages;
 }
 
+// A table longer than the window the output is read through: the windows
+// move along it, grow over a long comment, and a fault past the first is
+// refused at its own offset.
+TEST(output_check, a_long_table_is_read_a_window_at_a_time) {
+    std::vector<fixture_bookmark> many;
+    for (int i = 0; i < 4000; ++i) many.push_back({lit("Item " + std::to_string(i)), {}});
+    std::string image = build_outline_pdf(many);
+    size_t table = image.rfind("\rxref\r");
+    size_t middle = image.find("\r\n", (table + image.size()) / 2) + 2;
+    std::string commented =
+        image.substr(0, middle) + "%" + std::string(200000, 'c') + "\r" + image.substr(middle);
+    for (const std::string* input : {&image, &commented}) {
+        SCOPED_TRACE(input == &image ? "plain" : "with a long comment");
+        assembled a;
+        assemble(*input, &a);
+        if (HasFatalFailure()) return;
+        size_t digit = a.output.rfind(" 00000 n") - 1;
+        std::string off = a.output;
+        off[digit] = off[digit] == '9' ? '0' : static_cast<char>(off[digit] + 1);
+        const std::string misses =
+            "Error - the output would not read back: a cross-reference "
+            "entry misses its object (offset " +
+            std::to_string(digit - 9) + "); nothing was written\n";
+        struct row {
+            const char* name;
+            output_plan plan;
+            std::string error;
+        };
+        const row rows[] = {
+            {"the tool's own plan", a.plan, ""},
+            {"the same bytes in pieces of 7", in_pieces(a.output, 7), ""},
+            {"the last entry at the wrong bytes", whole(off), misses},
+        };
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.name);
+            checked c = check(*input, a, r.plan);
+            EXPECT_EQ(c.status, r.error.empty() ? run_status::ok : run_status::refused);
+            EXPECT_EQ(c.messages, r.error);
+        }
+    }
+}
+
 }  // namespace

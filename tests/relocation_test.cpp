@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "front/job.h"
+#include "output/output_plan.h"
+#include "pdf_builder.h"
+#include "reading/xref_chain.h"
+
 namespace {
 
 TEST(relocation, patch_widths) {
@@ -61,14 +66,16 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     xref_section& section = map.xref_sections.emplace_back();
     xref_subsection& sub = section.subsections.emplace_back();
     sub.loaded = true;
+    sub.first_object = 5;
     const int64_t offsets[] = {200, 150, 120, 80, 100, 300};
     for (int i = 0; i < 6; ++i) {
-        xref_entry entry;
-        entry.offset = put(400 + 20 * i, 10, offsets[i]);
-        entry.object_number = 5 + i;
-        entry.generation = i == 2 ? 2 : 0;
-        entry.in_use = i != 5;
-        sub.entries.push_back(entry);
+        int64_t at = 400 + 20 * i;
+        put(at, 10, offsets[i]);
+        image.replace(static_cast<size_t>(at + 10), 8,
+                      i == 2   ? " 00002 n"
+                      : i == 5 ? " 00000 f"
+                               : " 00000 n");
+        add_xref_entry(&map, &sub, at, at + 18);
     }
     section.prev = put(20, 3, 500);
     map.main_xref_offset = put(30, 3, 400);
@@ -78,12 +85,12 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     outline.bytes = std::string(62, 'S');
     outline.size = 62;
     set_table_value(&outline.bookmark_offsets, 7, 30);
-    std::vector<number_patch> patches;
+    patch_set patches;
     message_log log;
     ASSERT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::ok);
     EXPECT_EQ(log.text, "New bookmark section is 12 bytes larger\nUpdating cross references\n");
     output_plan plan;
-    lay_out_plan(image, {map.outline_start, map.outline_end}, outline, patches, &plan);
+    lay_out_plan(image, {map.outline_start, map.outline_end}, outline, std::move(patches), &plan);
     std::string out = plan_to_string(plan, image);
     ASSERT_EQ(out.size(), image.size() + 12);
     EXPECT_EQ(out.substr(100, 62), std::string(62, 'S'));
@@ -101,26 +108,65 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
 
 TEST(relocation, an_entry_inside_the_region_without_its_object_is_refused) {
     std::string image(300, ' ');
-    image.replace(200, 10, "0000000120");
+    image.replace(200, 18, "0000000120 00000 n");
     document_map map;
     map.outline_start = 100;
     map.outline_end = 150;
     map.outlines_object = 5;
-    xref_entry entry;
-    entry.offset = {200, 10, 120, 0};
-    entry.object_number = 3;
-    entry.in_use = true;
-    map.xref_sections.emplace_back().subsections.push_back({0, true, 3, {entry}});
+    xref_subsection& sub = map.xref_sections.emplace_back().subsections.emplace_back();
+    sub.loaded = true;
+    sub.first_object = 3;
+    add_xref_entry(&map, &sub, 200, 218);
     outline_section outline;
     outline.bytes = "x";
     outline.size = 1;
-    std::vector<number_patch> patches;
+    patch_set patches;
     message_log log;
     EXPECT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::refused);
     EXPECT_EQ(log.text,
               "New bookmark section is -49 bytes larger\nUpdating cross references\n"
               "error object range 3 vs 5\n"
               "Error - xref_object=3 does not have a bookmark_offsets entry\n");
+}
+
+// A file whose only startxref stands in a comment inside its table, so that
+// its value is also an entry's offset (pointing at the table itself): the
+// number is patched once when both readings write the same text, and the
+// file is refused when they do not.
+TEST(relocation, a_startxref_value_that_is_also_an_entry) {
+    std::string base = build_outline_pdf({{lit("Alpha"), {{lit("Alpha one"), {}}}}});
+    size_t table = base.rfind("\rxref\r") + 1;
+    size_t trailer = base.find("trailer", table);
+    size_t startxref = base.rfind("startxref");
+    struct row {
+        const char* name;
+        std::string offset;  // the entry's offset field
+        std::string error;   // "" when the output is written
+    };
+    const std::string ten =
+        std::string(10 - std::to_string(table).size(), '0') + std::to_string(table);
+    const int64_t at = static_cast<int64_t>(trailer) + 17;  // after "99 1 \r%startxref\r"
+    const row rows[] = {
+        {"as wide as it needs: both write the same", std::to_string(table), ""},
+        {"ten digits: an entry's zeros, a startxref's spaces", ten,
+         "Error - the number at offset " + std::to_string(at) + " is read two ways\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string pdf = base.substr(0, trailer) + "99 1 \r%startxref\r" + r.offset +
+                          " 00000 n\r\n" + base.substr(trailer, startxref - trailer);
+        memory_run run = run_in_memory(pdf, run_settings{});
+        if (!r.error.empty()) {
+            EXPECT_EQ(run.status, run_status::refused);
+            EXPECT_TRUE(run.messages.ends_with(r.error)) << run.messages;
+            continue;
+        }
+        ASSERT_EQ(run.status, run_status::ok) << run.messages;
+        int64_t moved = static_cast<int64_t>(run.output.size() - pdf.size());
+        std::string value = std::to_string(static_cast<int64_t>(table) + moved);
+        EXPECT_EQ(run.output.substr(static_cast<size_t>(at + moved), value.size() + 7),
+                  value + " 00000 ");
+    }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(scan_document, the_map_of_a_linearized_file) {
     EXPECT_EQ(s.map.xref_sections[0].prev.value, s.map.xref_sections[1].keyword_pos);
     EXPECT_EQ(s.map.startxref_records.size(), 2u);
     ASSERT_EQ(s.map.xref_sections[0].subsections.size(), 2u);
-    EXPECT_EQ(s.map.xref_sections[0].subsections[1].entries.size(), 9u);
+    EXPECT_EQ(s.map.xref_sections[0].subsections[1].count, 9);
 }
 
 // Lines that hold the keywords, two integers or keys only by accident open

@@ -54,6 +54,57 @@ TEST(xref_chain, the_first_page_section_is_found_by_its_place_and_relocated) {
     EXPECT_GT(found, 5);
 }
 
+// Entries are not kept but found again where they were read: evenly spaced
+// by their step, unevenly (a comment, extra line ends) by the positions
+// listed. Each is read again as the line pass read it, and the output's
+// entries still find their objects.
+TEST(xref_chain, entries_are_read_again_where_they_were_read) {
+    std::string even = build_outline_pdf(outline);
+    size_t table = even.rfind("\rxref\r") + 1;
+    size_t third = even.find(" n\r\n", even.find(" n\r\n", table) + 1) + 4;
+    struct row {
+        const char* name;
+        std::string pdf;
+        bool listed;
+    };
+    const row rows[] = {
+        {"even", even, false},
+        {"a comment and a line end among them",
+         even.substr(0, third) + "%comment\r \r" + even.substr(third), true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string& pdf = r.pdf;
+        prepared_job job;
+        message_log log;
+        ASSERT_EQ(prepare_job(pdf, run_settings{}, &job, &log), run_status::ok) << log.text;
+        const xref_subsection& sub = job.map.xref_sections.back().subsections.back();
+        EXPECT_EQ(sub.listed >= 0, r.listed);
+        ASSERT_EQ(sub.count, 7);
+        xref_cursor cursor;
+        int64_t keyword = 0;
+        ASSERT_TRUE(open_xref_section(pdf, static_cast<int64_t>(table), &cursor, &keyword));
+        xref_entry entry;
+        for (int64_t i = -3; i < sub.count; ++i) {  // "0 1", its entry, then "1 7"
+            ASSERT_NE(next_xref_step(&cursor, &entry), xref_step::broken);
+            if (i < 0) continue;
+            xref_entry again = xref_entry_at(pdf, job.map, sub, i);
+            EXPECT_EQ(again.offset.pos, entry.offset.pos) << i;
+            EXPECT_EQ(again.offset.value, entry.offset.value) << i;
+            EXPECT_EQ(again.object_number, entry.object_number) << i;
+            EXPECT_EQ(xref_entry_before(job.map, sub, entry.offset.pos + 3), i);
+        }
+        memory_run run = run_in_memory(pdf, run_settings{});
+        ASSERT_EQ(run.status, run_status::ok) << run.messages;
+        for (int64_t i = 0; i < sub.count; ++i) {
+            int64_t pos = xref_entry_pos(job.map, sub, i) +
+                          static_cast<int64_t>(run.output.size() - pdf.size());
+            int64_t offset = std::stoll(run.output.substr(static_cast<size_t>(pos), 10));
+            EXPECT_TRUE(object_at(run.output, offset, sub.first_object + i)) << i;
+        }
+    }
+}
+
 TEST(xref_chain, the_last_startxref_is_searched_back_from_the_end) {
     struct row {
         const char* name;

@@ -44,11 +44,11 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
     log_message(log, "Updating bookmark image\n");
     outline_section section;
     measure_section(image, job->map, job->outline, job->numbers, &section);
-    std::vector<number_patch> patches;
+    patch_set patches;
     run_status status = relocate_offsets(image, job->map, section, &patches, log);
     if (status != run_status::ok) return status;
     byte_span region{job->map.outline_start, job->map.outline_end};
-    lay_out_plan(image, region, std::move(section), patches, plan);
+    lay_out_plan(image, region, std::move(section), std::move(patches), plan);
     return run_status::ok;
 }
 

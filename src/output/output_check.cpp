@@ -14,6 +14,7 @@ namespace {
 struct section_cache {
     int64_t start = -1;
     std::string bytes;
+    size_t record = 0;  // the record a header was found in last
 };
 
 struct output_view {
@@ -63,8 +64,14 @@ static std::string_view section_window(const output_view& view, int64_t base,
         .substr(static_cast<size_t>(start - cache.start), static_cast<size_t>(end - start));
 }
 
+// The index of the piece that holds the output's byte `pos`.
+static size_t piece_at(const output_view& view, int64_t pos) {
+    return static_cast<size_t>(std::upper_bound(view.starts.begin(), view.starts.end(), pos) -
+                               view.starts.begin() - 1);
+}
+
 // The output's bytes [start, start + length), clipped to its end: a view of
-// one piece where they lie in one, else a copy.
+// one piece where they lie in one unpatched, else a copy.
 static void read_window(const output_view& view, int64_t start, int64_t length, window* w) {
     start = std::clamp<int64_t>(start, 0, view.size);
     int64_t end = std::min(view.size, start + std::max<int64_t>(length, 0));
@@ -72,16 +79,20 @@ static void read_window(const output_view& view, int64_t start, int64_t length, 
     w->copy.clear();
     w->text = {};
     if (start == end) return;
-    size_t i = static_cast<size_t>(std::upper_bound(view.starts.begin(), view.starts.end(), start) -
-                                   view.starts.begin() - 1);
+    size_t i = piece_at(view, start);
     const auto& pieces = view.plan->pieces;
-    size_t skip = static_cast<size_t>(start - view.starts[i]);
+    int64_t skip = start - view.starts[i];
     if (end <= view.starts[i] + pieces[i].length) {
-        w->text =
-            pieces[i].section
-                ? section_window(view, view.starts[i], pieces[i], start, end)
-                : piece_text(pieces[i], view.image).substr(skip, static_cast<size_t>(end - start));
-        return;
+        if (pieces[i].section) {
+            w->text = section_window(view, view.starts[i], pieces[i], start, end);
+            return;
+        }
+        if (next_patched_byte(*view.plan, pieces[i], view.image, skip, skip + end - start) ==
+            skip + end - start) {
+            w->text = piece_text(pieces[i], view.image)
+                          .substr(static_cast<size_t>(skip), static_cast<size_t>(end - start));
+            return;
+        }
     }
     w->copy.reserve(static_cast<size_t>(end - start));
     for (; i < pieces.size() && view.starts[i] < end; ++i) {
@@ -105,42 +116,91 @@ static int64_t moved(const document_map& map, int64_t delta, int64_t pos) {
     return pos >= map.outline_end ? pos + delta : pos;
 }
 
-// True when the output at `pos` holds the header of `number`.
+// True when the output at `pos` holds the header of `number`. A rewritten
+// object's header is made from its item's number, which answers at once.
 static bool output_object_at(const output_view& view, int64_t pos, int64_t number, window* w) {
+    if (pos >= 0 && pos < view.size) {
+        size_t i = piece_at(view, pos);
+        int64_t written = 0;
+        if (view.plan->pieces[i].section &&
+            rewritten_object_at(view.plan->section, pos - view.starts[i], &view.cache->record,
+                                &written))
+            return written == number;
+    }
     read_window(view, pos, 128, w);
     return !w->text.empty() && object_at(w->text, 0, number);
 }
 
-// Steps through one input section and its output counterpart together.
-// Sets `out_prev` to the output trailer's /Prev (value -1 when none).
+// The output's section is read a window at a time, never past `clip`.
+constexpr int64_t table_window = 1 << 16;
+
+// Points `out` at `size` bytes of the output from `at`, fewer at `clip`.
+static void load_table(const output_view& view, int64_t at, int64_t size, int64_t clip, window* w,
+                       xref_cursor* out) {
+    read_window(view, at, std::min(size, clip - at), w);
+    out->text = w->text;
+    out->pos = 0;
+    out->cut = at + std::ssize(w->text) < clip;
+}
+
+// The output cursor's next step, the window moved on, or grown, until the
+// step ends inside it.
+static xref_step step_table(const output_view& view, int64_t clip, window* w, xref_cursor* out,
+                            xref_entry* entry) {
+    for (;;) {
+        xref_step step = next_xref_step(out, entry);
+        if (step != xref_step::more) return step;
+        int64_t size = out->pos == 0 ? 2 * std::ssize(out->text) : table_window;
+        load_table(view, w->base + out->pos, size, clip, w, out);
+    }
+}
+
+// Positions `out` on the output's section at `offset`, read as the input's
+// `link` is (the same length, and a little more), false when it holds none.
+// Sets `start` to where the reading starts.
+static bool open_table(const output_view& view, const chain_link& link, int64_t offset,
+                       int64_t* start, int64_t* clip, window* w, xref_cursor* out) {
+    *start = std::clamp<int64_t>(offset, 0, view.size);
+    *clip = std::min(view.size, *start + std::max<int64_t>(link.end - link.offset + 64, 0));
+    load_table(view, *start, table_window, *clip, w, out);
+    while (out->cut && next_token(out->text, 0).end >= std::ssize(out->text))
+        load_table(view, *start, 2 * std::ssize(out->text), *clip, w, out);
+    int64_t keyword = 0;
+    return open_xref_section(out->text, 0, out, &keyword);
+}
+
+// Steps through one input section and its output counterpart together,
+// the output's a window at a time. Sets `out_prev` to the output trailer's
+// /Prev (value -1 when none).
 static run_status check_section(const output_view& view, std::string_view image,
                                 const chain_link& link, int64_t out_offset, int64_t* out_prev,
                                 message_log* log) {
-    window section;
-    read_window(view, out_offset, link.end - link.offset + 64, &section);
+    window table;
     xref_cursor in;
     xref_cursor out;
     int64_t keyword = 0;
+    int64_t start = 0;
+    int64_t clip = 0;
     if (!open_xref_section(image, link.offset, &in, &keyword) ||
-        !open_xref_section(section.text, 0, &out, &keyword))
+        !open_table(view, link, out_offset, &start, &clip, &table, &out))
         return fail(log, "startxref or /Prev names no cross-reference section", out_offset);
     window object;
     for (;;) {
         xref_entry a;
         xref_entry b;
         xref_step step = next_xref_step(&in, &a);
-        if (next_xref_step(&out, &b) != step || step == xref_step::broken)
+        if (step_table(view, clip, &table, &out, &b) != step || step == xref_step::broken)
             return fail(log, "a cross-reference section changed its shape", out_offset);
         if (step == xref_step::trailer) break;
         if (step != xref_step::entry) continue;
+        int64_t at = out_offset + table.base - start + b.offset.pos;
         if (a.in_use != b.in_use || a.object_number != b.object_number)
-            return fail(log, "a cross-reference entry changed", out_offset + b.offset.pos);
-        if (a.in_use && object_at(image, a.offset.value, a.object_number) &&
-            !output_object_at(view, b.offset.value, b.object_number, &object)) {
-            return fail(log, "a cross-reference entry misses its object",
-                        out_offset + b.offset.pos);
-        }
+            return fail(log, "a cross-reference entry changed", at);
+        if (a.in_use && !output_object_at(view, b.offset.value, b.object_number, &object) &&
+            object_at(image, a.offset.value, a.object_number))
+            return fail(log, "a cross-reference entry misses its object", at);
     }
+    load_table(view, table.base + out.pos, clip, clip, &table, &out);
     number_site in_prev;
     number_site prev;
     int64_t end = 0;

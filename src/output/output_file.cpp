@@ -80,12 +80,6 @@ static bool write_all(int fd, std::string_view bytes) {
 // How much is written between giving back pages of the image.
 constexpr int64_t release_stretch = 16 << 20;
 
-// The plan has joined small pieces already: each is one write(2), straight
-// from the mapping for a span of the image. (Copying long spans inside the
-// kernel with copy_file_range measured no faster: on the benchmark's
-// 512 MiB file, with the page cache warm and the mapping paged in by the
-// scan, the median of nine runs was 0.170 s for the copy and 0.154 s for
-// write(2) from the mapping, cat taking 0.200 s for the whole file.)
 // The section is made and written a slice at a time, each object once.
 static bool write_section_piece(int fd, const output_plan& plan, const output_piece& piece,
                                 std::string_view image) {
@@ -109,24 +103,59 @@ static bool write_section_piece(int fd, const output_plan& plan, const output_pi
     return true;
 }
 
-// A long span of the image is written a stretch at a time, each stretch's
-// pages given back once written, so that the copy does not hold the file.
-static bool write_image_piece(int fd, const output_piece& piece, std::string_view image) {
-    std::string_view text = piece_text(piece, image);
-    for (int64_t from = 0; from < piece.length; from += release_stretch) {
-        int64_t length = std::min(release_stretch, piece.length - from);
-        if (!write_all(fd, text.substr(static_cast<size_t>(from), static_cast<size_t>(length))))
+// Each span of the image is written straight from the mapping. (Copying
+// long spans inside the kernel with copy_file_range measured no faster: on
+// the benchmark's 512 MiB file, with the page cache warm and the mapping
+// paged in by the scan, the median of nine runs was 0.170 s for the copy
+// and 0.154 s for write(2) from the mapping, cat taking 0.200 s for the
+// whole file.)
+// A long span is written a stretch at a time, each stretch's pages given
+// back once written, so that the copy does not hold the file.
+static bool write_image_span(int fd, std::string_view image, int64_t start, int64_t length) {
+    for (int64_t from = start; from < start + length; from += release_stretch) {
+        int64_t part = std::min(release_stretch, start + length - from);
+        if (!write_all(fd, image.substr(static_cast<size_t>(from), static_cast<size_t>(part))))
             return false;
-        if (piece.image_start >= 0)
-            release_read_pages(image, piece.image_start + from, piece.image_start + from + length);
+        release_read_pages(image, from, from + part);
+    }
+    return true;
+}
+
+static bool write_image_piece(int fd, const output_piece& piece, std::string_view image) {
+    if (piece.image_start < 0) return write_all(fd, piece_text(piece, image));
+    return write_image_span(fd, image, piece.image_start, piece.length);
+}
+
+// Stretches without a patch are written straight from the mapping; the
+// rest, such as a cross-reference table, is made a slice at a time.
+static bool write_patched_piece(int fd, const output_plan& plan, const output_piece& piece,
+                                std::string_view image) {
+    constexpr int64_t slice_size = 1 << 20;
+    constexpr int64_t direct = 1 << 16;  // no shorter stretch is a write(2) of its own
+    std::string buffer;
+    for (int64_t from = 0; from < piece.length;) {
+        int64_t patched = next_patched_byte(plan, piece, image, from, piece.length);
+        if (patched - from >= direct) {
+            if (!write_image_span(fd, image, piece.image_start + from, patched - from))
+                return false;
+            from = patched;
+            continue;
+        }
+        int64_t to = std::min(piece.length, from + slice_size);
+        buffer.clear();
+        piece_bytes(plan, piece, image, from, to, &buffer);
+        if (!write_all(fd, buffer)) return false;
+        release_read_pages(image, piece.image_start + from, piece.image_start + to);
+        from = to;
     }
     return true;
 }
 
 bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
     for (const output_piece& piece : plan.pieces) {
-        bool written = piece.section ? write_section_piece(file->fd, plan, piece, image)
-                                     : write_image_piece(file->fd, piece, image);
+        bool written = piece.section   ? write_section_piece(file->fd, plan, piece, image)
+                       : piece.patched ? write_patched_piece(file->fd, plan, piece, image)
+                                       : write_image_piece(file->fd, piece, image);
         if (!written) return false;
     }
     // Written with write(2), so there is no user-space buffer to flush; a

@@ -3,25 +3,16 @@
 // entries, trailer /Prev, startxref, the linearization /L, /T and /E).
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "output/output_plan.h"
+#include "output/patch_set.h"
 #include "output/section_writer.h"
 #include "reading/document_map.h"
 #include "reading/message_log.h"
 #include "reading/run_status.h"
 
-// The text that writes `value` over the number at `site`: fewer digits are
-// padded (with zeros when `zero_pad`, else with spaces after it), more digits
-// take the spaces that follow it. False when it does not fit.
-bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_patch* patch);
-
-// Computes every patch for `section` in place of the outline region, sorted
-// by position and each number once. Returns ok, or refused after an
-// "Error - ..." line when a number cannot be rewritten in place.
+// Checks that every number for `section` in place of the outline region can
+// be rewritten in place, each once, and sets `patches` to make them. Returns
+// ok, or refused after an "Error - ..." line when one cannot.
 run_status relocate_offsets(std::string_view image, const document_map& map,
-                            const outline_section& section, std::vector<number_patch>* patches,
-                            message_log* log);
+                            const outline_section& section, patch_set* patches, message_log* log);

@@ -250,3 +250,23 @@ int64_t section_slice_end(const outline_section& section, int64_t pos) {
     if (!section.numbers->reached[i] || !section.outline->records[i].dictionary) return pos + 1;
     return section.starts[i] + record_size(section, i);
 }
+
+static bool record_holds(const outline_section& section, size_t i, int64_t pos) {
+    return i < section.starts.size() && section.starts[i] <= pos &&
+           pos < section.starts[i] + record_size(section, i);
+}
+
+bool rewritten_object_at(const outline_section& section, int64_t pos, size_t* near,
+                         int64_t* number) {
+    if (!section.outline || section.starts.empty()) return false;
+    size_t i = record_holds(section, *near + 1, pos) ? *near + 1
+               : record_holds(section, *near, pos)   ? *near
+                                                     : record_at(section, pos);
+    *near = i;
+    const outline_record& record = section.outline->records[i];
+    if (!section.numbers->reached[i] || !record.dictionary) return false;
+    int64_t gap = i == 0 ? section.map->outline_start : section.outline->records[i - 1].object.end;
+    if (pos != section.starts[i] + record.object.start - gap) return false;
+    *number = section.outline->model.items[i].object_number;
+    return true;
+}

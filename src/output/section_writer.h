@@ -48,3 +48,11 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
 // end of the one that holds `pos`, else pos + 1 (an object copied as it
 // stands is read from the image wherever it is cut).
 int64_t section_slice_end(const outline_section& section, int64_t pos);
+
+// The object number of the rewritten object whose header begins at `pos`
+// of the section; false when none begins there. The header is made from the
+// item's number alone, so no object is made to answer. The record `near`
+// and the one after it are looked at first (looked up in order, the record
+// found last); it is set to the record that holds `pos`.
+bool rewritten_object_at(const outline_section& section, int64_t pos, size_t* near,
+                         int64_t* number);

@@ -16,6 +16,8 @@ struct number_site {
     int64_t room = 0;  // spaces that follow it on its line, free to take digits
 };
 
+// One cross-reference entry as read; entries are not kept, but read again
+// from the image where they are needed.
 struct xref_entry {
     number_site offset;  // the ten-digit offset field
     int64_t object_number = 0;
@@ -23,11 +25,18 @@ struct xref_entry {
     bool in_use = false;
 };
 
+// The entries of a subsection are found again by where each one's offset
+// field starts: at an even step from the first, as tables are written, or
+// else listed in the map's entry_positions.
 struct xref_subsection {
     int64_t header_pos = 0;
     bool loaded = false;  // its header read as first object and count
     int64_t first_object = 0;
-    std::vector<xref_entry> entries;
+    int64_t count = 0;        // entries read
+    int64_t first_entry = 0;  // entry 0's offset field
+    int64_t step = 0;         // from one entry's offset field to the next
+    int64_t listed = -1;      // when not evenly spaced: entry 0's index in entry_positions
+    int64_t entries_end = 0;  // just after the last entry
 };
 
 struct xref_section {
@@ -40,6 +49,7 @@ struct xref_section {
 
 struct document_map {
     std::vector<xref_section> xref_sections;
+    std::vector<int64_t> entry_positions;  // of the entries of unevenly spaced subsections
     std::vector<number_site> startxref_records;
     bool linearized = false;
     number_site linearized_length;  // /L

@@ -9,6 +9,7 @@
 #include "reading/object_header.h"
 #include "reading/outline_region.h"
 #include "reading/pdf_lexer.h"
+#include "reading/xref_chain.h"
 
 static bool contains(std::string_view line, std::string_view word) {
     return line.find(word) != std::string_view::npos;
@@ -90,60 +91,6 @@ static int64_t read_trailer(std::string_view text, int64_t pos, xref_section* se
         });
 }
 
-// The digits [pos, pos + count) as a number; false when any is not a digit.
-static bool read_digits(std::string_view text, int64_t pos, int64_t count, int64_t* value) {
-    int64_t result = 0;
-    for (int64_t i = pos; i < pos + count; ++i) {
-        char c = text[static_cast<size_t>(i)];
-        if (c < '0' || c > '9') return false;
-        result = result * 10 + (c - '0');
-    }
-    *value = result;
-    return true;
-}
-
-// The entry at `pos` when it is written as tables almost always are, ten
-// digits, five digits and the flag with single spaces between: read without
-// tokenising, to the same result. False leaves it to read_xref_entry.
-static bool read_plain_xref_entry(std::string_view text, int64_t pos, xref_entry* entry,
-                                  int64_t* after) {
-    constexpr int64_t flag_at = 17;  // "dddddddddd ddddd "
-    int64_t start = skip_white(text, pos);
-    int64_t size = static_cast<int64_t>(text.size());
-    if (size - start <= flag_at) return false;
-    const char* p = text.data() + start;
-    char flag = p[flag_at];
-    if (p[10] != ' ' || p[16] != ' ' || (flag != 'n' && flag != 'f')) return false;
-    if (start + flag_at + 1 < size && is_regular(p[flag_at + 1])) return false;
-    pdf_token offset;
-    offset.kind = token_kind::integer;
-    offset.start = start;
-    offset.end = start + 10;
-    if (!read_digits(text, start, 10, &offset.value) ||
-        !read_digits(text, start + 11, 5, &entry->generation))
-        return false;
-    entry->offset = site_of(text, offset);
-    entry->in_use = flag == 'n';
-    *after = start + flag_at + 1;
-    return true;
-}
-
-// One entry "offset generation n|f" at `pos`; false when the tokens there
-// are not one.
-static bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry, int64_t* after) {
-    if (read_plain_xref_entry(text, pos, entry, after)) return true;
-    pdf_token offset = next_token(text, pos);
-    pdf_token generation = next_token(text, offset.end);
-    pdf_token flag = next_token(text, generation.end);
-    if (offset.kind != token_kind::integer || generation.kind != token_kind::integer) return false;
-    if (!token_is(text, flag, "n") && !token_is(text, flag, "f")) return false;
-    entry->offset = site_of(text, offset);
-    entry->generation = generation.value;
-    entry->in_use = token_is(text, flag, "n");
-    *after = flag.end;
-    return true;
-}
-
 // Reads the subsections after an xref line. Returns where the line walk goes
 // on: the trailer keyword's line, or the line that did not read.
 static int64_t read_xref_section(std::string_view text, int64_t pos, document_map* map) {
@@ -163,15 +110,11 @@ static int64_t read_xref_section(std::string_view text, int64_t pos, document_ma
         sub.loaded = true;
         sub.first_object = first.value;
         pos = count.end;
-        // No more entries than the rest of the file could hold.
-        sub.entries.reserve(static_cast<size_t>(
-            std::min(count.value, (static_cast<int64_t>(text.size()) - pos) / 18 + 1)));
         for (int64_t i = 0; i < count.value; ++i) {
             xref_entry entry;
             int64_t after = 0;
             if (!read_xref_entry(text, pos, &entry, &after)) break;
-            entry.object_number = sub.first_object + i;
-            sub.entries.push_back(entry);
+            add_xref_entry(map, &sub, entry.offset.pos, after);
             pos = after;
         }
     }

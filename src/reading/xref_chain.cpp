@@ -1,6 +1,8 @@
 #include "reading/xref_chain.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "reading/pdf_lexer.h"
@@ -18,31 +20,124 @@ bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* curso
     return true;
 }
 
-static xref_step read_entry(xref_cursor* c, xref_entry* entry) {
-    pdf_token offset = next_token(c->text, c->pos);
-    pdf_token generation = next_token(c->text, offset.end);
-    pdf_token flag = next_token(c->text, generation.end);
-    if (offset.kind != token_kind::integer || generation.kind != token_kind::integer)
-        return xref_step::broken;
-    bool in_use = token_is(c->text, flag, "n");
-    if (!in_use && !token_is(c->text, flag, "f")) return xref_step::broken;
-    entry->offset = site_of(c->text, offset);
+// The digits [pos, pos + count) as a number; false when any is not a digit.
+static bool read_digits(std::string_view text, int64_t pos, int64_t count, int64_t* value) {
+    int64_t result = 0;
+    for (int64_t i = pos; i < pos + count; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (c < '0' || c > '9') return false;
+        result = result * 10 + (c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+// The entry at `pos` when it is written as tables almost always are, ten
+// digits, five digits and the flag with single spaces between: read without
+// tokenising, to the same result. False leaves it to read_xref_entry.
+static bool read_plain_xref_entry(std::string_view text, int64_t pos, xref_entry* entry,
+                                  int64_t* after) {
+    constexpr int64_t flag_at = 17;  // "dddddddddd ddddd "
+    int64_t start = skip_white(text, pos);
+    int64_t size = static_cast<int64_t>(text.size());
+    if (size - start <= flag_at) return false;
+    const char* p = text.data() + start;
+    char flag = p[flag_at];
+    if (p[10] != ' ' || p[16] != ' ' || (flag != 'n' && flag != 'f')) return false;
+    if (start + flag_at + 1 < size && is_regular(p[flag_at + 1])) return false;
+    pdf_token offset;
+    offset.kind = token_kind::integer;
+    offset.start = start;
+    offset.end = start + 10;
+    if (!read_digits(text, start, 10, &offset.value) ||
+        !read_digits(text, start + 11, 5, &entry->generation))
+        return false;
+    entry->offset = site_of(text, offset);
+    entry->in_use = flag == 'n';
+    *after = start + flag_at + 1;
+    return true;
+}
+
+bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry, int64_t* after) {
+    if (read_plain_xref_entry(text, pos, entry, after)) return true;
+    pdf_token offset = next_token(text, pos);
+    pdf_token generation = next_token(text, offset.end);
+    pdf_token flag = next_token(text, generation.end);
+    if (offset.kind != token_kind::integer || generation.kind != token_kind::integer) return false;
+    if (!token_is(text, flag, "n") && !token_is(text, flag, "f")) return false;
+    entry->offset = site_of(text, offset);
     entry->generation = generation.value;
+    entry->in_use = token_is(text, flag, "n");
+    *after = flag.end;
+    return true;
+}
+
+void add_xref_entry(document_map* map, xref_subsection* sub, int64_t pos, int64_t end) {
+    std::vector<int64_t>& listed = map->entry_positions;
+    if (sub->count == 0) {
+        sub->first_entry = pos;
+    } else if (sub->count == 1) {
+        sub->step = pos - sub->first_entry;
+    } else if (sub->listed < 0 && pos != sub->first_entry + sub->count * sub->step) {
+        sub->listed = static_cast<int64_t>(listed.size());
+        for (int64_t i = 0; i < sub->count; ++i) listed.push_back(sub->first_entry + i * sub->step);
+    }
+    if (sub->listed >= 0) listed.push_back(pos);
+    ++sub->count;
+    sub->entries_end = end;
+}
+
+int64_t xref_entry_pos(const document_map& map, const xref_subsection& sub, int64_t index) {
+    if (sub.listed < 0) return sub.first_entry + index * sub.step;
+    return map.entry_positions[static_cast<size_t>(sub.listed + index)];
+}
+
+xref_entry xref_entry_at(std::string_view text, const document_map& map, const xref_subsection& sub,
+                         int64_t index) {
+    xref_entry entry;
+    int64_t after = 0;
+    read_xref_entry(text, xref_entry_pos(map, sub, index), &entry, &after);
+    entry.object_number = sub.first_object + index;
+    return entry;
+}
+
+int64_t xref_entry_before(const document_map& map, const xref_subsection& sub, int64_t pos) {
+    if (sub.count == 0 || pos < sub.first_entry) return 0;
+    if (sub.listed < 0)
+        return sub.step > 0 ? std::min(sub.count - 1, (pos - sub.first_entry) / sub.step) : 0;
+    auto first = map.entry_positions.begin() + sub.listed;
+    return std::upper_bound(first, first + sub.count, pos) - first - 1;
+}
+
+// The end of the `count`th token from `pos`.
+static int64_t tokens_end(std::string_view text, int64_t pos, int count) {
+    for (int i = 0; i < count; ++i) pos = next_token(text, pos).end;
+    return pos;
+}
+
+static xref_step read_entry(xref_cursor* c, xref_entry* entry) {
+    int64_t after = 0;
+    bool read = read_xref_entry(c->text, c->pos, entry, &after);
+    if (c->cut && (read ? after : tokens_end(c->text, c->pos, 3)) >= std::ssize(c->text))
+        return xref_step::more;
+    if (!read) return xref_step::broken;
     entry->object_number = c->object++;
-    entry->in_use = in_use;
     --c->left;
-    c->pos = flag.end;
+    c->pos = after;
     return xref_step::entry;
 }
 
 xref_step next_xref_step(xref_cursor* c, xref_entry* entry) {
     if (c->left > 0) return read_entry(c, entry);
+    int64_t size = std::ssize(c->text);
     pdf_token first = next_token(c->text, c->pos);
+    if (c->cut && first.end >= size) return xref_step::more;
     if (token_is(c->text, first, "trailer")) {
         c->pos = first.end;
         return xref_step::trailer;
     }
     pdf_token count = next_token(c->text, first.end);
+    if (c->cut && count.end >= size) return xref_step::more;
     if (first.kind != token_kind::integer || count.kind != token_kind::integer || first.value < 0 ||
         count.value < 0 || first.value > INT64_MAX - count.value)
         return xref_step::broken;
@@ -111,9 +206,9 @@ struct chain_walk {
     document_map* map = nullptr;
     xref_chain* chain = nullptr;
     message_log* log = nullptr;
-    std::unordered_set<int64_t> known;    // keywords of the sections the line pass read
-    std::unordered_set<int64_t> prevs;    // the /Prev values it read, by position
-    std::unordered_set<int64_t> visited;  // keywords reached
+    std::unordered_map<int64_t, size_t> known;  // keywords of the sections read, to their index
+    std::unordered_set<int64_t> prevs;          // the /Prev values it read, by position
+    std::unordered_set<int64_t> visited;        // keywords reached
 };
 }  // namespace
 
@@ -129,27 +224,50 @@ static run_status cannot_read(chain_walk* w, int64_t offset) {
     return run_status::refused;
 }
 
-// Reads the section that `offset` names into `fresh` (entries kept only when
-// `keep`); sets the link's keyword and end and the trailer's /Prev.
-static bool read_section(std::string_view text, int64_t offset, bool keep, chain_link* link,
-                         xref_section* fresh) {
+// A reader reads the entries of a subsection that the map holds whole as
+// they were read, so they are passed over: `c` has just read the header at
+// `header`, and `next` is the first of `known`'s subsections not passed.
+static void pass_known_entries(const xref_section& known, int64_t header, size_t* next,
+                               xref_cursor* c) {
+    const std::vector<xref_subsection>& subs = known.subsections;
+    while (*next < subs.size() && subs[*next].header_pos < header) ++*next;
+    if (*next == subs.size()) return;
+    const xref_subsection& sub = subs[*next];
+    if (sub.header_pos != header || !sub.loaded || sub.first_object != c->object ||
+        sub.count != c->left || sub.count == 0)
+        return;
+    c->pos = sub.entries_end;
+    c->object += sub.count;
+    c->left = 0;
+}
+
+// Reads the section that `offset` names into `fresh`, recording its entries
+// in `map`, unless the map holds it already as `known`; sets the link's
+// keyword and end and the trailer's /Prev.
+static bool read_section(std::string_view text, int64_t offset, document_map* map,
+                         const xref_section* known, chain_link* link, xref_section* fresh) {
     xref_cursor cursor;
     if (!open_xref_section(text, offset, &cursor, &link->keyword)) return false;
     fresh->keyword_pos = link->keyword;
     fresh->entries_start = cursor.pos;
+    size_t next = 0;
     for (;;) {
         xref_entry entry;
         xref_step step = next_xref_step(&cursor, &entry);
         if (step == xref_step::broken) return false;
         if (step == xref_step::trailer) break;
-        if (!keep) continue;
+        if (known) {
+            if (step == xref_step::subsection)
+                pass_known_entries(*known, entry.offset.pos, &next, &cursor);
+            continue;
+        }
         if (step == xref_step::subsection) {
             xref_subsection& sub = fresh->subsections.emplace_back();
             sub.header_pos = entry.offset.pos;
             sub.loaded = true;
             sub.first_object = entry.object_number;
         } else {
-            fresh->subsections.back().entries.push_back(entry);
+            add_xref_entry(map, &fresh->subsections.back(), entry.offset.pos, cursor.pos);
         }
     }
     fresh->has_trailer = true;
@@ -165,9 +283,11 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
     link.offset = offset;
     xref_cursor probe;
     if (!open_xref_section(w->image, offset, &probe, &link.keyword)) return cannot_read(w, offset);
-    bool keep = w->known.count(link.keyword) == 0;
+    auto known = w->known.find(link.keyword);
+    bool keep = known == w->known.end();
     xref_section fresh;
-    if (!read_section(w->image, offset, keep, &link, &fresh)) return cannot_read(w, offset);
+    const xref_section* held = keep ? nullptr : &w->map->xref_sections[known->second];
+    if (!read_section(w->image, offset, w->map, held, &link, &fresh)) return cannot_read(w, offset);
     const document_map& map = *w->map;
     if (map.outline_start >= 0 && link.keyword < map.outline_end && link.end > map.outline_start) {
         log_message(w->log,
@@ -180,7 +300,7 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
     w->visited.insert(link.keyword);
     w->chain->links.push_back(link);
     if (keep) {
-        w->known.insert(link.keyword);
+        w->known[link.keyword] = w->map->xref_sections.size();
         w->map->xref_sections.push_back(std::move(fresh));
     } else if (prev->pos >= 0 && w->prevs.insert(prev->pos).second) {
         // A section the line pass read, whose trailer it did not.
@@ -254,8 +374,9 @@ static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
 run_status follow_xref_chain(std::string_view image, document_map* map, xref_chain* chain,
                              message_log* log) {
     chain_walk w{image, map, chain, log, {}, {}, {}};
-    for (const xref_section& section : map->xref_sections) {
-        if (section.keyword_pos >= 0) w.known.insert(next_token(image, section.keyword_pos).start);
+    for (size_t i = 0; i < map->xref_sections.size(); ++i) {
+        const xref_section& section = map->xref_sections[i];
+        if (section.keyword_pos >= 0) w.known[next_token(image, section.keyword_pos).start] = i;
         if (section.prev.pos >= 0) w.prevs.insert(section.prev.pos);
     }
     int64_t offset = 0;

@@ -37,9 +37,11 @@ struct xref_cursor {
     int64_t pos = 0;
     int64_t left = 0;    // entries still to come in this subsection
     int64_t object = 0;  // the object number of the next entry
+    bool cut = false;    // the text goes on past the view: a step that reaches its end is not taken
 };
 
-enum class xref_step { entry, subsection, trailer, broken };
+// `more`: the step reached the end of a cut view, and nothing was read.
+enum class xref_step { entry, subsection, trailer, broken, more };
 
 // Positions `cursor` after the xref keyword that `offset` names (white space
 // before it allowed, as readers allow); false when there is none.
@@ -49,6 +51,24 @@ bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* curso
 // The next step: an entry (into `entry`), a subsection header (its position
 // and first object in `entry`), the trailer keyword, or text that is neither.
 xref_step next_xref_step(xref_cursor* cursor, xref_entry* entry);
+
+// One entry "offset generation n|f" at or after `pos` (its object number
+// left alone); false when the tokens there are not one.
+bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry, int64_t* after);
+
+// Records the entry read at [pos, end) as the next of `sub`.
+void add_xref_entry(document_map* map, xref_subsection* sub, int64_t pos, int64_t end);
+
+// Where entry `index` of `sub` starts.
+int64_t xref_entry_pos(const document_map& map, const xref_subsection& sub, int64_t index);
+
+// Entry `index` of `sub`, read again from `text`, the image it was read from.
+xref_entry xref_entry_at(std::string_view text, const document_map& map, const xref_subsection& sub,
+                         int64_t index);
+
+// The index of the last entry of `sub` that starts at or before `pos`; 0
+// when none does.
+int64_t xref_entry_before(const document_map& map, const xref_subsection& sub, int64_t pos);
 
 // Reads the trailer's dictionary after its keyword: the /Prev, and where the
 // dictionary ends. False when no whole dictionary follows.
