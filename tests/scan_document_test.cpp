@@ -19,7 +19,8 @@ struct scanned {
     message_log log;
     std::string text;
     const outline_item& item(size_t i) const { return outline.model.items[i]; }
-    const outline_record& record(size_t i) const { return outline.records[i]; }
+    item_values values(size_t i) const { return values_of(outline.model, item(i)); }
+    outline_record record(size_t i) const { return record_at(outline, i); }
     size_t size() const { return outline.records.size(); }
 };
 
@@ -60,8 +61,8 @@ TEST(scan_document, the_region_runs_from_the_root_to_the_last_item) {
 TEST(scan_document, items_hold_the_values_as_written) {
     scanned s = scan_text(linearized_two_levels());
     ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s.item(0).count, 3);
-    EXPECT_EQ(s.item(1).count, 1);
+    EXPECT_EQ(s.values(0).count, 3);
+    EXPECT_EQ(s.values(1).count, 1);
     EXPECT_EQ(s.record(0).first.number, 4);
     EXPECT_EQ(s.record(0).last.number, 6);
     EXPECT_EQ(s.record(2).parent.number, 4);
@@ -226,8 +227,8 @@ TEST(scan_document, generations_and_large_numbers_are_kept) {
     std::string pdf = build_outline_pdf(two_levels, options);
     scanned s = scan_text(pdf);
     ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s.item(0).object_number, 3000000000);
-    EXPECT_EQ(s.item(0).generation, 2);
+    EXPECT_EQ(s.values(0).object_number, 3000000000);
+    EXPECT_EQ(s.values(0).generation, 2);
     EXPECT_EQ(s.record(1).next.number, 3000000003);
     EXPECT_EQ(s.record(1).next.generation, 2);
     EXPECT_EQ(s.item(1).next_sibling, 3);
@@ -295,7 +296,8 @@ TEST(scan_document, dictionaries_a_rewrite_would_change_are_carried_over_as_they
         ASSERT_EQ(s.status, run_status::ok);
         bool found = false;
         int64_t place = static_cast<int64_t>(at);
-        for (const outline_record& record : s.outline.records) {
+        for (size_t i = 0; i < s.size(); ++i) {
+            outline_record record = s.record(i);
             if (record.object.start > place || place >= record.object.end) continue;
             found = true;
             EXPECT_FALSE(record.dictionary);

@@ -44,7 +44,7 @@ TEST(section_writer, slices_of_any_size_read_as_the_whole) {
     }
     // Each object's recorded offset is where its header stands.
     for (size_t i = 0; i < job.outline.model.items.size(); ++i) {
-        int64_t number = job.outline.model.items[i].object_number;
+        int64_t number = item_number(job.outline.model, job.outline.model.items[i]);
         int64_t offset = -1;
         ASSERT_TRUE(find_table_value(section.bookmark_offsets, number, &offset)) << number;
         EXPECT_EQ(whole.substr(static_cast<size_t>(offset), std::to_string(number).size() + 6),

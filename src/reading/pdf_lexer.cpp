@@ -181,3 +181,135 @@ int64_t stream_end(std::string_view text, int64_t data) {
     return found ? found - text.data() + static_cast<int64_t>(keyword.size())
                  : static_cast<int64_t>(text.size());
 }
+
+// The position of the first byte at or after `pos` that is not white space;
+// -1 at a comment or the end of the view.
+static int64_t skip_plain_white(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    while (pos < size && is_pdf_white(text[static_cast<size_t>(pos)])) ++pos;
+    return pos < size && text[static_cast<size_t>(pos)] != '%' ? pos : -1;
+}
+
+static int64_t regular_end(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    while (pos < size && is_regular(text[static_cast<size_t>(pos)])) ++pos;
+    return pos;
+}
+
+// A run of regular bytes, classified as next_token does; plain digits,
+// the common case, without a parse.
+static pdf_token plain_regular(std::string_view text, int64_t pos) {
+    pdf_token token;
+    token.start = pos;
+    token.end = regular_end(text, pos);
+    int64_t value = 0;
+    for (int64_t i = pos; i < token.end; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (c < '0' || c > '9' || token.end - pos > 18) return classify_regular(text, token);
+        value = value * 10 + (c - '0');
+    }
+    token.kind = token_kind::integer;
+    token.value = value;
+    return token;
+}
+
+// The token at `pos` when it is a name, a run of regular bytes, a bracket
+// or a double angle bracket; false for anything else.
+static bool plain_token(std::string_view text, int64_t pos, pdf_token* token) {
+    pos = skip_plain_white(text, pos);
+    if (pos < 0) return false;
+    int64_t size = static_cast<int64_t>(text.size());
+    char c = text[static_cast<size_t>(pos)];
+    token->start = pos;
+    if (c == '/') {
+        token->kind = token_kind::name;
+        token->end = regular_end(text, pos + 1);
+    } else if (c == '[' || c == ']') {
+        token->kind = c == '[' ? token_kind::array_open : token_kind::array_close;
+        token->end = pos + 1;
+    } else if (c == '<' || c == '>') {
+        if (pos + 1 >= size || text[static_cast<size_t>(pos + 1)] != c) return false;
+        token->kind = c == '<' ? token_kind::dict_open : token_kind::dict_close;
+        token->end = pos + 2;
+    } else if (is_regular(c)) {
+        *token = plain_regular(text, pos);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The end of the array or dictionary whose opening token ends at `pos`,
+// as nested_end finds it, when nothing but names, regular bytes, white
+// space and brackets stand before it; -1 otherwise.
+static int64_t plain_nested_end(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    int64_t depth = 1;
+    for (int64_t i = pos; i < size; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (is_regular(c) || is_pdf_white(c) || c == '/') continue;
+        bool doubled = i + 1 < size && text[static_cast<size_t>(i + 1)] == c;
+        if (c == '[' || (c == '<' && doubled)) {
+            ++depth;
+        } else if (c == ']' || (c == '>' && doubled)) {
+            --depth;
+        } else {
+            return -1;
+        }
+        if (c == '<' || c == '>') ++i;
+        if (depth == 0) return i + 1;
+    }
+    return -1;
+}
+
+bool read_plain_value(std::string_view text, int64_t pos, pdf_value* value) {
+    pdf_token first;
+    if (!plain_token(text, pos, &first)) return false;
+    *value = pdf_value{};
+    value->first = first;
+    value->end = first.end;
+    switch (first.kind) {
+        case token_kind::array_open:
+        case token_kind::dict_open: value->end = plain_nested_end(text, first.end); break;
+        case token_kind::array_close:
+        case token_kind::dict_close: return false;
+        case token_kind::integer: {
+            pdf_token second;
+            if (!plain_token(text, first.end, &second)) return false;
+            if (second.kind != token_kind::integer) return true;
+            pdf_token r;
+            if (!plain_token(text, second.end, &r)) return false;
+            if (!token_is(text, r, "R")) return true;
+            value->reference = true;
+            value->number = first.value;
+            value->generation = second.value;
+            value->end = r.end;
+            return true;
+        }
+        default: break;
+    }
+    return value->end >= 0;
+}
+
+bool read_plain_key(std::string_view text, int64_t pos, pdf_token* token) {
+    return plain_token(text, pos, token) &&
+           (token->kind == token_kind::name || token->kind == token_kind::dict_close);
+}
+
+bool read_plain_literal(std::string_view text, int64_t pos, pdf_value* value) {
+    pos = skip_plain_white(text, pos);
+    if (pos < 0 || text[static_cast<size_t>(pos)] != '(') return false;
+    int64_t size = static_cast<int64_t>(text.size());
+    int64_t i = pos + 1;
+    if (i < size && static_cast<unsigned char>(text[static_cast<size_t>(i)]) == 0xFE) return false;
+    for (; i < size; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (c == ')') break;
+        if (c == '\\' || c == '(' || is_line_end(c)) return false;
+    }
+    if (i >= size) return false;
+    *value = pdf_value{};
+    value->first = {token_kind::literal_string, pos, i + 1, 0};
+    value->end = i + 1;
+    return true;
+}

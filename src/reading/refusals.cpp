@@ -9,10 +9,10 @@ static run_status check_redefinitions(const document_map& map, const outline_mod
                                       message_log* log) {
     std::unordered_set<int64_t> numbers;
     numbers.reserve(model.items.size());
-    for (const outline_item& item : model.items) numbers.insert(item.object_number);
+    for (const outline_item& item : model.items) numbers.insert(item_number(model, item));
     for (const object_header& header : map.headers) {
         if (numbers.count(header.number) == 0) continue;
-        if (header.number == model.items[0].object_number) {
+        if (header.number == item_number(model, model.items[0])) {
             log_message(log,
                         "Error - the outline root %" PRId64 " %" PRId64
                         " obj is defined again at offset %" PRId64 "\n",
