@@ -70,6 +70,12 @@ TEST(section_writer, number_tables_dense_and_spread_agree) {
         EXPECT_EQ(value, 7);
         for (int64_t missing : {int64_t{9}, int64_t{11}, highest + 1, int64_t{-1}})
             EXPECT_FALSE(find_table_value(table, missing, &value)) << missing;
+        // Values past 32 bits, and back.
+        for (int64_t wide : {int64_t{5000000000}, int64_t{4294967294}, int64_t{3}}) {
+            set_table_value(&table, 11, wide);
+            EXPECT_TRUE(find_table_value(table, 11, &value));
+            EXPECT_EQ(value, wide);
+        }
     }
 }
 

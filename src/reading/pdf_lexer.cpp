@@ -202,6 +202,11 @@ static pdf_token plain_regular(std::string_view text, int64_t pos) {
     pdf_token token;
     token.start = pos;
     token.end = regular_end(text, pos);
+    char lead = text[static_cast<size_t>(pos)];
+    if ((lead < '0' || lead > '9') && lead != '+' && lead != '-' && lead != '.') {
+        token.kind = token_kind::keyword;
+        return token;
+    }
     int64_t value = 0;
     for (int64_t i = pos; i < token.end; ++i) {
         char c = text[static_cast<size_t>(i)];
