@@ -196,52 +196,17 @@ static int64_t regular_end(std::string_view text, int64_t pos) {
     return pos;
 }
 
-// A run of regular bytes, classified as next_token does; plain digits,
-// the common case, without a parse.
-static pdf_token plain_regular(std::string_view text, int64_t pos) {
-    pdf_token token;
-    token.start = pos;
-    token.end = regular_end(text, pos);
-    char lead = text[static_cast<size_t>(pos)];
-    if ((lead < '0' || lead > '9') && lead != '+' && lead != '-' && lead != '.') {
-        token.kind = token_kind::keyword;
-        return token;
-    }
+// The value of the decimal digits [pos, end), or -1 when there are others
+// or too many to need no overflow check.
+static int64_t plain_digits(std::string_view text, int64_t pos, int64_t end) {
+    if (end - pos > 18) return -1;
     int64_t value = 0;
-    for (int64_t i = pos; i < token.end; ++i) {
+    for (int64_t i = pos; i < end; ++i) {
         char c = text[static_cast<size_t>(i)];
-        if (c < '0' || c > '9' || token.end - pos > 18) return classify_regular(text, token);
+        if (c < '0' || c > '9') return -1;
         value = value * 10 + (c - '0');
     }
-    token.kind = token_kind::integer;
-    token.value = value;
-    return token;
-}
-
-// The token at `pos` when it is a name, a run of regular bytes, a bracket
-// or a double angle bracket; false for anything else.
-static bool plain_token(std::string_view text, int64_t pos, pdf_token* token) {
-    pos = skip_plain_white(text, pos);
-    if (pos < 0) return false;
-    int64_t size = static_cast<int64_t>(text.size());
-    char c = text[static_cast<size_t>(pos)];
-    token->start = pos;
-    if (c == '/') {
-        token->kind = token_kind::name;
-        token->end = regular_end(text, pos + 1);
-    } else if (c == '[' || c == ']') {
-        token->kind = c == '[' ? token_kind::array_open : token_kind::array_close;
-        token->end = pos + 1;
-    } else if (c == '<' || c == '>') {
-        if (pos + 1 >= size || text[static_cast<size_t>(pos + 1)] != c) return false;
-        token->kind = c == '<' ? token_kind::dict_open : token_kind::dict_close;
-        token->end = pos + 2;
-    } else if (is_regular(c)) {
-        *token = plain_regular(text, pos);
-    } else {
-        return false;
-    }
-    return true;
+    return value;
 }
 
 // The end of the array or dictionary whose opening token ends at `pos`,
@@ -267,38 +232,95 @@ static int64_t plain_nested_end(std::string_view text, int64_t pos) {
     return -1;
 }
 
-bool read_plain_value(std::string_view text, int64_t pos, pdf_value* value) {
-    pdf_token first;
-    if (!plain_token(text, pos, &first)) return false;
-    *value = pdf_value{};
-    value->first = first;
-    value->end = first.end;
-    switch (first.kind) {
-        case token_kind::array_open:
-        case token_kind::dict_open: value->end = plain_nested_end(text, first.end); break;
-        case token_kind::array_close:
-        case token_kind::dict_close: return false;
-        case token_kind::integer: {
-            pdf_token second;
-            if (!plain_token(text, first.end, &second)) return false;
-            if (second.kind != token_kind::integer) return true;
-            pdf_token r;
-            if (!plain_token(text, second.end, &r)) return false;
-            if (!token_is(text, r, "R")) return true;
-            value->reference = true;
-            value->number = first.value;
-            value->generation = second.value;
-            value->end = r.end;
-            return true;
-        }
-        default: break;
+namespace {
+enum class tail { reference, none, unsure };
+}  // namespace
+
+// What follows the integer that ends at `pos`: " G R" (then *generation
+// and *end are set), something that is not, or what only the full reader
+// can tell (a comment, a signed or long number, the end of the view).
+static tail plain_reference_tail(std::string_view text, int64_t pos, int64_t* generation,
+                                 int64_t* end) {
+    pos = skip_plain_white(text, pos);
+    if (pos < 0) return tail::unsure;
+    char c = text[static_cast<size_t>(pos)];
+    // Any token but an integer ends the value after the first number.
+    if (!is_regular(c)) return tail::none;
+    int64_t after = regular_end(text, pos);
+    *generation = plain_digits(text, pos, after);
+    if (*generation < 0) {
+        bool numeric = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        return numeric ? tail::unsure : tail::none;
     }
-    return value->end >= 0;
+    int64_t r = skip_plain_white(text, after);
+    if (r < 0) return tail::unsure;
+    if (text[static_cast<size_t>(r)] != 'R' || regular_end(text, r) != r + 1) return tail::none;
+    *end = r + 1;
+    return tail::reference;
+}
+
+// The value that starts with the run of regular bytes at `pos`.
+static bool plain_regular_value(std::string_view text, int64_t pos, pdf_value* value) {
+    int64_t after = regular_end(text, pos);
+    value->first.start = pos;
+    value->first.end = after;
+    value->end = after;
+    int64_t number = plain_digits(text, pos, after);
+    if (number < 0) {
+        value->first = classify_regular(text, value->first);
+        // A signed integer may begin a reference: the full reader's.
+        return value->first.kind != token_kind::integer;
+    }
+    value->first.kind = token_kind::integer;
+    value->first.value = number;
+    int64_t generation = 0;
+    int64_t end = 0;
+    switch (plain_reference_tail(text, after, &generation, &end)) {
+        case tail::unsure: return false;
+        case tail::none: return true;
+        case tail::reference: break;
+    }
+    value->reference = true;
+    value->number = number;
+    value->generation = generation;
+    value->end = end;
+    return true;
+}
+
+bool read_plain_value(std::string_view text, int64_t pos, pdf_value* value) {
+    pos = skip_plain_white(text, pos);
+    if (pos < 0) return false;
+    *value = pdf_value{};
+    char c = text[static_cast<size_t>(pos)];
+    int64_t size = static_cast<int64_t>(text.size());
+    bool doubled = pos + 1 < size && text[static_cast<size_t>(pos + 1)] == c;
+    if (c == '/') {
+        value->first = {token_kind::name, pos, regular_end(text, pos + 1), 0};
+        value->end = value->first.end;
+        return true;
+    }
+    if (c == '[' || (c == '<' && doubled)) {
+        int64_t open_end = c == '[' ? pos + 1 : pos + 2;
+        value->first = {c == '[' ? token_kind::array_open : token_kind::dict_open, pos, open_end,
+                        0};
+        value->end = plain_nested_end(text, open_end);
+        return value->end >= 0;
+    }
+    return is_regular(c) && plain_regular_value(text, pos, value);
 }
 
 bool read_plain_key(std::string_view text, int64_t pos, pdf_token* token) {
-    return plain_token(text, pos, token) &&
-           (token->kind == token_kind::name || token->kind == token_kind::dict_close);
+    pos = skip_plain_white(text, pos);
+    if (pos < 0) return false;
+    int64_t size = static_cast<int64_t>(text.size());
+    char c = text[static_cast<size_t>(pos)];
+    if (c == '/') {
+        *token = {token_kind::name, pos, regular_end(text, pos + 1), 0};
+        return true;
+    }
+    if (c != '>' || pos + 1 >= size || text[static_cast<size_t>(pos + 1)] != '>') return false;
+    *token = {token_kind::dict_close, pos, pos + 2, 0};
+    return true;
 }
 
 bool read_plain_literal(std::string_view text, int64_t pos, pdf_value* value) {
