@@ -1,7 +1,9 @@
 #include "reading/outline_region.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -147,7 +149,10 @@ static bool all_different(std::vector<std::string_view>* keys) {
 
 // True when the white space in [from, to) holds a comment.
 static bool gap_has_comment(std::string_view text, int64_t from, int64_t to) {
-    return to > from && slice(text, from, to).find('%') != std::string_view::npos;
+    // Gaps are a byte or two: a loop, not a call.
+    for (int64_t i = from; i < to; ++i)
+        if (text[static_cast<size_t>(i)] == '%') return true;
+    return false;
 }
 
 // Reads the dictionary body that follows "<<" at `pos`; returns the position
@@ -255,14 +260,29 @@ static body_end read_object_body(region_reader* r, int64_t pos) {
     return {token.end, true};
 }
 
+// The first line end (CR or zero byte) in [pos, limit), or limit. Eight
+// bytes at a time: every line of every outline object is passed over.
+static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highs = 0x8080808080808080;
+    bool little = std::endian::native == std::endian::little;
+    for (; little && pos + 8 <= limit; pos += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + pos, 8);
+        uint64_t cr = word ^ (ones * '\r');
+        // The lowest bit set marks the first byte that is zero in `word` or
+        // in `cr`: the first line end (bytes are read little-endian).
+        uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
+        if (ends != 0) return pos + std::countr_zero(ends) / 8;
+    }
+    while (pos < limit && !is_line_end(text[static_cast<size_t>(pos)])) ++pos;
+    return pos;
+}
+
 // What a line inside `object`, after its own header's line, holds that the
 // line pass takes wherever it stands: another object's header, or an
 // /Outlines key (the last one names the outline). nullptr when none does.
 static const char* held_line(std::string_view text, byte_span object) {
-    // Without a zero byte in the object, its lines end at carriage returns
-    // alone, found with memchr.
-    std::string_view bytes = span_text(text, object);
-    bool cr_only = bytes.find('\0') == std::string_view::npos;
     for (int64_t pos = next_line(text, object.start); pos < object.end;) {
         object_header header;
         int64_t after = 0;
@@ -270,11 +290,7 @@ static const char* held_line(std::string_view text, byte_span object) {
             return "another object's header";
         if (text.substr(static_cast<size_t>(pos)).starts_with("/Outlines"))
             return "an /Outlines line";
-        size_t cr = cr_only ? bytes.find('\r', static_cast<size_t>(pos - object.start))
-                            : std::string_view::npos;
-        pos = cr != std::string_view::npos ? object.start + static_cast<int64_t>(cr) + 1
-              : cr_only                    ? object.end
-                                           : next_line(text, pos);
+        pos = line_end_within(text, pos, object.end) + 1;
     }
     return nullptr;
 }
