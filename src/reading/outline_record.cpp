@@ -46,10 +46,11 @@ static bool pack(const inplace_outline& outline, const outline_record& record,
         packed->dest_offset = static_cast<uint16_t>(offset);
         packed->dest_length = static_cast<uint8_t>(length);
     }
-    for (const byte_span& key : keys)
+    for (const byte_span& key : keys) {
         if (!fits<uint16_t>(key.start - record.object.start) ||
             !fits<uint16_t>(key.end - key.start))
             return false;
+    }
     if (!fits<uint32_t>(static_cast<int64_t>(outline.other_keys.size() + keys.size())))
         return false;
     packed->bits =

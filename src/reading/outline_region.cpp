@@ -138,9 +138,10 @@ static pdf_value read_key_value(std::string_view text, std::string_view key, int
 static bool all_different(std::vector<std::string_view>* keys) {
     // An outline item has a handful of keys: compared pairwise, unsorted.
     if (keys->size() <= 16) {
-        for (size_t i = 0; i < keys->size(); ++i)
+        for (size_t i = 0; i < keys->size(); ++i) {
             for (size_t j = i + 1; j < keys->size(); ++j)
                 if ((*keys)[i] == (*keys)[j]) return false;
+        }
         return true;
     }
     std::sort(keys->begin(), keys->end());
