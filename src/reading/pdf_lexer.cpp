@@ -65,9 +65,12 @@ static pdf_token classify_regular(std::string_view text, pdf_token token) {
     return token;
 }
 
+static bool plain_token(std::string_view text, int64_t pos, pdf_token* token);
+
 pdf_token next_token(std::string_view text, int64_t pos) {
-    int64_t size = static_cast<int64_t>(text.size());
     pdf_token token;
+    if (plain_token(text, pos, &token)) return token;
+    int64_t size = static_cast<int64_t>(text.size());
     pos = skip_white(text, pos);
     token.start = pos;
     token.end = pos;
@@ -230,6 +233,32 @@ static int64_t plain_nested_end(std::string_view text, int64_t pos) {
         if (depth == 0) return i + 1;
     }
     return -1;
+}
+
+// The token at `pos` as the full reading below gives it, when it is a name,
+// a run of regular bytes, a bracket or a double angle bracket after white
+// space without comments; false for anything else.
+static bool plain_token(std::string_view text, int64_t pos, pdf_token* token) {
+    pos = skip_plain_white(text, pos);
+    if (pos < 0) return false;
+    int64_t size = static_cast<int64_t>(text.size());
+    char c = text[static_cast<size_t>(pos)];
+    if (c == '/') {
+        *token = {token_kind::name, pos, regular_end(text, pos + 1), 0};
+    } else if (c == '[' || c == ']') {
+        *token = {c == '[' ? token_kind::array_open : token_kind::array_close, pos, pos + 1, 0};
+    } else if (c == '<' || c == '>') {
+        if (pos + 1 >= size || text[static_cast<size_t>(pos + 1)] != c) return false;
+        *token = {c == '<' ? token_kind::dict_open : token_kind::dict_close, pos, pos + 2, 0};
+    } else if (is_regular(c)) {
+        int64_t end = regular_end(text, pos);
+        int64_t number = plain_digits(text, pos, end);
+        *token = {token_kind::integer, pos, end, number};
+        if (number < 0) *token = classify_regular(text, {token_kind::end, pos, end, 0});
+    } else {
+        return false;
+    }
+    return true;
 }
 
 namespace {
