@@ -1,15 +1,30 @@
 #include "output/section_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <cstring>
 
 #include "reading/byte_class.h"
 #include "reading/pdf_string.h"
 
-static void put_number(std::string* out, int64_t value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out->append(digits, static_cast<size_t>(result.ptr - digits));
+// Where the bytes of a record go: room made for them all, as they were
+// measured, so that each is put without a check.
+namespace {
+struct byte_sink {
+    char* at = nullptr;
+};
+}  // namespace
+
+static void put(byte_sink* out, std::string_view bytes) {
+    std::memcpy(out->at, bytes.data(), bytes.size());
+    out->at += bytes.size();
+}
+
+static void put(byte_sink* out, char c) { *out->at++ = c; }
+
+static void put_number(byte_sink* out, int64_t value) {
+    out->at = std::to_chars(out->at, out->at + 24, value).ptr;
 }
 
 // The bytes put_number writes for `value`.
@@ -27,14 +42,14 @@ static std::string_view number_of_item(const numbering& numbers, size_t i) {
     return numbers.number[i];
 }
 
-static void put_reference(std::string* out, std::string_view key, const object_ref& ref) {
+static void put_reference(byte_sink* out, std::string_view key, const object_ref& ref) {
     if (ref.number == 0) return;
-    *out += key;
-    *out += ' ';
+    put(out, key);
+    put(out, ' ');
     put_number(out, ref.number);
-    *out += ' ';
+    put(out, ' ');
     put_number(out, ref.generation);
-    *out += " R \r";
+    put(out, " R \r");
 }
 
 static int64_t reference_size(std::string_view key, const object_ref& ref) {
@@ -43,11 +58,11 @@ static int64_t reference_size(std::string_view key, const object_ref& ref) {
            number_width(ref.generation) + 6;
 }
 
-static void put_count(std::string* out, int64_t count) {
+static void put_count(byte_sink* out, int64_t count) {
     if (count == 0) return;
-    *out += "/Count ";
+    put(out, "/Count ");
     put_number(out, count);
-    *out += " \r";
+    put(out, " \r");
 }
 
 static int64_t count_size(int64_t count) { return count == 0 ? 0 : number_width(count) + 9; }
@@ -104,8 +119,9 @@ static bool plainly_prefixed(const title_parts& title) {
     return !title.hex && title.drop <= 0 && cannot_begin_with_mark(title.raw);
 }
 
-// "/Title (...)\r" in the title's own form, the number and a space in front.
-static void put_title(std::string* out, const title_parts& title) {
+// "/Title (...)\r" in the title's own form, the number and a space in
+// front, for the titles that are not plainly prefixed.
+static std::string other_title(const title_parts& title) {
     bool hex = title.hex;
     std::string_view raw = title.raw;
     std::string rest;
@@ -113,31 +129,39 @@ static void put_title(std::string* out, const title_parts& title) {
         rest = body_without(hex, raw, title.drop);
         raw = rest;
     }
-    *out += hex ? "/Title <" : "/Title (";
-    if (title.number.empty()) {
-        *out += raw;
-    } else if (!hex && cannot_begin_with_mark(raw)) {
-        *out += title.number;
-        *out += ' ';
-        *out += raw;
+    std::string out = hex ? "/Title <" : "/Title (";
+    if (!hex && cannot_begin_with_mark(raw)) {
+        out += title.number;
+        out += ' ';
+        out += raw;
     } else {
         std::string prefix(title.number);
         prefix += ' ';
-        *out += prefix_string(hex ? string_form::hex : string_form::literal, raw, prefix);
+        out += prefix_string(hex ? string_form::hex : string_form::literal, raw, prefix);
     }
-    *out += hex ? ">\r" : ")\r";
+    out += hex ? ">\r" : ")\r";
+    return out;
 }
 
-// The bytes put_title writes: counted for the common title, made in a
-// scratch for the others (hex, UTF-16, an old number dropped).
-static int64_t title_size(const title_parts& title) {
-    if (plainly_prefixed(title)) {
-        int64_t number = static_cast<int64_t>(title.number.size());
-        return 10 + static_cast<int64_t>(title.raw.size()) + (number > 0 ? number + 1 : 0);
+static void put_title(byte_sink* out, const title_parts& title) {
+    if (!plainly_prefixed(title)) {
+        put(out, other_title(title));
+        return;
     }
-    std::string scratch;
-    put_title(&scratch, title);
-    return static_cast<int64_t>(scratch.size());
+    put(out, title.hex ? "/Title <" : "/Title (");
+    if (!title.number.empty()) {
+        put(out, title.number);
+        put(out, ' ');
+    }
+    put(out, title.raw);
+    put(out, title.hex ? ">\r" : ")\r");
+}
+
+// The bytes put_title writes.
+static int64_t title_size(const title_parts& title) {
+    if (!plainly_prefixed(title)) return static_cast<int64_t>(other_title(title).size());
+    int64_t number = static_cast<int64_t>(title.number.size());
+    return 10 + static_cast<int64_t>(title.raw.size()) + (number > 0 ? number + 1 : 0);
 }
 
 // True when `pos` begins a line as the line reader sees lines.
@@ -148,13 +172,13 @@ static bool starts_line(std::string_view image, int64_t pos) {
 // Each key on a line of its own; one that did not begin its line in the
 // input is written after a space, so that no key comes to begin a line (an
 // /Outlines key, say) where the reader would now take it for the catalog's.
-static void put_other_keys(std::string* out, std::string_view image, const inplace_outline& outline,
+static void put_other_keys(byte_sink* out, std::string_view image, const inplace_outline& outline,
                            const outline_record& record) {
     for (int64_t i = record.other_begin; i < record.other_end; ++i) {
         byte_span key = other_key(outline, record, i);
-        if (!starts_line(image, key.start)) *out += ' ';
-        *out += span_text(image, key);
-        *out += '\r';
+        if (!starts_line(image, key.start)) put(out, ' ');
+        put(out, span_text(image, key));
+        put(out, '\r');
     }
 }
 
@@ -170,17 +194,17 @@ static int64_t other_keys_size(std::string_view image, const inplace_outline& ou
 
 // What follows endobj on its line stays on that line, so that no header
 // there comes to start a line of its own.
-static void put_end(std::string* out, const outline_record& record) {
-    *out += record.endobj_ends_line ? ">> \rendobj\r" : ">> \rendobj";
+static void put_end(byte_sink* out, const outline_record& record) {
+    put(out, record.endobj_ends_line ? ">> \rendobj\r" : ">> \rendobj");
 }
 
 static int64_t end_size(const outline_record& record) { return record.endobj_ends_line ? 11 : 10; }
 
-static void put_header(std::string* out, const item_values& item) {
+static void put_header(byte_sink* out, const item_values& item) {
     put_number(out, item.object_number);
-    *out += ' ';
+    put(out, ' ');
     put_number(out, item.generation);
-    *out += " obj\r<< \r";
+    put(out, " obj\r<< \r");
 }
 
 static int64_t header_size(const item_values& item) {
@@ -226,7 +250,7 @@ static const std::pair<std::string_view, object_ref outline_record::*> item_refe
     {"/First", &outline_record::first},
     {"/Last", &outline_record::last}};
 
-static void put_object(std::string* out, std::string_view image, const inplace_outline& outline,
+static void put_object(byte_sink* out, std::string_view image, const inplace_outline& outline,
                        const object_parts& parts, bool root) {
     const outline_record& record = parts.record;
     put_header(out, parts.item);
@@ -237,9 +261,9 @@ static void put_object(std::string* out, std::string_view image, const inplace_o
     } else {
         if (parts.item.title != title_form::other) put_title(out, parts.title);
         if (record.dest.end > record.dest.start) {
-            *out += "/Dest ";
-            *out += span_text(image, record.dest);
-            *out += '\r';
+            put(out, "/Dest ");
+            put(out, span_text(image, record.dest));
+            put(out, '\r');
         }
         for (const auto& [key, field] : item_references) put_reference(out, key, record.*field);
         put_count(out, parts.count);
@@ -263,6 +287,12 @@ static int64_t object_size(std::string_view image, const inplace_outline& outlin
     return size + other_keys_size(image, outline, record) + end_size(record);
 }
 
+// The record's size in the section.
+static int64_t record_size(const outline_section& section, size_t i) {
+    int64_t next = i + 1 < section.starts.size() ? section.starts[i + 1] : section.size;
+    return next - section.starts[i];
+}
+
 // Appends record i's bytes: what lies before its object, kept as it was,
 // then the object.
 static void put_record(std::string* out, const outline_section& section, size_t i) {
@@ -271,8 +301,12 @@ static void put_record(std::string* out, const outline_section& section, size_t 
         *out += slice(section.image, parts.gap.start, parts.record.object.end);
         return;
     }
-    *out += span_text(section.image, parts.gap);
-    put_object(out, section.image, *section.outline, parts, i == 0);
+    size_t before = out->size();
+    out->resize(before + static_cast<size_t>(record_size(section, i)));
+    byte_sink sink{out->data() + before};
+    put(&sink, span_text(section.image, parts.gap));
+    put_object(&sink, section.image, *section.outline, parts, i == 0);
+    assert(sink.at == out->data() + out->size());
 }
 
 void measure_section(std::string_view image, const document_map& map,
@@ -309,12 +343,6 @@ static size_t record_at(const outline_section& section, int64_t pos) {
     return i > 0 ? i - 1 : 0;
 }
 
-// The record's size in the section.
-static int64_t record_size(const outline_section& section, size_t i) {
-    int64_t next = i + 1 < section.starts.size() ? section.starts[i + 1] : section.size;
-    return next - section.starts[i];
-}
-
 void section_bytes(const outline_section& section, int64_t start, int64_t end, std::string* out) {
     if (!section.outline) {
         *out += slice(section.bytes, start, end);
@@ -335,7 +363,6 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
         }
         if (from == 0 && to == record_size(section, i)) {
             // Whole: made once, straight into the output.
-            out->reserve(out->size() + static_cast<size_t>(to));
             put_record(out, section, i);
             continue;
         }
