@@ -226,11 +226,10 @@ struct object_parts {
 static object_parts parts_of(const outline_section& section, size_t i) {
     const inplace_outline& outline = *section.outline;
     const numbering& numbers = *section.numbers;
-    object_parts parts;
-    parts.item = values_of(outline.model, outline.model.items[i]);
-    parts.record = record_at(outline, i);
-    int64_t gap = i == 0 ? section.map->outline_start : record_end(outline, i - 1);
-    parts.gap = {gap, parts.record.object.start};
+    // Made in place: a million records are unpacked on every pass.
+    object_parts parts{
+        values_of(outline.model, outline.model.items[i]), record_at(outline, i), {}, false, 0, {}};
+    parts.gap = {parts.record.gap_start, parts.record.object.start};
     parts.rewritten = numbers.reached[i] && parts.record.dictionary;
     if (!parts.rewritten) return parts;
     parts.count = written_count(numbers, i, parts.item.count);

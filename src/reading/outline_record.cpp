@@ -93,10 +93,15 @@ bool record_is_dictionary(const inplace_outline& outline, size_t i) {
 
 outline_record record_at(const inplace_outline& outline, size_t i) {
     const packed_record& packed = outline.records[i];
-    if (packed.bits & wide_bit) return outline.wide_records[packed.end];
+    int64_t before = i == 0 ? outline.region_start : record_end(outline, i - 1);
+    if (packed.bits & wide_bit) {
+        outline_record record = outline.wide_records[packed.end];
+        record.gap_start = before;
+        return record;
+    }
     outline_record record;
     for (size_t r = 0; r < 5; ++r) record.*ref_fields[r] = {packed.refs[r], 0};
-    int64_t before = i == 0 ? outline.region_start : record_end(outline, i - 1);
+    record.gap_start = before;
     record.object = {before + (packed.bits >> gap_shift), outline.region_start + packed.end};
     if (packed.dest_length > 0) {
         int64_t dest = record.object.start + packed.dest_offset;

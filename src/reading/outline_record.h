@@ -27,6 +27,7 @@ struct outline_record {
     object_ref prev;
     byte_span dest;                // the /Dest value as written; empty when absent
     byte_span object;              // from the header to the end of the endobj line
+    int64_t gap_start = 0;         // the end of the object before it (the region's start)
     bool dictionary = false;       // its body was read as a dictionary, key by key
     bool endobj_ends_line = true;  // nothing but white space follows endobj on its line
     // Keys no rule captured, each from its name to the end of its value, as
