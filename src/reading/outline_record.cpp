@@ -85,6 +85,15 @@ void add_outline_object(inplace_outline* outline, const item_values& item,
     outline->records.push_back(packed);
 }
 
+bool record_names(const inplace_outline& outline, size_t i, int64_t number) {
+    const packed_record& packed = outline.records[i];
+    if (packed.bits & wide_bit) {
+        const outline_record& record = outline.wide_records[packed.end];
+        return record.first.number == number || record.next.number == number;
+    }
+    return packed.refs[0] == number || packed.refs[1] == number;
+}
+
 bool record_is_dictionary(const inplace_outline& outline, size_t i) {
     const packed_record& packed = outline.records[i];
     if (packed.bits & wide_bit) return outline.wide_records[packed.end].dictionary;

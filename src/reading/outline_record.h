@@ -78,6 +78,9 @@ outline_record record_at(const inplace_outline& outline, size_t i);
 // Where record i's object ends.
 int64_t record_end(const inplace_outline& outline, size_t i);
 
+// True when record i's /First or /Next names object `number`.
+bool record_names(const inplace_outline& outline, size_t i, int64_t number);
+
 // True when record i's body was read as a dictionary, key by key.
 bool record_is_dictionary(const inplace_outline& outline, size_t i);
 

@@ -120,19 +120,20 @@ static int64_t utf16_title_end(std::string_view text, int64_t pos) {
 
 // The value of the key that ends at `pos`: a /Title in raw UTF-16 is taken
 // by its own rule, as its bytes may read as any token.
-static pdf_value read_key_value(std::string_view text, std::string_view key, int64_t pos) {
-    pdf_value plain;
-    if (key == "/Title" ? read_plain_literal(text, pos, &plain)
-                        : read_plain_value(text, pos, &plain))
-        return plain;
-    int64_t raw_title_end = key == "/Title" ? utf16_title_end(text, pos) : -1;
-    if (raw_title_end < 0) return read_value(text, pos);
-    pdf_value value;
-    value.first.kind = token_kind::literal_string;
-    value.first.start = skip_white(text, pos);
-    value.first.end = raw_title_end;
-    value.end = raw_title_end;
-    return value;
+static void read_key_value(std::string_view text, std::string_view key, int64_t pos,
+                           pdf_value* value) {
+    bool title = key == "/Title";
+    if (title ? read_plain_literal(text, pos, value) : read_plain_value(text, pos, value)) return;
+    int64_t raw_title_end = title ? utf16_title_end(text, pos) : -1;
+    if (raw_title_end < 0) {
+        *value = read_value(text, pos);
+        return;
+    }
+    *value = pdf_value{};
+    value->first.kind = token_kind::literal_string;
+    value->first.start = skip_white(text, pos);
+    value->first.end = raw_title_end;
+    value->end = raw_title_end;
 }
 
 static bool all_different(std::vector<std::string_view>* keys) {
@@ -178,7 +179,8 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
         if (key.kind != token_kind::name) return -1;
         std::string_view name = token_text(text, key);
         r->keys.push_back(name);
-        pdf_value value = read_key_value(text, name, key.end);
+        pdf_value value;
+        read_key_value(text, name, key.end, &value);
         if (value.end < 0) return -1;
         commented = commented || gap_has_comment(text, key.end, value.first.start);
         // A bare word is no value (true, false and null aside); rewritten on
@@ -349,10 +351,8 @@ static void note_read(unread_names* names, int64_t number, const outline_record&
 }
 
 static bool named_by_any(const inplace_outline& outline, int64_t number) {
-    for (size_t i = 0; i < outline.records.size(); ++i) {
-        outline_record record = record_at(outline, i);
-        if (record.first.number == number || record.next.number == number) return true;
-    }
+    for (size_t i = 0; i < outline.records.size(); ++i)
+        if (record_names(outline, i, number)) return true;
     return false;
 }
 
