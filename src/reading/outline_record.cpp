@@ -164,8 +164,11 @@ void link_outline_tree(inplace_outline* outline) {
         return static_cast<int32_t>(index);
     };
     for (size_t i = 0; i < model.items.size(); ++i) {
-        outline_record record = record_at(*outline, i);
-        model.items[i].first_child = find(record.first);
-        model.items[i].next_sibling = find(record.next);
+        // The links alone, not the whole record.
+        const packed_record& packed = outline->records[i];
+        bool wide = (packed.bits & wide_bit) != 0;
+        const outline_record* record = wide ? &outline->wide_records[packed.end] : nullptr;
+        model.items[i].first_child = find(wide ? record->first : object_ref{packed.refs[0], 0});
+        model.items[i].next_sibling = find(wide ? record->next : object_ref{packed.refs[1], 0});
     }
 }
