@@ -24,6 +24,11 @@ static void put(byte_sink* out, std::string_view bytes) {
 static void put(byte_sink* out, char c) { *out->at++ = c; }
 
 static void put_number(byte_sink* out, int64_t value) {
+    // Generations are 0 nearly always: one digit without a call.
+    if (value >= 0 && value < 10) {
+        put(out, static_cast<char>('0' + value));
+        return;
+    }
     out->at = std::to_chars(out->at, out->at + 24, value).ptr;
 }
 
