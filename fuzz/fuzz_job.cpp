@@ -38,10 +38,10 @@ static std::string expected_title(const std::string& old, const std::string& num
 }
 
 static void report_tree_change(size_t i, const prepared_job& before, const prepared_job& after) {
-    const outline_item& a = before.outline.model.items[i];
-    const outline_item& b = after.outline.model.items[i];
-    const outline_record& ra = before.outline.records[i];
-    const outline_record& rb = after.outline.records[i];
+    item_values a = values_of(before.outline.model, before.outline.model.items[i]);
+    item_values b = values_of(after.outline.model, after.outline.model.items[i]);
+    outline_record ra = record_at(before.outline, i);
+    outline_record rb = record_at(after.outline, i);
     std::fprintf(stderr, "record %zu: %lld/%lld first %lld/%lld next %lld/%lld count %lld/%lld\n",
                  i, static_cast<long long>(a.object_number),
                  static_cast<long long>(b.object_number), static_cast<long long>(ra.first.number),
@@ -58,16 +58,17 @@ static void check_titles(std::string_view in, const prepared_job& before, std::s
     for (size_t i = 0; i < old_model.items.size(); ++i) {
         const outline_item& a = old_model.items[i];
         const outline_item& b = new_model.items[i];
-        const outline_record& ra = before.outline.records[i];
-        const outline_record& rb = after.outline.records[i];
-        if (a.object_number != b.object_number || ra.first.number != rb.first.number ||
-            ra.next.number != rb.next.number) {
+        outline_record ra = record_at(before.outline, i);
+        outline_record rb = record_at(after.outline, i);
+        if (item_number(old_model, a) != item_number(new_model, b) ||
+            ra.first.number != rb.first.number || ra.next.number != rb.next.number) {
             report_tree_change(i, before, after);
             fail("tree changed");
         }
         // Objects the tree does not reach are copied as they stand, counts included.
         if (!before.numbers.reached[i] || !ra.dictionary) continue;
-        if (written_count(before.numbers, i, a) != b.count) fail("count not written as asked");
+        if (written_count(before.numbers, i, item_count(old_model, a)) != item_count(new_model, b))
+            fail("count not written as asked");
         if (i == 0) continue;
         std::string number(number_of(before.numbers, i));
         if (a.title == title_form::none) {

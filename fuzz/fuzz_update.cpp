@@ -48,17 +48,18 @@ static void check_tree(const std::string& input, const update_settings& settings
     for (size_t i = 0; i < before.items.size(); ++i) {
         const outline_item& a = before.items[i];
         const outline_item& b = after.items[i];
-        if (a.object_number != b.object_number || a.first_child != b.first_child ||
+        if (item_number(before, a) != item_number(after, b) || a.first_child != b.first_child ||
             a.next_sibling != b.next_sibling)
             fail("tree changed");
         check_keys(before_doc->items[i], after_doc->items[i]);
-        if (!settings.close_all && a.count != b.count) fail("count changed");
+        if (!settings.close_all && item_count(before, a) != item_count(after, b))
+            fail("count changed");
         if (i == 0 || a.title != title_form::bytes) continue;
-        std::string old_title(span_text(before.title_store, a.title_raw));
+        std::string old_title(span_text(before.title_store, item_title_raw(before, a)));
         std::string expected = number_of(numbers, i).empty()
                                    ? old_title
                                    : numbered_title(number_of(numbers, i), old_title);
-        if (std::string(span_text(after.title_store, b.title_raw)) != expected)
+        if (std::string(span_text(after.title_store, item_title_raw(after, b))) != expected)
             fail("title not numbered as asked");
     }
 }

@@ -84,3 +84,87 @@ TEST(line_buffer, lines_end_at_carriage_returns_and_zero_bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fast paths of one-key lines either give exactly what the full reader
+// gives or decline; each row is read from every position it holds.
+TEST(pdf_lexer, plain_paths_agree_with_the_full_reader_or_decline) {
+    const std::string rows[] = {
+        " 5 0 R \r/Next",
+        "7 0 R>>",
+        " 12 \r/Type",
+        "-5 0 R ",
+        "+3 0 R ",
+        "3 -1 R ",
+        "3 0 Rx ",
+        "3 0 /R ",
+        "3 0 %c\rR ",
+        "3 %c\r0 R ",
+        "1234567890123456789 0 R ",
+        "12345678901234567890 0 R ",
+        "1.5 0 R ",
+        "3 0 R",
+        "3 0",
+        " [ 2 0 R /XYZ 304 607 2 ] \r",
+        "[ 2 0 R /Fit ]>>",
+        "[ [ 1 ] << /A 1 >> ] ",
+        "[ (s) ] ",
+        "[ <00> ] ",
+        "[ 1 %c\r] ",
+        "[ 1 ",
+        "<< /S /GoTo /D [ 1 0 R /Fit ] >> ",
+        "<<< >> ",
+        "/Outlines \r",
+        "/ \r",
+        " true ",
+        " null>>",
+        " >> ",
+        " ] ",
+        " (Title)\r",
+        "(a\\)b)\r",
+        "(a(b)c)\r",
+        std::string("(\xFE\xFF\0A)\r", 7),
+        "(no end",
+        "<4142>",
+        "{ }",
+        "",
+        "   ",
+    };
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(row);
+        for (int64_t pos = 0; pos <= static_cast<int64_t>(row.size()); ++pos) {
+            pdf_value full = read_value(row, pos);
+            pdf_value plain;
+            if (read_plain_value(row, pos, &plain)) {
+                EXPECT_EQ(plain.end, full.end) << pos;
+                EXPECT_EQ(plain.first.kind, full.first.kind) << pos;
+                EXPECT_EQ(plain.first.start, full.first.start) << pos;
+                EXPECT_EQ(plain.first.end, full.first.end) << pos;
+                EXPECT_EQ(plain.first.value, full.first.value) << pos;
+                EXPECT_EQ(plain.reference, full.reference) << pos;
+                EXPECT_EQ(plain.number, full.number) << pos;
+                EXPECT_EQ(plain.generation, full.generation) << pos;
+            }
+            if (read_plain_literal(row, pos, &plain)) {
+                EXPECT_EQ(plain.end, full.end) << pos;
+                EXPECT_EQ(plain.first.kind, full.first.kind) << pos;
+                EXPECT_EQ(plain.first.start, full.first.start) << pos;
+            }
+            pdf_token key;
+            if (read_plain_key(row, pos, &key)) {
+                pdf_token token = next_token(row, pos);
+                EXPECT_EQ(key.kind, token.kind) << pos;
+                EXPECT_EQ(key.start, token.start) << pos;
+                EXPECT_EQ(key.end, token.end) << pos;
+            }
+        }
+    }
+    // The common lines are taken by the fast paths.
+    pdf_value value;
+    EXPECT_TRUE(read_plain_value(" 5 0 R \r/Next", 0, &value) && value.reference);
+    EXPECT_TRUE(read_plain_value(" [ 2 0 R /Fit ] \r", 0, &value) && value.end == 15);
+    EXPECT_TRUE(read_plain_literal(" (Title)\r", 0, &value) && value.end == 8);
+}
+
+}  // namespace

@@ -19,7 +19,8 @@ struct scanned {
     message_log log;
     std::string text;
     const outline_item& item(size_t i) const { return outline.model.items[i]; }
-    const outline_record& record(size_t i) const { return outline.records[i]; }
+    item_values values(size_t i) const { return values_of(outline.model, item(i)); }
+    outline_record record(size_t i) const { return record_at(outline, i); }
     size_t size() const { return outline.records.size(); }
 };
 
@@ -60,8 +61,8 @@ TEST(scan_document, the_region_runs_from_the_root_to_the_last_item) {
 TEST(scan_document, items_hold_the_values_as_written) {
     scanned s = scan_text(linearized_two_levels());
     ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s.item(0).count, 3);
-    EXPECT_EQ(s.item(1).count, 1);
+    EXPECT_EQ(s.values(0).count, 3);
+    EXPECT_EQ(s.values(1).count, 1);
     EXPECT_EQ(s.record(0).first.number, 4);
     EXPECT_EQ(s.record(0).last.number, 6);
     EXPECT_EQ(s.record(2).parent.number, 4);
@@ -226,8 +227,8 @@ TEST(scan_document, generations_and_large_numbers_are_kept) {
     std::string pdf = build_outline_pdf(two_levels, options);
     scanned s = scan_text(pdf);
     ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s.item(0).object_number, 3000000000);
-    EXPECT_EQ(s.item(0).generation, 2);
+    EXPECT_EQ(s.values(0).object_number, 3000000000);
+    EXPECT_EQ(s.values(0).generation, 2);
     EXPECT_EQ(s.record(1).next.number, 3000000003);
     EXPECT_EQ(s.record(1).next.generation, 2);
     EXPECT_EQ(s.item(1).next_sibling, 3);
@@ -295,7 +296,8 @@ TEST(scan_document, dictionaries_a_rewrite_would_change_are_carried_over_as_they
         ASSERT_EQ(s.status, run_status::ok);
         bool found = false;
         int64_t place = static_cast<int64_t>(at);
-        for (const outline_record& record : s.outline.records) {
+        for (size_t i = 0; i < s.size(); ++i) {
+            outline_record record = s.record(i);
             if (record.object.start > place || place >= record.object.end) continue;
             found = true;
             EXPECT_FALSE(record.dictionary);
@@ -325,6 +327,70 @@ TEST(scan_document, a_million_bookmarks_are_read_and_linked) {
     scanned s = scan_text(pdf);
     ASSERT_EQ(s.size(), 1000001u);
     EXPECT_EQ(s.item(999999).next_sibling, 1000000);
+}
+
+}  // namespace
+
+namespace {
+
+// Values past the widths a record or an item packs (16-bit generations,
+// 32-bit counts, long values, long gaps, keys far into their object) are
+// read as written, and the rewrite keeps them.
+TEST(scan_document, values_too_wide_to_pack_are_kept_exactly) {
+    std::string long_dest = "/Dest [ 2 0 R /XYZ " + std::string(300, '7') + " 0 0 ] ";
+    std::string long_title = "/Title (" + std::string(70000, 'x') + ")\r/C [ 1 0 0 ] ";
+    struct row {
+        const char* name;
+        std::string from, to;  // in the fixture's text
+        int64_t generation = 0;
+    };
+    const row rows[] = {
+        {"generation past 16 bits", "", "", 70000},
+        {"count past 32 bits", "/Count 1 ", "/Count 5000000000 "},
+        {"a long /Dest", "/Dest [ 2 0 R /Fit ] \r/Parent 4", long_dest + "\r/Parent 4"},
+        {"a long gap before a header", "\r5 0 obj", "\r%" + std::string(40, '-') + "\r5 0 obj"},
+        {"a key far into its object", "/Title (One.one)", long_title},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        outline_fixture_options options;
+        options.generation = r.generation;
+        std::string pdf = build_outline_pdf(two_levels, options);
+        if (!r.from.empty()) {
+            size_t at = pdf.find(r.from);
+            ASSERT_NE(at, std::string::npos);
+            pdf.replace(at, r.from.size(), r.to);
+            pdf = pdf.substr(0, pdf.find("xref")) + "xref\r";  // offsets unused here
+        }
+        scanned s = scan_text(pdf);
+        ASSERT_EQ(s.status, run_status::ok) << s.log.text;
+        ASSERT_EQ(s.size(), 4u);
+        EXPECT_FALSE(s.outline.wide_records.empty() && s.outline.model.wide.empty());
+        for (size_t i = 0; i < s.size(); ++i) {
+            outline_record record = s.record(i);
+            EXPECT_EQ(s.values(i).generation, r.generation) << i;
+            EXPECT_TRUE(s.text.compare(static_cast<size_t>(record.object.start),
+                                       std::to_string(3 + i).size() + 1,
+                                       std::to_string(3 + i) + " ") == 0)
+                << i;
+            EXPECT_EQ(s.text.compare(static_cast<size_t>(record.object.end) - 7, 7, "endobj\r"), 0)
+                << i;
+            if (i > 0) {
+                EXPECT_EQ(record.parent.generation, r.generation) << i;
+            }
+        }
+        EXPECT_EQ(s.values(1).count, r.from == "/Count 1 " ? 5000000000 : 1);
+        outline_record two = s.record(2);
+        std::string_view dest = span_text(s.text, two.dest);
+        EXPECT_EQ("/Dest " + std::string(dest) + " \r/Parent 4",
+                  r.to.starts_with("/Dest") ? r.to : "/Dest [ 2 0 R /Fit ] \r/Parent 4");
+        if (r.to == long_title) {
+            ASSERT_EQ(two.other_end - two.other_begin, 1);
+            EXPECT_EQ(span_text(s.text, other_key(s.outline, two, two.other_begin)),
+                      "/C [ 1 0 0 ]");
+            EXPECT_EQ(title_of(s, 2).size(), 70000u);
+        }
+    }
 }
 
 }  // namespace

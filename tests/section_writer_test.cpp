@@ -44,7 +44,7 @@ TEST(section_writer, slices_of_any_size_read_as_the_whole) {
     }
     // Each object's recorded offset is where its header stands.
     for (size_t i = 0; i < job.outline.model.items.size(); ++i) {
-        int64_t number = job.outline.model.items[i].object_number;
+        int64_t number = item_number(job.outline.model, job.outline.model.items[i]);
         int64_t offset = -1;
         ASSERT_TRUE(find_table_value(section.bookmark_offsets, number, &offset)) << number;
         EXPECT_EQ(whole.substr(static_cast<size_t>(offset), std::to_string(number).size() + 6),
@@ -70,6 +70,12 @@ TEST(section_writer, number_tables_dense_and_spread_agree) {
         EXPECT_EQ(value, 7);
         for (int64_t missing : {int64_t{9}, int64_t{11}, highest + 1, int64_t{-1}})
             EXPECT_FALSE(find_table_value(table, missing, &value)) << missing;
+        // Values past 32 bits, and back.
+        for (int64_t wide : {int64_t{5000000000}, int64_t{4294967294}, int64_t{3}}) {
+            set_table_value(&table, 11, wide);
+            EXPECT_TRUE(find_table_value(table, 11, &value));
+            EXPECT_EQ(value, wide);
+        }
     }
 }
 

@@ -182,7 +182,7 @@ static std::vector<int64_t> written_counts(const outline_model& model, const num
     std::vector<int64_t> counts;
     counts.reserve(model.items.size());
     for (size_t i = 0; i < model.items.size(); ++i)
-        counts.push_back(written_count(numbers, i, model.items[i]));
+        counts.push_back(written_count(numbers, i, item_count(model, model.items[i])));
     return counts;
 }
 

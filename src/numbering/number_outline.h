@@ -69,12 +69,12 @@ inline std::string_view number_of(const numbering& numbers, size_t index) {
     return numbers.number_text.c_str() + start;
 }
 
-// The /Count a writer gives item `index`: that of --open-level when it
-// chose one; else its count as read, negated when every bookmark is to be
-// closed and it was open.
-inline int64_t written_count(const numbering& numbers, size_t index, const outline_item& item) {
+// The /Count a writer gives item `index`, whose count as read is `count`:
+// that of --open-level when it chose one; else that count, negated when
+// every bookmark is to be closed and it was open.
+inline int64_t written_count(const numbering& numbers, size_t index, int64_t count) {
     if (index < numbers.counts.size()) return numbers.counts[index];
-    return numbers.close_all && item.count > 0 ? -item.count : item.count;
+    return numbers.close_all && count > 0 ? -count : count;
 }
 
 // Numbers the tree that starts at the root's first child, in depth-first

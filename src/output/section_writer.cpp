@@ -1,33 +1,70 @@
 #include "output/section_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <cstring>
 
 #include "reading/byte_class.h"
 #include "reading/pdf_string.h"
 
-static void put_number(std::string* out, int64_t value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out->append(digits, static_cast<size_t>(result.ptr - digits));
+// Where the bytes of a record go: room made for them all, as they were
+// measured, so that each is put without a check.
+namespace {
+struct byte_sink {
+    char* at = nullptr;
+};
+}  // namespace
+
+static void put(byte_sink* out, std::string_view bytes) {
+    std::memcpy(out->at, bytes.data(), bytes.size());
+    out->at += bytes.size();
 }
 
-static void put_reference(std::string* out, const char* key, const object_ref& ref) {
+static void put(byte_sink* out, char c) { *out->at++ = c; }
+
+static void put_number(byte_sink* out, int64_t value) {
+    // Generations are 0 nearly always: one digit without a call.
+    if (value >= 0 && value < 10) {
+        put(out, static_cast<char>('0' + value));
+        return;
+    }
+    out->at = std::to_chars(out->at, out->at + 24, value).ptr;
+}
+
+// The bytes put_number writes for `value`.
+static int64_t number_width(int64_t value) {
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    int64_t width = value < 0 ? 2 : 1;
+    for (; magnitude >= 10; magnitude /= 10) ++width;
+    return width;
+}
+
+static void put_reference(byte_sink* out, std::string_view key, const object_ref& ref) {
     if (ref.number == 0) return;
-    *out += key;
-    *out += ' ';
+    put(out, key);
+    put(out, ' ');
     put_number(out, ref.number);
-    *out += ' ';
+    put(out, ' ');
     put_number(out, ref.generation);
-    *out += " R \r";
+    put(out, " R \r");
 }
 
-static void put_count(std::string* out, int64_t count) {
-    if (count == 0) return;
-    *out += "/Count ";
-    put_number(out, count);
-    *out += " \r";
+static int64_t reference_size(std::string_view key, const object_ref& ref) {
+    if (ref.number == 0) return 0;
+    return static_cast<int64_t>(key.size()) + number_width(ref.number) +
+           number_width(ref.generation) + 6;
 }
+
+static void put_count(byte_sink* out, int64_t count) {
+    if (count == 0) return;
+    put(out, "/Count ");
+    put_number(out, count);
+    put(out, " \r");
+}
+
+static int64_t count_size(int64_t count) { return count == 0 ? 0 : number_width(count) + 9; }
 
 // The string body, in the same form, of the title `raw` without the `drop`
 // bytes that follow its byte-order mark (an old number). A literal string is
@@ -64,29 +101,66 @@ static bool cannot_begin_with_mark(std::string_view raw) {
     return first != 0xFE && first != 0xEF && first != '\\';
 }
 
-// "/Title (...)\r" in the title's own form, the number and a space in front.
-static void put_title(std::string* out, std::string_view image, const outline_item& item,
-                      std::string_view number, int64_t drop) {
-    bool hex = item.title == title_form::hex;
-    std::string_view raw = span_text(image, item.title_raw);
+// What a title is written from.
+namespace {
+struct title_parts {
+    bool hex = false;
+    std::string_view raw;     // the body as read
+    std::string_view number;  // empty when the title stays as it is
+    int64_t drop = 0;
+};
+}  // namespace
+
+// True when the title is written as its number, a space and the body as
+// read: what prefix_string gives such a string, without decoding it.
+static bool plainly_prefixed(const title_parts& title) {
+    if (title.number.empty()) return true;
+    return !title.hex && title.drop <= 0 && cannot_begin_with_mark(title.raw);
+}
+
+// "/Title (...)\r" in the title's own form, the number and a space in
+// front, for the titles that are not plainly prefixed.
+static std::string other_title(const title_parts& title) {
+    bool hex = title.hex;
+    std::string_view raw = title.raw;
     std::string rest;
-    if (!number.empty() && drop > 0) {
-        rest = body_without(hex, raw, drop);
+    if (!title.number.empty() && title.drop > 0) {
+        rest = body_without(hex, raw, title.drop);
         raw = rest;
     }
-    *out += hex ? "/Title <" : "/Title (";
-    if (number.empty()) {
-        *out += raw;
-    } else if (!hex && cannot_begin_with_mark(raw)) {
-        // What prefix_string gives such a string, without decoding it.
-        *out += number;
-        *out += ' ';
-        *out += raw;
+    std::string out = hex ? "/Title <" : "/Title (";
+    if (!hex && cannot_begin_with_mark(raw)) {
+        out += title.number;
+        out += ' ';
+        out += raw;
     } else {
-        *out += prefix_string(hex ? string_form::hex : string_form::literal, raw,
-                              std::string(number) + " ");
+        std::string prefix(title.number);
+        prefix += ' ';
+        out += prefix_string(hex ? string_form::hex : string_form::literal, raw, prefix);
     }
-    *out += hex ? ">\r" : ")\r";
+    out += hex ? ">\r" : ")\r";
+    return out;
+}
+
+static void put_title(byte_sink* out, const title_parts& title) {
+    if (!plainly_prefixed(title)) {
+        put(out, other_title(title));
+        return;
+    }
+    put(out, title.hex ? "/Title <" : "/Title (");
+    if (!title.number.empty()) {
+        put(out, title.number);
+        put(out, ' ');
+    }
+    put(out, title.raw);
+    put(out, title.hex ? ">\r" : ")\r");
+}
+
+// The bytes put_title writes.
+static int64_t title_size(const title_parts& title) {
+    if (!plainly_prefixed(title)) return static_cast<int64_t>(other_title(title).size());
+    int64_t number = static_cast<int64_t>(title.number.size());
+    return 10 + static_cast<int64_t>(title.raw.size()) + (number > 0 ? number + 1 : 0);
 }
 
 // True when `pos` begins a line as the line reader sees lines.
@@ -97,87 +171,140 @@ static bool starts_line(std::string_view image, int64_t pos) {
 // Each key on a line of its own; one that did not begin its line in the
 // input is written after a space, so that no key comes to begin a line (an
 // /Outlines key, say) where the reader would now take it for the catalog's.
-static void put_other_keys(std::string* out, std::string_view image, const inplace_outline& outline,
+static void put_other_keys(byte_sink* out, std::string_view image, const inplace_outline& outline,
                            const outline_record& record) {
     for (int64_t i = record.other_begin; i < record.other_end; ++i) {
-        const byte_span& key = outline.other_keys[static_cast<size_t>(i)];
-        if (!starts_line(image, key.start)) *out += ' ';
-        *out += span_text(image, key);
-        *out += '\r';
+        byte_span key = other_key(outline, record, i);
+        if (!starts_line(image, key.start)) put(out, ' ');
+        put(out, span_text(image, key));
+        put(out, '\r');
     }
+}
+
+static int64_t other_keys_size(std::string_view image, const inplace_outline& outline,
+                               const outline_record& record) {
+    int64_t size = 0;
+    for (int64_t i = record.other_begin; i < record.other_end; ++i) {
+        byte_span key = other_key(outline, record, i);
+        size += key.end - key.start + (starts_line(image, key.start) ? 1 : 2);
+    }
+    return size;
 }
 
 // What follows endobj on its line stays on that line, so that no header
 // there comes to start a line of its own.
-static void put_end(std::string* out, const outline_record& record) {
-    *out += record.endobj_ends_line ? ">> \rendobj\r" : ">> \rendobj";
+static void put_end(byte_sink* out, const outline_record& record) {
+    put(out, record.endobj_ends_line ? ">> \rendobj\r" : ">> \rendobj");
 }
 
-static void put_header(std::string* out, const outline_item& item) {
+static int64_t end_size(const outline_record& record) { return record.endobj_ends_line ? 11 : 10; }
+
+static void put_header(byte_sink* out, const item_values& item) {
     put_number(out, item.object_number);
-    *out += ' ';
+    put(out, ' ');
     put_number(out, item.generation);
-    *out += " obj\r<< \r";
+    put(out, " obj\r<< \r");
 }
 
-// What one object is written from.
+static int64_t header_size(const item_values& item) {
+    return number_width(item.object_number) + number_width(item.generation) + 10;
+}
+
+// What one record is written from.
 namespace {
 struct object_parts {
-    const outline_item& item;
-    const outline_record& record;
-    int64_t count = 0;  // as it is to be written
+    item_values item;
+    outline_record record;
+    byte_span gap;           // what lies before its object: line ends, comments
+    bool rewritten = false;  // else the object is copied as it stands
+    int64_t count = 0;       // as it is to be written
+    title_parts title;
 };
 }  // namespace
 
-static void put_root(std::string* out, std::string_view image, const inplace_outline& outline,
-                     const object_parts& root) {
-    put_header(out, root.item);
-    put_count(out, root.count);
-    put_reference(out, "/First", root.record.first);
-    put_reference(out, "/Last", root.record.last);
-    put_other_keys(out, image, outline, root.record);
-    put_end(out, root.record);
+static object_parts parts_of(const outline_section& section, size_t i) {
+    const inplace_outline& outline = *section.outline;
+    const numbering& numbers = *section.numbers;
+    // Made in place: a million records are unpacked on every pass.
+    object_parts parts{
+        values_of(outline.model, outline.model.items[i]), record_at(outline, i), {}, false, 0, {}};
+    parts.gap = {parts.record.gap_start, parts.record.object.start};
+    parts.rewritten = numbers.reached[i] && parts.record.dictionary;
+    if (!parts.rewritten) return parts;
+    parts.count = written_count(numbers, i, parts.item.count);
+    if (i == 0) return parts;
+    parts.title.hex = parts.item.title == title_form::hex;
+    parts.title.raw = span_text(section.image, parts.item.title_raw);
+    parts.title.number = number_of(numbers, i);
+    parts.title.drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+    return parts;
 }
 
-static void put_item(std::string* out, std::string_view image, const inplace_outline& outline,
-                     const object_parts& parts, std::string_view number, int64_t drop) {
+// The keys of an item, in the order they are written.
+static const std::pair<std::string_view, object_ref outline_record::*> item_references[] = {
+    {"/Parent", &outline_record::parent},
+    {"/Prev", &outline_record::prev},
+    {"/Next", &outline_record::next},
+    {"/First", &outline_record::first},
+    {"/Last", &outline_record::last}};
+
+static void put_object(byte_sink* out, std::string_view image, const inplace_outline& outline,
+                       const object_parts& parts, bool root) {
     const outline_record& record = parts.record;
     put_header(out, parts.item);
-    if (parts.item.title != title_form::other) put_title(out, image, parts.item, number, drop);
-    if (record.dest.end > record.dest.start) {
-        *out += "/Dest ";
-        *out += span_text(image, record.dest);
-        *out += '\r';
+    if (root) {
+        put_count(out, parts.count);
+        put_reference(out, "/First", record.first);
+        put_reference(out, "/Last", record.last);
+    } else {
+        if (parts.item.title != title_form::other) put_title(out, parts.title);
+        if (record.dest.end > record.dest.start) {
+            put(out, "/Dest ");
+            put(out, span_text(image, record.dest));
+            put(out, '\r');
+        }
+        for (const auto& [key, field] : item_references) put_reference(out, key, record.*field);
+        put_count(out, parts.count);
     }
-    put_reference(out, "/Parent", record.parent);
-    put_reference(out, "/Prev", record.prev);
-    put_reference(out, "/Next", record.next);
-    put_reference(out, "/First", record.first);
-    put_reference(out, "/Last", record.last);
-    put_count(out, parts.count);
     put_other_keys(out, image, outline, record);
     put_end(out, record);
 }
 
-// Appends record i's bytes: what lies before its object (line ends,
-// comments), kept as it was, then the object.
-static void put_record(std::string* out, const outline_section& section, size_t i) {
-    std::string_view image = section.image;
-    const inplace_outline& outline = *section.outline;
-    const numbering& numbers = *section.numbers;
-    const outline_item& item = outline.model.items[i];
-    const outline_record& record = outline.records[i];
-    int64_t gap = i == 0 ? section.map->outline_start : outline.records[i - 1].object.end;
-    *out += span_text(image, {gap, record.object.start});
-    object_parts parts{item, record, written_count(numbers, i, item)};
-    if (!numbers.reached[i] || !record.dictionary) {
-        *out += span_text(image, record.object);
-    } else if (i == 0) {
-        put_root(out, image, outline, parts);
+// The bytes put_object writes, counted from the parts.
+static int64_t object_size(std::string_view image, const inplace_outline& outline,
+                           const object_parts& parts, bool root) {
+    const outline_record& record = parts.record;
+    int64_t size = header_size(parts.item) + count_size(parts.count);
+    if (root) {
+        size += reference_size("/First", record.first) + reference_size("/Last", record.last);
     } else {
-        int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-        put_item(out, image, outline, parts, number_of(numbers, i), drop);
+        if (parts.item.title != title_form::other) size += title_size(parts.title);
+        if (record.dest.end > record.dest.start) size += record.dest.end - record.dest.start + 7;
+        for (const auto& [key, field] : item_references) size += reference_size(key, record.*field);
     }
+    return size + other_keys_size(image, outline, record) + end_size(record);
+}
+
+// The record's size in the section.
+static int64_t record_size(const outline_section& section, size_t i) {
+    int64_t next = i + 1 < section.starts.size() ? section.starts[i + 1] : section.size;
+    return next - section.starts[i];
+}
+
+// Appends record i's bytes: what lies before its object, kept as it was,
+// then the object.
+static void put_record(std::string* out, const outline_section& section, size_t i) {
+    object_parts parts = parts_of(section, i);
+    if (!parts.rewritten) {
+        *out += slice(section.image, parts.gap.start, parts.record.object.end);
+        return;
+    }
+    size_t before = out->size();
+    out->resize(before + static_cast<size_t>(record_size(section, i)));
+    byte_sink sink{out->data() + before};
+    put(&sink, span_text(section.image, parts.gap));
+    put_object(&sink, section.image, *section.outline, parts, i == 0);
+    assert(sink.at == out->data() + out->size());
 }
 
 void measure_section(std::string_view image, const document_map& map,
@@ -189,19 +316,21 @@ void measure_section(std::string_view image, const document_map& map,
     section->numbers = &numbers;
     plan_outline_table(outline.model, &section->bookmark_offsets);
     section->starts.resize(outline.records.size());
-    std::string scratch;
     int64_t size = 0;
     for (size_t i = 0; i < outline.records.size(); ++i) {
-        const outline_record& record = outline.records[i];
+        object_parts parts = parts_of(*section, i);
         section->starts[i] = size;
-        int64_t gap = i == 0 ? map.outline_start : outline.records[i - 1].object.end;
-        set_table_value(&section->bookmark_offsets, outline.model.items[i].object_number,
-                        size + record.object.start - gap);
-        scratch.clear();
-        put_record(&scratch, *section, i);
-        size += static_cast<int64_t>(scratch.size());
+        int64_t gap = parts.gap.end - parts.gap.start;
+        set_table_value(&section->bookmark_offsets, parts.item.object_number, size + gap);
+        size += gap + (parts.rewritten ? object_size(image, outline, parts, i == 0)
+                                       : parts.record.object.end - parts.record.object.start);
     }
     section->size = size;
+}
+
+// True when record i is made anew, not copied as it stands.
+static bool rewritten(const outline_section& section, size_t i) {
+    return section.numbers->reached[i] && record_is_dictionary(*section.outline, i);
 }
 
 // The index of the record whose bytes hold `pos`.
@@ -210,12 +339,6 @@ static size_t record_at(const outline_section& section, int64_t pos) {
     auto after = std::upper_bound(starts.begin(), starts.end(), pos);
     size_t i = static_cast<size_t>(after - starts.begin());
     return i > 0 ? i - 1 : 0;
-}
-
-// The record's size in the section.
-static int64_t record_size(const outline_section& section, size_t i) {
-    int64_t next = i + 1 < section.starts.size() ? section.starts[i + 1] : section.size;
-    return next - section.starts[i];
 }
 
 void section_bytes(const outline_section& section, int64_t start, int64_t end, std::string* out) {
@@ -229,13 +352,16 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
         if (base >= end) break;
         int64_t from = std::max(start, base) - base;
         int64_t to = std::min(end - base, record_size(section, i));
-        const outline_record& kept = section.outline->records[i];
-        if (!section.numbers->reached[i] || !kept.dictionary) {
+        if (!rewritten(section, i)) {
             // Copied as it stands: the record is the image from the end of
             // the object before it, and is read from there, however long.
-            int64_t gap =
-                i == 0 ? section.map->outline_start : section.outline->records[i - 1].object.end;
+            int64_t gap = i == 0 ? section.map->outline_start : record_end(*section.outline, i - 1);
             *out += slice(section.image, gap + from, gap + to);
+            continue;
+        }
+        if (from == 0 && to == record_size(section, i)) {
+            // Whole: made once, straight into the output.
+            put_record(out, section, i);
             continue;
         }
         record.clear();
@@ -247,7 +373,7 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
 int64_t section_slice_end(const outline_section& section, int64_t pos) {
     if (!section.outline || section.starts.empty()) return pos + 1;
     size_t i = record_at(section, pos);
-    if (!section.numbers->reached[i] || !section.outline->records[i].dictionary) return pos + 1;
+    if (!rewritten(section, i)) return pos + 1;
     return section.starts[i] + record_size(section, i);
 }
 
@@ -263,10 +389,9 @@ bool rewritten_object_at(const outline_section& section, int64_t pos, size_t* ne
                : record_holds(section, *near, pos)   ? *near
                                                      : record_at(section, pos);
     *near = i;
-    const outline_record& record = section.outline->records[i];
-    if (!section.numbers->reached[i] || !record.dictionary) return false;
-    int64_t gap = i == 0 ? section.map->outline_start : section.outline->records[i - 1].object.end;
-    if (pos != section.starts[i] + record.object.start - gap) return false;
-    *number = section.outline->model.items[i].object_number;
+    if (!rewritten(section, i)) return false;
+    object_parts parts = parts_of(section, i);
+    if (pos != section.starts[i] + parts.gap.end - parts.gap.start) return false;
+    *number = parts.item.object_number;
     return true;
 }

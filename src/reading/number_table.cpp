@@ -1,5 +1,8 @@
 #include "reading/number_table.h"
 
+// The table's mark of a value held in the hash map.
+static constexpr uint32_t none_fits = UINT32_MAX;
+
 // The slot of `number`, which is not below the lowest.
 static size_t slot_of(const number_table& table, int64_t number) {
     return static_cast<size_t>(static_cast<uint64_t>(number) - static_cast<uint64_t>(table.lowest));
@@ -17,27 +20,39 @@ void plan_number_table(number_table* table, int64_t lowest, int64_t highest, siz
         return;
     }
     table->lowest = lowest;
-    table->table.assign(slot_of(*table, highest) + 1, -1);
+    table->table.assign(slot_of(*table, highest) + 1, 0);
 }
 
 void set_table_value(number_table* table, int64_t number, int64_t value) {
-    if (table->dense) {
-        table->table[slot_of(*table, number)] = value;
-    } else {
+    if (!table->dense) {
         table->spread[number] = value;
+        return;
     }
+    uint32_t& slot = table->table[slot_of(*table, number)];
+    if (value < 0) {
+        slot = 0;  // not a value the table holds
+        return;
+    }
+    if (value < static_cast<int64_t>(none_fits) - 1) {
+        slot = static_cast<uint32_t>(value + 1);
+        return;
+    }
+    slot = none_fits;
+    table->spread[number] = value;
 }
 
 bool find_table_value(const number_table& table, int64_t number, int64_t* value) {
-    if (!table.dense) {
-        auto found = table.spread.find(number);
-        if (found == table.spread.end()) return false;
-        *value = found->second;
-        return true;
+    if (table.dense) {
+        if (number < table.lowest || slot_of(table, number) >= table.table.size()) return false;
+        uint32_t slot = table.table[slot_of(table, number)];
+        if (slot == 0) return false;
+        if (slot != none_fits) {
+            *value = static_cast<int64_t>(slot) - 1;
+            return true;
+        }
     }
-    if (number < table.lowest || slot_of(table, number) >= table.table.size()) return false;
-    int64_t found = table.table[slot_of(table, number)];
-    if (found < 0) return false;
-    *value = found;
+    auto found = table.spread.find(number);
+    if (found == table.spread.end()) return false;
+    *value = found->second;
     return true;
 }

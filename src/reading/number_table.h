@@ -11,7 +11,9 @@
 struct number_table {
     bool dense = false;
     int64_t lowest = 0;
-    std::vector<int64_t> table;  // by number - lowest; -1 where none was set
+    // By number - lowest: the value + 1 in 32 bits, 0 where none was set,
+    // none_fits where it is too wide and stands in `spread`.
+    std::vector<uint32_t> table;
     std::unordered_map<int64_t, int64_t> spread;
 };
 

@@ -1,15 +1,61 @@
 #include "reading/outline_model.h"
 
+#include <limits>
+
 #include "reading/pdf_string.h"
+
+template <typename narrow>
+static bool fits(int64_t value) {
+    return value >= std::numeric_limits<narrow>::min() &&
+           value <= std::numeric_limits<narrow>::max();
+}
+
+static bool packs(const item_values& v) {
+    return fits<uint32_t>(v.object_number) && fits<uint16_t>(v.generation) &&
+           fits<int32_t>(v.count) && fits<uint32_t>(v.title_raw.start) &&
+           fits<uint32_t>(v.title_raw.end - v.title_raw.start);
+}
+
+size_t add_item(outline_model* model, const item_values& values) {
+    model->items.emplace_back();
+    set_item_values(model, model->items.size() - 1, values);
+    return model->items.size() - 1;
+}
+
+void set_item_values(outline_model* model, size_t index, const item_values& values) {
+    outline_item& item = model->items[index];
+    item.title = values.title;
+    if (item.wide) {
+        model->wide[item.number] = values;
+        return;
+    }
+    // An item goes wide once, and stays so.
+    if (!packs(values)) {
+        item.wide = true;
+        item.number = static_cast<uint32_t>(model->wide.size());
+        model->wide.push_back(values);
+        return;
+    }
+    item.number = static_cast<uint32_t>(values.object_number);
+    item.generation = static_cast<uint16_t>(values.generation);
+    item.count = static_cast<int32_t>(values.count);
+    item.title_start = static_cast<uint32_t>(values.title_raw.start);
+    item.title_length = static_cast<uint32_t>(values.title_raw.end - values.title_raw.start);
+}
+
+item_values values_of(const outline_model& model, const outline_item& item) {
+    if (item.wide) return model.wide[item.number];
+    return {item.number, item.generation, item.count, item.title, item_title_raw(model, item)};
+}
 
 std::string title_bytes(const outline_model& model, std::string_view image,
                         const outline_item& item) {
+    std::string_view raw = span_text(item.title == title_form::bytes ? model.title_store : image,
+                                     item_title_raw(model, item));
     switch (item.title) {
-        case title_form::literal:
-            return decode_string(string_form::literal, span_text(image, item.title_raw));
-        case title_form::hex:
-            return decode_string(string_form::hex, span_text(image, item.title_raw));
-        case title_form::bytes: return std::string(span_text(model.title_store, item.title_raw));
+        case title_form::literal: return decode_string(string_form::literal, raw);
+        case title_form::hex: return decode_string(string_form::hex, raw);
+        case title_form::bytes: return std::string(raw);
         case title_form::none:
         case title_form::other: return std::string();
     }

@@ -1,7 +1,9 @@
 #include "reading/outline_region.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -11,20 +13,23 @@
 #include "reading/pdf_string.h"
 
 namespace {
-// What reading the region's objects needs throughout; the object being read
-// is the last of the outline's items and records.
+// What reading the region's objects needs throughout. The object being read
+// is held at full width until it is whole, then added to the outline.
 struct region_reader {
     std::string_view text;
     inplace_outline* outline = nullptr;
     message_log* log = nullptr;
     std::vector<std::string_view> keys;  // scratch: the keys of one dictionary
     bool root = false;                   // the object being read is the outline root
+    item_values item;
+    outline_record record;
+    std::vector<byte_span> other_keys;  // the record's keys no rule captured
 };
 }  // namespace
 
-static outline_item& current_item(region_reader* r) { return r->outline->model.items.back(); }
+static item_values& current_item(region_reader* r) { return r->item; }
 
-static outline_record& current_record(region_reader* r) { return r->outline->records.back(); }
+static outline_record& current_record(region_reader* r) { return r->record; }
 
 // The position just after the endobj keyword's line when only white space
 // follows it there, else just after the keyword.
@@ -51,7 +56,7 @@ static bool capture_title(region_reader* r, const pdf_value& value) {
         open == '(' && (first.kind == token_kind::literal_string || value.end > first.start);
     if (!literal && first.kind != token_kind::hex_string) return false;
     if (value.end - first.start < 2) return false;
-    outline_item& item = current_item(r);
+    item_values& item = current_item(r);
     item.title = literal ? title_form::literal : title_form::hex;
     item.title_raw = {first.start + 1, value.end - 1};
     std::string_view raw = span_text(text, item.title_raw);
@@ -115,25 +120,41 @@ static int64_t utf16_title_end(std::string_view text, int64_t pos) {
 
 // The value of the key that ends at `pos`: a /Title in raw UTF-16 is taken
 // by its own rule, as its bytes may read as any token.
-static pdf_value read_key_value(std::string_view text, std::string_view key, int64_t pos) {
-    int64_t raw_title_end = key == "/Title" ? utf16_title_end(text, pos) : -1;
-    if (raw_title_end < 0) return read_value(text, pos);
-    pdf_value value;
-    value.first.kind = token_kind::literal_string;
-    value.first.start = skip_white(text, pos);
-    value.first.end = raw_title_end;
-    value.end = raw_title_end;
-    return value;
+static void read_key_value(std::string_view text, std::string_view key, int64_t pos,
+                           pdf_value* value) {
+    bool title = key == "/Title";
+    if (title ? read_plain_literal(text, pos, value) : read_plain_value(text, pos, value)) return;
+    int64_t raw_title_end = title ? utf16_title_end(text, pos) : -1;
+    if (raw_title_end < 0) {
+        *value = read_value(text, pos);
+        return;
+    }
+    *value = pdf_value{};
+    value->first.kind = token_kind::literal_string;
+    value->first.start = skip_white(text, pos);
+    value->first.end = raw_title_end;
+    value->end = raw_title_end;
 }
 
 static bool all_different(std::vector<std::string_view>* keys) {
+    // An outline item has a handful of keys: compared pairwise, unsorted.
+    if (keys->size() <= 16) {
+        for (size_t i = 0; i < keys->size(); ++i) {
+            for (size_t j = i + 1; j < keys->size(); ++j)
+                if ((*keys)[i] == (*keys)[j]) return false;
+        }
+        return true;
+    }
     std::sort(keys->begin(), keys->end());
     return std::adjacent_find(keys->begin(), keys->end()) == keys->end();
 }
 
 // True when the white space in [from, to) holds a comment.
 static bool gap_has_comment(std::string_view text, int64_t from, int64_t to) {
-    return to > from && slice(text, from, to).find('%') != std::string_view::npos;
+    // Gaps are a byte or two: a loop, not a call.
+    for (int64_t i = from; i < to; ++i)
+        if (text[static_cast<size_t>(i)] == '%') return true;
+    return false;
 }
 
 // Reads the dictionary body that follows "<<" at `pos`; returns the position
@@ -148,7 +169,8 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
     bool commented = false;
     bool bare = false;
     for (;;) {
-        pdf_token key = next_token(text, pos);
+        pdf_token key;
+        if (!read_plain_key(text, pos, &key)) key = next_token(text, pos);
         commented = commented || gap_has_comment(text, pos, key.start);
         if (key.kind == token_kind::dict_close) {
             *rewritable = all_different(&r->keys) && !commented && !bare;
@@ -157,7 +179,8 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
         if (key.kind != token_kind::name) return -1;
         std::string_view name = token_text(text, key);
         r->keys.push_back(name);
-        pdf_value value = read_key_value(text, name, key.end);
+        pdf_value value;
+        read_key_value(text, name, key.end, &value);
         if (value.end < 0) return -1;
         commented = commented || gap_has_comment(text, key.end, value.first.start);
         // A bare word is no value (true, false and null aside); rewritten on
@@ -166,10 +189,7 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
         for (std::string_view literal : {"true", "false", "null"})
             word = word && !token_is(text, value.first, literal);
         bare = bare || word;
-        if (!capture_key(r, name, value)) {
-            r->outline->other_keys.push_back({key.start, value.end});
-            current_record(r).other_end = static_cast<int64_t>(r->outline->other_keys.size());
-        }
+        if (!capture_key(r, name, value)) r->other_keys.push_back({key.start, value.end});
         pos = value.end;
     }
 }
@@ -243,17 +263,37 @@ static body_end read_object_body(region_reader* r, int64_t pos) {
     return {token.end, true};
 }
 
+// The first line end (CR or zero byte) in [pos, limit), or limit. Eight
+// bytes at a time: every line of every outline object is passed over.
+static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highs = 0x8080808080808080;
+    bool little = std::endian::native == std::endian::little;
+    for (; little && pos + 8 <= limit; pos += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + pos, 8);
+        uint64_t cr = word ^ (ones * '\r');
+        // The lowest bit set marks the first byte that is zero in `word` or
+        // in `cr`: the first line end (bytes are read little-endian).
+        uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
+        if (ends != 0) return pos + std::countr_zero(ends) / 8;
+    }
+    while (pos < limit && !is_line_end(text[static_cast<size_t>(pos)])) ++pos;
+    return pos;
+}
+
 // What a line inside `object`, after its own header's line, holds that the
 // line pass takes wherever it stands: another object's header, or an
 // /Outlines key (the last one names the outline). nullptr when none does.
 static const char* held_line(std::string_view text, byte_span object) {
-    for (int64_t pos = next_line(text, object.start); pos < object.end;
-         pos = next_line(text, pos)) {
+    for (int64_t pos = next_line(text, object.start); pos < object.end;) {
         object_header header;
         int64_t after = 0;
         if (read_object_header(text, pos, &header, &after) && header.pos < object.end)
             return "another object's header";
-        if (line_at(text, pos).rfind("/Outlines", 0) == 0) return "an /Outlines line";
+        if (text.substr(static_cast<size_t>(pos)).starts_with("/Outlines"))
+            return "an /Outlines line";
+        pos = line_end_within(text, pos, object.end) + 1;
     }
     return nullptr;
 }
@@ -263,7 +303,10 @@ static const char* held_line(std::string_view text, byte_span object) {
 static bool read_region_object(region_reader* r, const object_header& header, int64_t after,
                                body_end* end) {
     r->root = r->outline->records.empty();
-    add_outline_object(r->outline, header.number, header.generation)->object.start = header.pos;
+    r->item = {header.number, header.generation, 0, title_form::none, {}};
+    r->record = outline_record{};
+    r->record.object.start = header.pos;
+    r->other_keys.clear();
     *end = read_object_body(r, after);
     if (end->pos < 0) {
         log_message(r->log,
@@ -285,6 +328,7 @@ static bool read_region_object(region_reader* r, const object_header& header, in
                     " runs over %s; it is copied as it stands\n",
                     header.number, record.object.start, held);
     }
+    add_outline_object(r->outline, r->item, record, r->other_keys);
     return true;
 }
 
@@ -299,22 +343,22 @@ struct unread_names {
 };
 }  // namespace
 
-static void note_read(unread_names* names, const outline_item& item, const outline_record& record) {
-    names->read.insert(item.object_number);
-    names->pending.erase(item.object_number);
+static void note_read(unread_names* names, int64_t number, const outline_record& record) {
+    names->read.insert(number);
+    names->pending.erase(number);
     for (int64_t named : {record.first.number, record.next.number})
         if (named != 0 && names->read.count(named) == 0) names->pending.insert(named);
 }
 
 static bool named_by_any(const inplace_outline& outline, int64_t number) {
-    for (const outline_record& record : outline.records)
-        if (record.first.number == number || record.next.number == number) return true;
+    for (size_t i = 0; i < outline.records.size(); ++i)
+        if (record_names(outline, i, number)) return true;
     return false;
 }
 
 static bool read_already(const inplace_outline& outline, int64_t number) {
     for (const outline_item& item : outline.model.items)
-        if (item.object_number == number) return true;
+        if (item_number(outline.model, item) == number) return true;
     return false;
 }
 
@@ -330,7 +374,7 @@ static bool next_object_is_named(std::string_view text, int64_t pos, const inpla
     if (!named_by_any(outline, next.number) || read_already(outline, next.number)) return false;
     names->tracking = true;
     for (size_t i = 0; i < outline.records.size(); ++i)
-        note_read(names, outline.model.items[i], outline.records[i]);
+        note_read(names, item_number(outline.model, outline.model.items[i]), record_at(outline, i));
     return true;
 }
 
@@ -339,7 +383,7 @@ static bool next_object_is_named(std::string_view text, int64_t pos, const inpla
 // numbered below their root must all be stored after it, where the region
 // reads them.
 static int64_t unread_below_root(const inplace_outline& outline, const unread_names& names) {
-    int64_t root = outline.model.items[0].object_number;
+    int64_t root = item_number(outline.model, outline.model.items[0]);
     int64_t lowest = 0;
     for (int64_t named : names.pending)
         if (named < root && (lowest == 0 || named < lowest)) lowest = named;
@@ -352,8 +396,8 @@ static int64_t unread_below_root(const inplace_outline& outline, const unread_na
 // closed the region, and the tree would have lost its items.
 static run_status check_region_whole(const inplace_outline& outline, const unread_names& names,
                                      int64_t start, message_log* log) {
-    const outline_item& root = outline.model.items[0];
-    int64_t first = outline.records[0].first.number;
+    item_values root = values_of(outline.model, outline.model.items[0]);
+    int64_t first = record_at(outline, 0).first.number;
     int64_t missing = names.tracking ? unread_below_root(outline, names) : 0;
     if (!names.tracking && first != 0 && first < root.object_number &&
         !read_already(outline, first))
@@ -368,9 +412,10 @@ static run_status check_region_whole(const inplace_outline& outline, const unrea
 
 run_status scan_outline_region(std::string_view text, int64_t start, inplace_outline* outline,
                                document_map* map, message_log* log) {
-    region_reader reader{text, outline, log, {}, false};
+    region_reader reader{text, outline, log, {}, false, {}, {}, {}};
     unread_names names;
     map->outline_start = start;
+    outline->region_start = start;
     int64_t pos = start;
     int64_t highest = 0;  // the highest object that /First or /Next names so far
     for (;;) {
@@ -385,8 +430,8 @@ run_status scan_outline_region(std::string_view text, int64_t start, inplace_out
         }
         body_end end;
         if (!read_region_object(&reader, header, after, &end)) return run_status::refused;
-        const outline_record& record = outline->records.back();
-        if (names.tracking) note_read(&names, outline->model.items.back(), record);
+        const outline_record& record = reader.record;
+        if (names.tracking) note_read(&names, header.number, record);
         map->outline_end = record.object.end;
         highest = std::max({highest, record.first.number, record.next.number});
         pos = record.object.end;

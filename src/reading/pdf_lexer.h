@@ -65,6 +65,20 @@ struct pdf_value {
 // view does or does not start with a value.
 pdf_value read_value(std::string_view text, int64_t pos);
 
+// The fast paths of the outline's one-key lines: what read_value and
+// next_token would give, when what stands at `pos` is plainly simple (no
+// comment, string, lone < or >, brace or end of the view on the way); false,
+// with nothing read, for anything else, which is then the full reader's.
+bool read_plain_value(std::string_view text, int64_t pos, pdf_value* value);
+
+// A name or ">>", as next_token reads it; false for anything else (see above).
+bool read_plain_key(std::string_view text, int64_t pos, pdf_token* token);
+
+// A literal string without escapes, parentheses or line ends inside, whose
+// first byte is no FE (a raw UTF-16 mark), as read_value reads it; false for
+// anything else (see above).
+bool read_plain_literal(std::string_view text, int64_t pos, pdf_value* value);
+
 // The end of the value starting at `pos`, or -1 (see read_value).
 int64_t skip_value(std::string_view text, int64_t pos);
 

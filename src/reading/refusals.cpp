@@ -1,18 +1,23 @@
 #include "reading/refusals.h"
 
 #include <cinttypes>
-#include <unordered_set>
+
+#include "reading/number_table.h"
+#include "reading/outline_record.h"
 
 // An object of the outline defined again outside the region means a later
 // update changed it: the region read is then not the live outline.
 static run_status check_redefinitions(const document_map& map, const outline_model& model,
                                       message_log* log) {
-    std::unordered_set<int64_t> numbers;
-    numbers.reserve(model.items.size());
-    for (const outline_item& item : model.items) numbers.insert(item.object_number);
+    // A table by number, not a hash set: a million items cost 4 MB.
+    number_table numbers;
+    plan_outline_table(model, &numbers);
+    for (size_t i = 0; i < model.items.size(); ++i)
+        set_table_value(&numbers, item_number(model, model.items[i]), static_cast<int64_t>(i));
     for (const object_header& header : map.headers) {
-        if (numbers.count(header.number) == 0) continue;
-        if (header.number == model.items[0].object_number) {
+        int64_t index = 0;
+        if (!find_table_value(numbers, header.number, &index)) continue;
+        if (header.number == item_number(model, model.items[0])) {
             log_message(log,
                         "Error - the outline root %" PRId64 " %" PRId64
                         " obj is defined again at offset %" PRId64 "\n",

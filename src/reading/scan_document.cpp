@@ -236,18 +236,16 @@ static void drop_inside(std::vector<keep_item>* items, int64_t start, int64_t en
 // and what the walk took from inside it is dropped.
 static run_status scan_late_root(walk_state* state) {
     document_map* map = state->map;
-    const std::vector<outline_item>& items = state->outline->model.items;
+    const outline_model& model = state->outline->model;
     if (!map->outlines_seen) return run_status::ok;
-    if (!items.empty() && items[0].object_number == map->outlines_object &&
-        items[0].generation == map->outlines_generation)
+    if (!model.items.empty() && item_number(model, model.items[0]) == map->outlines_object &&
+        item_generation(model, model.items[0]) == map->outlines_generation)
         return run_status::ok;
     const object_header* root = nullptr;
     for (const object_header& header : map->headers)
         if (names_outline_root(*map, header)) root = root ? root : &header;
     if (!root) return run_status::ok;
-    state->outline->model.items.clear();
-    state->outline->records.clear();
-    state->outline->other_keys.clear();
+    clear_outline(state->outline);
     run_status status =
         scan_outline_region(state->text, root->pos, state->outline, map, state->log);
     if (status != run_status::ok) return status;

@@ -35,10 +35,10 @@ static int32_t link_item(tree_walk* walk, QPDFObjectHandle link) {
     auto [at, added] = walk->index_of.try_emplace(object_key(link.getObjGen()),
                                                   static_cast<int32_t>(walk->model->items.size()));
     if (!added) return at->second;
-    outline_item item;
+    item_values item;
     item.object_number = link.getObjectID();
     item.generation = link.getGeneration();
-    walk->model->items.push_back(item);
+    add_item(walk->model, item);
     walk->document->items.push_back(link);
     walk->pending.push_back(at->second);
     return at->second;
@@ -47,7 +47,7 @@ static int32_t link_item(tree_walk* walk, QPDFObjectHandle link) {
 // A title that is not a string is left as it is. One given by reference (as
 // pdfTeX writes every title) is read through it: the rewritten item then
 // holds its numbered title directly, and the old string object stays unused.
-static void read_title(QPDFObjectHandle title, outline_model* model, outline_item* item) {
+static void read_title(QPDFObjectHandle title, outline_model* model, item_values* item) {
     if (title.isNull()) return;
     if (!title.isString()) {
         item->title = title_form::other;
@@ -66,11 +66,13 @@ static void read_item(tree_walk* walk, int32_t index) {
     // The root's /Next, if any, is not part of the tree.
     int32_t next = index == 0 ? -1 : link_item(walk, object.getKey("/Next"));
     QPDFObjectHandle count = object.getKey("/Count");
-    outline_item& item = walk->model->items[static_cast<size_t>(index)];
-    item.first_child = first;
-    item.next_sibling = next;
-    if (count.isInteger()) item.count = count.getIntValue();
-    if (index != 0) read_title(object.getKey("/Title"), walk->model, &item);
+    auto at = static_cast<size_t>(index);
+    walk->model->items[at].first_child = first;
+    walk->model->items[at].next_sibling = next;
+    item_values values = values_of(*walk->model, walk->model->items[at]);
+    if (count.isInteger()) values.count = count.getIntValue();
+    if (index != 0) read_title(object.getKey("/Title"), walk->model, &values);
+    set_item_values(walk->model, at, values);
 }
 
 // Loops over the items as they are found, so that depth costs no stack and a
@@ -78,13 +80,16 @@ static void read_item(tree_walk* walk, int32_t index) {
 static run_status read_tree(general_document* document, outline_model* model) {
     QPDFObjectHandle root = document->pdf.getRoot().getKey("/Outlines");
     if (!root.isDictionary()) return run_status::no_bookmarks;
-    model->items.assign(1, outline_item{});
+    model->items.clear();
+    model->wide.clear();
     model->title_store.clear();
     document->items.assign(1, root);
+    item_values values;
     if (root.isIndirect()) {
-        model->items[0].object_number = root.getObjectID();
-        model->items[0].generation = root.getGeneration();
+        values.object_number = root.getObjectID();
+        values.generation = root.getGeneration();
     }
+    add_item(model, values);
     tree_walk walk{document, model, {}, {0}};
     if (root.isIndirect()) walk.index_of[object_key(root.getObjGen())] = 0;
     while (!walk.pending.empty()) {

@@ -52,14 +52,15 @@ static void plan_counts(const outline_model& model, const numbering& numbers,
     for (size_t i = 0; i < model.items.size(); ++i) {
         if (chosen ? !numbers.reached[i] : counts[i] == 0) continue;
         int64_t wanted = chosen || i == 0 ? counts[i] : -counts[i];
-        if (model.items[i].count == wanted) continue;
+        if (item_count(model, model.items[i]) == wanted) continue;
         (*changes)[i].count = true;
         (*changes)[i].new_count = wanted;
     }
 }
 
-static std::string item_name(const outline_item& item) {
-    return std::to_string(item.object_number) + " " + std::to_string(item.generation) + " R";
+static std::string item_name(const outline_model& model, const outline_item& item) {
+    return std::to_string(item_number(model, item)) + " " +
+           std::to_string(item_generation(model, item)) + " R";
 }
 
 static int64_t plan_titles(const outline_model& model, const numbering& numbers,
@@ -69,7 +70,7 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
         if (number_of(numbers, i).empty()) continue;
         const outline_item& item = model.items[i];
         if (item.title != title_form::bytes) {
-            add_warning("bookmark " + item_name(item) +
+            add_warning("bookmark " + item_name(model, item) +
                             (item.title == title_form::none ? " has no title"
                                                             : " has a title that is not a string") +
                             "; left as it is",
@@ -87,20 +88,24 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
 static std::string item_text(general_document* document, const outline_model& model,
                              const outline_item& item, std::string_view number, int64_t drop,
                              QPDFObjectHandle object, const item_change& change) {
-    string_crypt crypt = object_crypt(document->pdf, static_cast<int>(item.object_number),
-                                      static_cast<int>(item.generation));
+    int64_t number_of_object = item_number(model, item);
+    int64_t generation = item_generation(model, item);
+    string_crypt crypt = object_crypt(document->pdf, static_cast<int>(number_of_object),
+                                      static_cast<int>(generation));
     std::string text =
-        std::to_string(item.object_number) + " " + std::to_string(item.generation) + " obj\n<< ";
+        std::to_string(number_of_object) + " " + std::to_string(generation) + " obj\n<< ";
     std::set<std::string> keys = object.getKeys();
     if (change.title) keys.insert("/Title");
     if (change.count) keys.insert("/Count");
     for (const std::string& key : keys) {
         text += name_text(key) + " ";
         if (key == "/Title" && change.title) {
-            text += string_text(
-                        numbered_title(number, span_text(model.title_store, item.title_raw), drop),
-                        crypt) +
-                    " ";
+            text +=
+                string_text(
+                    numbered_title(number,
+                                   span_text(model.title_store, item_title_raw(model, item)), drop),
+                    crypt) +
+                " ";
         } else if (key == "/Count" && change.count) {
             text += std::to_string(change.new_count) + " ";
         } else {
@@ -173,7 +178,7 @@ static int64_t object_limit(general_document* document, const outline_model& mod
     if (declared.isInteger()) size = declared.getIntValue();
     bool trusted = size > 0;
     for (const outline_item& item : model.items)
-        if (item.object_number >= size) trusted = false;
+        if (item_number(model, item) >= size) trusted = false;
     if (trusted) return size;
     std::map<QPDFObjGen, QPDFXRefEntry> table = document->pdf.getXRefTable();
     if (!table.empty())
@@ -261,19 +266,19 @@ static run_status write_sections(std::string_view image, general_document* docum
     int64_t base = static_cast<int64_t>(image.size()) - header;
     std::vector<size_t> order;
     for (size_t i = 0; i < changes.size(); ++i) {
-        if ((changes[i].title || changes[i].count) && model.items[i].object_number > 0)
+        if ((changes[i].title || changes[i].count) && item_number(model, model.items[i]) > 0)
             order.push_back(i);
     }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return model.items[a].object_number < model.items[b].object_number;
+        return item_number(model, model.items[a]) < item_number(model, model.items[b]);
     });
     std::vector<written_object> objects;
     objects.reserve(order.size());
     for (size_t i : order) {
         const outline_item& item = model.items[i];
-        if (!objects.empty() && objects.back().number == item.object_number) continue;
-        objects.push_back(
-            {item.object_number, item.generation, base + static_cast<int64_t>(out.size())});
+        if (!objects.empty() && objects.back().number == item_number(model, item)) continue;
+        objects.push_back({item_number(model, item), item_generation(model, item),
+                           base + static_cast<int64_t>(out.size())});
         int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
         out += item_text(document, model, item, number_of(numbers, i), drop, document->items[i],
                          changes[i]);
@@ -300,7 +305,7 @@ run_status write_update(std::string_view image, general_document* document,
         std::vector<item_change> changes(model.items.size());
         result->numbered = plan_titles(model, numbers, &changes, messages);
         if (close_all || !numbers.counts.empty()) plan_counts(model, numbers, &changes);
-        if (changes[0].count && model.items[0].object_number == 0) {
+        if (changes[0].count && item_number(model, model.items[0]) == 0) {
             add_warning("the outline root is not an indirect object; its /Count is left as it is",
                         messages);
             changes[0].count = false;
