@@ -49,6 +49,7 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
     if (status != run_status::ok) return status;
     byte_span region{job->map.outline_start, job->map.outline_end};
     lay_out_plan(image, region, std::move(section), std::move(patches), plan);
+    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
     return run_status::ok;
 }
 

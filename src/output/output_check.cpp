@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/input_image.h"
 #include "reading/pdf_lexer.h"
 
 namespace {
@@ -185,9 +186,14 @@ static run_status check_section(const output_view& view, std::string_view image,
         !open_table(view, link, out_offset, &start, &clip, &table, &out))
         return fail(log, "startxref or /Prev names no cross-reference section", out_offset);
     window object;
+    // The table is read in order and the objects here and there: what they
+    // mapped of the image is given back as the check moves on.
+    forward_release table_pages;
+    scattered_release object_pages;
     for (;;) {
         xref_entry a;
         xref_entry b;
+        release_behind(image, in.pos, &table_pages);
         xref_step step = next_xref_step(&in, &a);
         if (step_table(view, clip, &table, &out, &b) != step || step == xref_step::broken)
             return fail(log, "a cross-reference section changed its shape", out_offset);
@@ -199,6 +205,8 @@ static run_status check_section(const output_view& view, std::string_view image,
         if (a.in_use && !output_object_at(view, b.offset.value, b.object_number, &object) &&
             object_at(image, a.offset.value, a.object_number))
             return fail(log, "a cross-reference entry misses its object", at);
+        // An object the output holds where the input did stands on the same pages.
+        if (a.in_use) release_on_move(image, a.offset.value, &object_pages);
     }
     load_table(view, table.base + out.pos, clip, clip, &table, &out);
     number_site in_prev;

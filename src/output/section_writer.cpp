@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "reading/byte_class.h"
+#include "reading/input_image.h"
 #include "reading/pdf_string.h"
 
 // Where the bytes of a record go: room made for them all, as they were
@@ -317,8 +318,10 @@ void measure_section(std::string_view image, const document_map& map,
     plan_outline_table(outline.model, &section->bookmark_offsets);
     section->starts.resize(outline.records.size());
     int64_t size = 0;
+    forward_release release;  // the region's pages, given back behind the measure
     for (size_t i = 0; i < outline.records.size(); ++i) {
         object_parts parts = parts_of(*section, i);
+        release_behind(image, parts.record.object.start, &release);
         section->starts[i] = size;
         int64_t gap = parts.gap.end - parts.gap.start;
         set_table_value(&section->bookmark_offsets, parts.item.object_number, size + gap);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "reading/input_image.h"
 #include "reading/line_buffer.h"
 #include "reading/object_header.h"
 #include "reading/pdf_lexer.h"
@@ -418,7 +419,9 @@ run_status scan_outline_region(std::string_view text, int64_t start, inplace_out
     outline->region_start = start;
     int64_t pos = start;
     int64_t highest = 0;  // the highest object that /First or /Next names so far
+    forward_release release;
     for (;;) {
+        release_behind(text, pos, &release);
         object_header header;
         int64_t after = 0;
         if (!read_object_header(text, skip_white(text, pos), &header, &after)) {
