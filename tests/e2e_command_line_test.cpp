@@ -670,3 +670,39 @@ TEST(e2e_command_line, memory_exhaustion_names_the_file) {
 
 }  // namespace
 #endif
+
+// An outline root that carries a linearization dictionary's keys: the
+// in-place rewrite would leave /L behind the file's new length, which the
+// read-back check sees. The command line must not write that output; the
+// file is numbered by an appended update instead, as the dialogue refuses.
+TEST(e2e_command_line, an_output_the_check_refuses_goes_to_the_update_path) {
+    std::string pdf = build_pdf(
+        {{1, 0,
+          lines({"<< ", "/Linearized 1 ", "/L 999999 ", "/Type /Outlines ", "/First 4 0 R ",
+                 "/Last 4 0 R ", "/Count 1 ", ">> "})},
+         {2, 0, lines({"<< ", "/Type /Catalog ", "/Pages 3 0 R ", "/Outlines 1 0 R ", ">> "})},
+         {3, 0, lines({"<< ", "/Type /Pages ", "/Kids [ ] ", "/Count 0 ", ">> "})},
+         {4, 0, lines({"<< ", "/Title (Scope)", "/Parent 1 0 R ", ">> "})}},
+        {false, false, false, 2, 0});
+    char length[8];
+    std::snprintf(length, sizeof length, "%-6zu", pdf.size());
+    pdf.replace(static_cast<size_t>(offset_of(pdf, "999999")), 6, length);
+    std::string dir = make_temp_dir();
+    write_file(dir + "/doc.pdf", pdf);
+
+    tool_run dialogue = run_tool(dir, "doc.pdf\nn\n0\n0\n");
+    EXPECT_NE(dialogue.stdout_text.find("Error - the output would not read back: the linearized "
+                                        "/L no longer matches the file's length"),
+              std::string::npos)
+        << dialogue.stdout_text;
+    EXPECT_FALSE(file_exists(dir + "/doc.num.pdf"));
+
+    command_run run = run_with_args(dir, {"doc.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "doc.pdf: 1 bookmark numbered into doc.num.pdf (update appended)\n");
+    std::string out = read_file(dir + "/doc.num.pdf");
+    EXPECT_EQ(out.substr(0, pdf.size()), pdf) << "an update keeps every byte of the input";
+    std::vector<read_back_item> items;
+    ASSERT_TRUE(read_outline(dir + "/doc.num.pdf", &items));
+    EXPECT_EQ(outline_summary(items), outline_summary({{"1 Scope", true, false, {}}}));
+}

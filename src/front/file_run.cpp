@@ -141,7 +141,7 @@ static bool write_result(file_state* s, const std::string& target, const output_
                       file.temporary.c_str());
     }
     bool written =
-        plan ? write_output(&file, *plan, s->image)
+        plan ? write_output(&file, *plan, s->image, image.fd)
              : write_copied_output(&file, s->name, image.device, image.inode, s->image, appended);
     int error = errno;
     written = written && !is_same_file(target, image.device, image.inode);
@@ -229,6 +229,9 @@ static bool run_in_place(file_state* s, prepared_job* job) {
     }
     output_plan plan;
     status = assemble_job(s->image, job, &plan, &s->log);
+    // Read back as a reader will read it before anything is written; an
+    // output that would mislead one leaves the file to the update path.
+    if (status == run_status::ok) status = verify_job(s->image, *job, plan, &s->log);
     if (status == run_status::refused) return false;
     pass_warnings(s);
     if (status != run_status::ok) {

@@ -80,86 +80,107 @@ static bool write_all(int fd, std::string_view bytes) {
 // How much is written between giving back pages of the image.
 constexpr int64_t release_stretch = 16 << 20;
 
+// Where and from what the pieces are written.
+namespace {
+struct span_writer {
+    int fd = -1;
+    int source_fd = -1;  // the file the image maps, or -1
+    std::string_view image;
+    const output_plan* plan = nullptr;
+};
+}  // namespace
+
 // The section is made and written a slice at a time, each object once.
-static bool write_section_piece(int fd, const output_plan& plan, const output_piece& piece,
-                                std::string_view image) {
+static bool write_section_piece(const span_writer& w, const output_piece& piece) {
     constexpr int64_t slice_size = 1 << 20;
     std::string buffer;
     buffer.reserve(slice_size + 4096);
     for (int64_t from = 0; from < piece.length;) {
         // Ending where no rewritten object is cut, so that none is made twice.
         int64_t to = std::min(piece.length, from + slice_size);
-        if (to < piece.length) to = section_slice_end(plan.section, to - 1);
+        if (to < piece.length) to = section_slice_end(w.plan->section, to - 1);
         buffer.clear();
-        piece_bytes(plan, piece, image, from, to, &buffer);
-        if (!write_all(fd, buffer)) return false;
+        piece_bytes(*w.plan, piece, w.image, from, to, &buffer);
+        if (!write_all(w.fd, buffer)) return false;
         // What the slices have read of the image (titles, keys, objects
         // copied whole) is given back now and then: pages read again are
         // mapped again, and cheaply.
         if (from / release_stretch != to / release_stretch)
-            release_read_pages(image, 0, static_cast<int64_t>(image.size()));
+            release_read_pages(w.image, 0, static_cast<int64_t>(w.image.size()));
         from = to;
     }
     return true;
 }
 
-// Each span of the image is written straight from the mapping. (Copying
-// long spans inside the kernel with copy_file_range measured no faster: on
-// the benchmark's 512 MiB file, with the page cache warm and the mapping
-// paged in by the scan, the median of nine runs was 0.170 s for the copy
-// and 0.154 s for write(2) from the mapping, cat taking 0.200 s for the
-// whole file.)
-// A long span is written a stretch at a time, each stretch's pages given
-// back once written, so that the copy does not hold the file.
-static bool write_image_span(int fd, std::string_view image, int64_t start, int64_t length) {
+// A span written from the mapping a stretch at a time, each stretch's
+// pages given back once written, so that the copy does not hold the file.
+static bool write_image_span(const span_writer& w, int64_t start, int64_t length) {
     for (int64_t from = start; from < start + length; from += release_stretch) {
         int64_t part = std::min(release_stretch, start + length - from);
-        if (!write_all(fd, image.substr(static_cast<size_t>(from), static_cast<size_t>(part))))
+        if (!write_all(w.fd, w.image.substr(static_cast<size_t>(from), static_cast<size_t>(part))))
             return false;
-        release_read_pages(image, from, from + part);
+        release_read_pages(w.image, from, from + part);
     }
     return true;
 }
 
-static bool write_image_piece(int fd, const output_piece& piece, std::string_view image) {
-    if (piece.image_start < 0) return write_all(fd, piece_text(piece, image));
-    return write_image_span(fd, image, piece.image_start, piece.length);
+// Long spans of the image are copied from the file inside the kernel,
+// which neither maps their pages nor copies them through the process, so
+// the pages the passes gave back need not come back (bench/span-copy.sh
+// times both ways). What the kernel cannot copy between these files is
+// written from the mapping.
+static bool copy_image_span(const span_writer& w, int64_t start, int64_t length) {
+    while (length > 0 && w.source_fd >= 0) {
+        auto from = static_cast<loff_t>(start);
+        ssize_t copied =
+            ::copy_file_range(w.source_fd, &from, w.fd, nullptr, static_cast<size_t>(length), 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied <= 0) break;
+        start += copied;
+        length -= copied;
+    }
+    return write_image_span(w, start, length);
 }
 
-// Stretches without a patch are written straight from the mapping; the
-// rest, such as a cross-reference table, is made a slice at a time.
-static bool write_patched_piece(int fd, const output_plan& plan, const output_piece& piece,
-                                std::string_view image) {
+static bool write_image_piece(const span_writer& w, const output_piece& piece) {
+    if (piece.image_start < 0) return write_all(w.fd, piece_text(piece, w.image));
+    return copy_image_span(w, piece.image_start, piece.length);
+}
+
+// Stretches without a patch are copied as spans of the image; the rest,
+// such as a cross-reference table, is made a slice at a time.
+static bool write_patched_piece(const span_writer& w, const output_piece& piece) {
     constexpr int64_t slice_size = 1 << 20;
-    constexpr int64_t direct = 1 << 16;  // no shorter stretch is a write(2) of its own
+    constexpr int64_t direct = 1 << 16;  // no shorter stretch is a write of its own
     std::string buffer;
     for (int64_t from = 0; from < piece.length;) {
-        int64_t patched = next_patched_byte(plan, piece, image, from, piece.length);
+        int64_t patched = next_patched_byte(*w.plan, piece, w.image, from, piece.length);
         if (patched - from >= direct) {
-            if (!write_image_span(fd, image, piece.image_start + from, patched - from))
-                return false;
+            if (!copy_image_span(w, piece.image_start + from, patched - from)) return false;
             from = patched;
             continue;
         }
         int64_t to = std::min(piece.length, from + slice_size);
         buffer.clear();
-        piece_bytes(plan, piece, image, from, to, &buffer);
-        if (!write_all(fd, buffer)) return false;
-        release_read_pages(image, piece.image_start + from, piece.image_start + to);
+        piece_bytes(*w.plan, piece, w.image, from, to, &buffer);
+        if (!write_all(w.fd, buffer)) return false;
+        release_read_pages(w.image, piece.image_start + from, piece.image_start + to);
         from = to;
     }
     return true;
 }
 
-bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
+bool write_output(output_file* file, const output_plan& plan, std::string_view image,
+                  int source_fd) {
+    span_writer w{file->fd, source_fd, image, &plan};
     for (const output_piece& piece : plan.pieces) {
-        bool written = piece.section   ? write_section_piece(file->fd, plan, piece, image)
-                       : piece.patched ? write_patched_piece(file->fd, plan, piece, image)
-                                       : write_image_piece(file->fd, piece, image);
+        bool written = piece.section   ? write_section_piece(w, piece)
+                       : piece.patched ? write_patched_piece(w, piece)
+                                       : write_image_piece(w, piece);
         if (!written) return false;
     }
-    // Written with write(2), so there is no user-space buffer to flush; a
-    // failed close can still report a lost write.
+    // Written with write(2) and copy_file_range, so there is no user-space
+    // buffer to flush; a failed close can still report a lost write.
     bool ok = ::close(file->fd) == 0;
     file->fd = -1;
     return ok;
