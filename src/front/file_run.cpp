@@ -141,7 +141,7 @@ static bool write_result(file_state* s, const std::string& target, const output_
                       file.temporary.c_str());
     }
     bool written =
-        plan ? write_output(&file, *plan, s->image, image.fd)
+        plan ? write_output(&file, *plan, s->image)
              : write_copied_output(&file, s->name, image.device, image.inode, s->image, appended);
     int error = errno;
     written = written && !is_same_file(target, image.device, image.inode);

@@ -21,8 +21,8 @@ run_status read_job_outline(std::string_view image, prepared_job* job, message_l
     if (status != run_status::ok) return status;
     log_message(log, "Updating bookmark tree\n");
     link_outline_tree(&job->outline);
-    // What the reading mapped is given back; the later stages read little of it.
-    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
+    // What the reading mapped of the region is given back; the later stages read little of it.
+    release_read_pages(image, job->map.outline_start, job->map.outline_end);
     return run_status::ok;
 }
 
@@ -49,14 +49,14 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
     if (status != run_status::ok) return status;
     byte_span region{job->map.outline_start, job->map.outline_end};
     lay_out_plan(image, region, std::move(section), std::move(patches), plan);
-    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
+    release_read_pages(image, job->map.outline_start, job->map.outline_end);
     return run_status::ok;
 }
 
 run_status verify_job(std::string_view image, const prepared_job& job, const output_plan& plan,
                       message_log* log) {
     run_status status = check_output(image, job.map, job.chain, plan, log);
-    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
+    release_read_pages(image, job.map.outline_start, job.map.outline_end);
     return status;
 }
 

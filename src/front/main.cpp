@@ -87,7 +87,7 @@ static run_status write_result(const std::string& name, const input_image& image
     if (status == run_status::ok) status = verify_job(image_view(image), *job, plan, log);
     if (status == run_status::ok) {
         // The target is checked again just before it is replaced.
-        bool written = write_output(&file, plan, image_view(image), image.fd) &&
+        bool written = write_output(&file, plan, image_view(image)) &&
                        !is_same_file(name, image.device, image.inode) && commit_output(&file);
         if (!written) {
             log_message(log, "Error writing output file %s\n", name.c_str());

@@ -174,8 +174,8 @@ static bool open_table(const output_view& view, const chain_link& link, int64_t 
 // the output's a window at a time. Sets `out_prev` to the output trailer's
 // /Prev (value -1 when none).
 static run_status check_section(const output_view& view, std::string_view image,
-                                const chain_link& link, int64_t out_offset, int64_t* out_prev,
-                                message_log* log) {
+                                const document_map& map, const chain_link& link, int64_t out_offset,
+                                int64_t* out_prev, message_log* log) {
     window table;
     xref_cursor in;
     xref_cursor out;
@@ -186,14 +186,12 @@ static run_status check_section(const output_view& view, std::string_view image,
         !open_table(view, link, out_offset, &start, &clip, &table, &out))
         return fail(log, "startxref or /Prev names no cross-reference section", out_offset);
     window object;
-    // The table is read in order and the objects here and there: what they
-    // mapped of the image is given back as the check moves on.
-    forward_release table_pages;
+    // The outline's objects, read here and there: what they mapped of the
+    // region is given back as the check moves on.
     scattered_release object_pages;
     for (;;) {
         xref_entry a;
         xref_entry b;
-        release_behind(image, in.pos, &table_pages);
         xref_step step = next_xref_step(&in, &a);
         if (step_table(view, clip, &table, &out, &b) != step || step == xref_step::broken)
             return fail(log, "a cross-reference section changed its shape", out_offset);
@@ -206,7 +204,8 @@ static run_status check_section(const output_view& view, std::string_view image,
             object_at(image, a.offset.value, a.object_number))
             return fail(log, "a cross-reference entry misses its object", at);
         // An object the output holds where the input did stands on the same pages.
-        if (a.in_use) release_on_move(image, a.offset.value, &object_pages);
+        if (a.in_use && a.offset.value >= map.outline_start && a.offset.value < map.outline_end)
+            release_on_move(image, a.offset.value, &object_pages);
     }
     load_table(view, table.base + out.pos, clip, clip, &table, &out);
     number_site in_prev;
@@ -284,7 +283,7 @@ run_status check_output(std::string_view image, const document_map& map, const x
     for (const chain_link& link : chain.links) {
         if (link.source == link_source::prev) offset = prev;
         if (link.source == link_source::position) offset = moved(map, delta, link.offset);
-        run_status status = check_section(view, image, link, offset, &prev, log);
+        run_status status = check_section(view, image, map, link, offset, &prev, log);
         if (status != run_status::ok) return status;
     }
     return check_linearized(view, image, log);

@@ -84,7 +84,6 @@ constexpr int64_t release_stretch = 16 << 20;
 namespace {
 struct span_writer {
     int fd = -1;
-    int source_fd = -1;  // the file the image maps, or -1
     std::string_view image;
     const output_plan* plan = nullptr;
 };
@@ -102,52 +101,26 @@ static bool write_section_piece(const span_writer& w, const output_piece& piece)
         buffer.clear();
         piece_bytes(*w.plan, piece, w.image, from, to, &buffer);
         if (!write_all(w.fd, buffer)) return false;
-        // What the slices have read of the image (titles, keys, objects
-        // copied whole) is given back now and then: pages read again are
-        // mapped again, and cheaply.
-        if (from / release_stretch != to / release_stretch)
-            release_read_pages(w.image, 0, static_cast<int64_t>(w.image.size()));
+        // What the slices have read of the outline region (titles, keys,
+        // objects copied whole) is given back now and then.
+        const document_map* map = w.plan->section.map;
+        if (map && from / release_stretch != to / release_stretch)
+            release_read_pages(w.image, map->outline_start, map->outline_end);
         from = to;
     }
     return true;
 }
 
-// A span written from the mapping a stretch at a time, each stretch's
-// pages given back once written, so that the copy does not hold the file.
-static bool write_image_span(const span_writer& w, int64_t start, int64_t length) {
-    for (int64_t from = start; from < start + length; from += release_stretch) {
-        int64_t part = std::min(release_stretch, start + length - from);
-        if (!write_all(w.fd, w.image.substr(static_cast<size_t>(from), static_cast<size_t>(part))))
-            return false;
-        release_read_pages(w.image, from, from + part);
-    }
-    return true;
-}
-
-// Long spans of the image are copied from the file inside the kernel,
-// which neither maps their pages nor copies them through the process, so
-// the pages the passes gave back need not come back (bench/span-copy.sh
-// times both ways). What the kernel cannot copy between these files is
-// written from the mapping.
-static bool copy_image_span(const span_writer& w, int64_t start, int64_t length) {
-    while (length > 0 && w.source_fd >= 0) {
-        auto from = static_cast<loff_t>(start);
-        ssize_t copied =
-            ::copy_file_range(w.source_fd, &from, w.fd, nullptr, static_cast<size_t>(length), 0);
-        if (copied < 0 && errno == EINTR) continue;
-        if (copied <= 0) break;
-        start += copied;
-        length -= copied;
-    }
-    return write_image_span(w, start, length);
-}
-
+// Each span of the image is written straight from the mapping, whose pages
+// outside the outline region the scan has mapped and kept. (bench/span-copy.sh
+// times this beside copy_file_range, which the kernel runs as the same copy
+// of the file's pages and which measured slower; it wins only over writing
+// pages that are no longer mapped.)
 static bool write_image_piece(const span_writer& w, const output_piece& piece) {
-    if (piece.image_start < 0) return write_all(w.fd, piece_text(piece, w.image));
-    return copy_image_span(w, piece.image_start, piece.length);
+    return write_all(w.fd, piece_text(piece, w.image));
 }
 
-// Stretches without a patch are copied as spans of the image; the rest,
+// Stretches without a patch are written straight from the mapping; the rest,
 // such as a cross-reference table, is made a slice at a time.
 static bool write_patched_piece(const span_writer& w, const output_piece& piece) {
     constexpr int64_t slice_size = 1 << 20;
@@ -156,7 +129,10 @@ static bool write_patched_piece(const span_writer& w, const output_piece& piece)
     for (int64_t from = 0; from < piece.length;) {
         int64_t patched = next_patched_byte(*w.plan, piece, w.image, from, piece.length);
         if (patched - from >= direct) {
-            if (!copy_image_span(w, piece.image_start + from, patched - from)) return false;
+            std::string_view text = piece_text(piece, w.image);
+            if (!write_all(w.fd, text.substr(static_cast<size_t>(from),
+                                             static_cast<size_t>(patched - from))))
+                return false;
             from = patched;
             continue;
         }
@@ -164,23 +140,21 @@ static bool write_patched_piece(const span_writer& w, const output_piece& piece)
         buffer.clear();
         piece_bytes(*w.plan, piece, w.image, from, to, &buffer);
         if (!write_all(w.fd, buffer)) return false;
-        release_read_pages(w.image, piece.image_start + from, piece.image_start + to);
         from = to;
     }
     return true;
 }
 
-bool write_output(output_file* file, const output_plan& plan, std::string_view image,
-                  int source_fd) {
-    span_writer w{file->fd, source_fd, image, &plan};
+bool write_output(output_file* file, const output_plan& plan, std::string_view image) {
+    span_writer w{file->fd, image, &plan};
     for (const output_piece& piece : plan.pieces) {
         bool written = piece.section   ? write_section_piece(w, piece)
                        : piece.patched ? write_patched_piece(w, piece)
                                        : write_image_piece(w, piece);
         if (!written) return false;
     }
-    // Written with write(2) and copy_file_range, so there is no user-space
-    // buffer to flush; a failed close can still report a lost write.
+    // Written with write(2), so there is no user-space buffer to flush; a
+    // failed close can still report a lost write.
     bool ok = ::close(file->fd) == 0;
     file->fd = -1;
     return ok;

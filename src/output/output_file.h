@@ -18,11 +18,8 @@ struct output_file {
 // get. False when the target may not be written or the file cannot be made.
 bool open_output(const std::string& target, output_file* file);
 
-// Writes the plan, flushes and closes; false on any failure. `source_fd`,
-// when not -1, is the file `image` maps, open for reading: long spans of
-// the image are then copied from it inside the kernel.
-bool write_output(output_file* file, const output_plan& plan, std::string_view image,
-                  int source_fd = -1);
+// Writes the plan, flushes and closes; false on any failure.
+bool write_output(output_file* file, const output_plan& plan, std::string_view image);
 
 // Renames the temporary file over the target; false on failure.
 bool commit_output(output_file* file);

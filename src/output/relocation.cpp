@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "reading/input_image.h"
 #include "reading/xref_chain.h"
 
 namespace {
@@ -58,10 +57,8 @@ static bool patch_linearization(relocation* r) {
 // patch is made again as the output is read.
 static bool check_entries(relocation* r, const xref_subsection& sub) {
     if (!sub.loaded) log_message(r->log, "did not load xref base and number\n");
-    forward_release release;  // the table's pages, given back behind the check
     for (int64_t i = 0; i < sub.count; ++i) {
         xref_entry entry = xref_entry_at(r->image, *r->map, sub, i);
-        release_behind(r->image, entry.offset.pos, &release);
         if (!entry.in_use) continue;
         int64_t target = 0;
         number_patch patch;

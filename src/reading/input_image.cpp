@@ -68,7 +68,6 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
             image->mapping = mapped;
             image->data = static_cast<const char*>(mapped);
             current_mapping = {image->data, image->size};
-            image->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         } else {
             status = read_whole(fd, image->size, image, log);
         }
@@ -85,8 +84,6 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
 void release_image(input_image* image) {
     if (image->mapping) ::munmap(image->mapping, static_cast<size_t>(image->size));
     if (image->mapping == current_mapping.data) current_mapping = {};
-    if (image->fd >= 0) ::close(image->fd);
-    image->fd = -1;
     image->mapping = nullptr;
     image->data = nullptr;
     image->owned.reset();

@@ -18,7 +18,6 @@ struct input_image {
     std::unique_ptr<char[]> owned;
     uint64_t device = 0;  // identity of the file, to never overwrite it
     uint64_t inode = 0;
-    int fd = -1;  // the mapped file, kept open for copying spans of it; -1 when not mapped
 };
 
 // Loads the named file into `image`. Returns ok, input_error (after the

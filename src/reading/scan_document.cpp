@@ -270,9 +270,7 @@ run_status scan_document(std::string_view text, document_map* map, inplace_outli
     walk_state state{text, map, outline, log};
     int64_t size = static_cast<int64_t>(text.size());
     int64_t pos = 0;
-    forward_release release;
     while (pos < size && state.status == run_status::ok) {
-        release_behind(text, pos, &release);
         if (is_line_end(text[static_cast<size_t>(pos)])) {
             ++pos;
             continue;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "reading/input_image.h"
 #include "update/general_reader.h"
 #include "update/update_messages.h"
 #include "update/update_writer.h"
@@ -12,10 +11,8 @@
 // object streams, which only the reader can open.
 byte_scan scan_bytes(std::string_view image) {
     byte_scan found;
-    forward_release release;
     for (size_t at = image.find('/'); at != std::string_view::npos && !found.signature;
          at = image.find('/', at + 1)) {
-        release_behind(image, static_cast<int64_t>(at), &release);
         std::string_view name = image.substr(at + 1, 10);
         if (name.substr(0, 9) == "ByteRange") found.signature = true;
         if (name.substr(0, 6) == "ObjStm") found.object_streams = true;
