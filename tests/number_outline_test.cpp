@@ -144,6 +144,16 @@ TEST(number_outline, cycles_shared_children_and_deep_chains) {
     ASSERT_EQ(number_outline(chain, skip_all, &result, &log), run_status::ok);
     EXPECT_TRUE(number_of(result, depth).empty());
     EXPECT_TRUE(result.reached[depth]);
+
+    // Numbers longer than the length kept beside their start are read whole.
+    numbering_rules skip_most;
+    skip_most.skip_count = depth - 2;
+    ASSERT_EQ(number_outline(chain, skip_most, &result, &log), run_status::ok);
+    std::string deepest = "1";
+    for (int i = 1; i < depth; ++i) deepest += ".1";
+    EXPECT_EQ(number_of(result, depth), deepest);
+    EXPECT_EQ(number_of(result, depth - 1), deepest.substr(0, deepest.size() - 2));
+    EXPECT_TRUE(number_of(result, depth - 2).empty());
 }
 
 }  // namespace

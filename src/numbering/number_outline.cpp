@@ -1,5 +1,6 @@
 #include "numbering/number_outline.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "numbering/numbered_titles.h"
@@ -47,6 +48,17 @@ static void put_prefix(std::string* out, const prefix& p, const numbering_rules&
     if (rules.final_dot) *out += '.';
 }
 
+// Appends item `index`'s number to the numbering's text.
+static void add_number(numbering* result, size_t index, const prefix& p,
+                       const numbering_rules& rules) {
+    auto start = static_cast<int64_t>(result->number_text.size());
+    put_prefix(&result->number_text, p, rules);
+    auto length = static_cast<int64_t>(result->number_text.size()) - start;
+    result->number_text += '\0';
+    result->number_start[index] =
+        start << number_length_bits | std::min<int64_t>(length, number_length_unknown);
+}
+
 // The dialogue's letters stop before Z: that bookmark and the ones after it
 // keep their titles.
 static bool is_z(const prefix& p, const numbering_rules& rules) {
@@ -91,10 +103,7 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
         bool counted = silent_from < 0 && (rules.depth == 0 || depth < rules.depth);
         if (counted) {
             if (visit_count >= rules.skip_count && !is_z(p, rules)) {
-                result->number_start[static_cast<size_t>(current)] =
-                    static_cast<int64_t>(result->number_text.size());
-                put_prefix(&result->number_text, p, rules);
-                result->number_text += '\0';
+                add_number(result, static_cast<size_t>(current), p, rules);
                 ++result->numbered;
             }
             ++visit_count;

@@ -43,9 +43,9 @@ struct numbering_rules {
 
 struct numbering {
     // The numbers to write in front of the titles, each ended by a NUL, and
-    // by item index where its number starts, -1 when the title stays as it
-    // is: one string for all, as a million small ones would cost a million
-    // allocations. Read them with number_of.
+    // by item index where its number starts and its length (see
+    // number_of), -1 when the title stays as it is: one string for all, as a
+    // million small ones would cost a million allocations.
     std::string number_text;
     std::vector<int64_t> number_start;
     // By item index: true for the items the tree reaches from the root.
@@ -62,11 +62,20 @@ struct numbering {
     std::vector<int64_t> counts;
 };
 
+// number_start holds a number's start shifted left by this many bits and
+// its length below them, or `number_length_unknown` for a longer one (a
+// deep hostile outline's), whose length is found by its NUL.
+inline constexpr int number_length_bits = 16;
+inline constexpr int64_t number_length_unknown = (int64_t{1} << number_length_bits) - 1;
+
 // The number of item `index`; empty when its title stays as it is.
 inline std::string_view number_of(const numbering& numbers, size_t index) {
-    int64_t start = numbers.number_start[index];
-    if (start < 0) return {};
-    return numbers.number_text.c_str() + start;
+    int64_t packed = numbers.number_start[index];
+    if (packed < 0) return {};
+    const char* text = numbers.number_text.c_str() + (packed >> number_length_bits);
+    int64_t length = packed & number_length_unknown;
+    if (length == number_length_unknown) return text;
+    return {text, static_cast<size_t>(length)};
 }
 
 // The /Count a writer gives item `index`, whose count as read is `count`:

@@ -393,8 +393,8 @@ bool rewritten_object_at(const outline_section& section, int64_t pos, size_t* ne
                                                      : record_at(section, pos);
     *near = i;
     if (!rewritten(section, i)) return false;
-    object_parts parts = parts_of(section, i);
-    if (pos != section.starts[i] + parts.gap.end - parts.gap.start) return false;
-    *number = parts.item.object_number;
+    if (pos != section.starts[i] + record_gap(*section.outline, i)) return false;
+    const outline_model& model = section.outline->model;
+    *number = item_number(model, model.items[i]);
     return true;
 }

@@ -25,6 +25,13 @@ int64_t record_end(const inplace_outline& outline, size_t i) {
     return outline.region_start + packed.end;
 }
 
+int64_t record_gap(const inplace_outline& outline, size_t i) {
+    const packed_record& packed = outline.records[i];
+    if (!(packed.bits & wide_bit)) return packed.bits >> gap_shift;
+    int64_t before = i == 0 ? outline.region_start : record_end(outline, i - 1);
+    return outline.wide_records[packed.end].object.start - before;
+}
+
 // Packs `record` into `packed`; false when a value does not fit.
 static bool pack(const inplace_outline& outline, const outline_record& record,
                  const std::vector<byte_span>& keys, packed_record* packed) {

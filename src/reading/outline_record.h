@@ -78,6 +78,10 @@ outline_record record_at(const inplace_outline& outline, size_t i);
 // Where record i's object ends.
 int64_t record_end(const inplace_outline& outline, size_t i);
 
+// The bytes between record i's object and the object before it (or the
+// region's start), without making the whole record.
+int64_t record_gap(const inplace_outline& outline, size_t i);
+
 // True when record i's /First or /Next names object `number`.
 bool record_names(const inplace_outline& outline, size_t i, int64_t number);
 
