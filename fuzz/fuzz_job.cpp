@@ -120,9 +120,12 @@ static bool reader_trailer(std::string_view text, int64_t pos, int64_t* prev) {
         if (token.kind == token_kind::end || token.kind == token_kind::unterminated) return false;
         if (token.kind == token_kind::dict_open || token.kind == token_kind::array_open) ++depth;
         if (token.kind == token_kind::dict_close || token.kind == token_kind::array_close) --depth;
+        // A /Prev written as a reference (N G R) is no offset: readers
+        // resolve it, find no such object and follow no /Prev.
         if (depth == 1 && token_is(text, token, "/Prev")) {
-            pdf_token value = next_token(text, token.end);
-            if (value.kind == token_kind::integer) *prev = value.value;
+            pdf_value value = read_value(text, token.end);
+            if (value.first.kind == token_kind::integer && !value.reference)
+                *prev = value.first.value;
         }
     }
     return true;
