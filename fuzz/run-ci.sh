@@ -15,6 +15,16 @@ mkdir -p "$here/update-regressions" "$here/update-corpus"
 "$update" -runs=0 "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
 mkdir -p "$work/corpus" "$work/update-corpus"
 cd "$work"
+# A finding is printed whole before the work directory goes, so that a
+# failed run can be reproduced: the hex digits, read back (xxd -r -p), give the input.
+show_findings() {
+  for found in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+    [ -f "$found" ] || continue
+    echo "finding $(basename "$found"), as hex:"
+    od -An -tx1 -v "$found" | tr -d " \n" | fold -w 64; echo
+  done
+}
+trap 'show_findings; rm -rf "$work"' EXIT
 "$job" -max_total_time="$(( seconds / 2 ))" -dict="$here/pdf.dict" -max_len=8192 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 "$work/corpus" "$here/seeds" "$here/corpus" "$here/regressions"
 "$update" -max_total_time="$(( seconds - seconds / 2 ))" -dict="$here/pdf.dict" -max_len=8192 \
