@@ -1,7 +1,9 @@
 #include "reading/xref_chain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,15 +22,32 @@ bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* curso
     return true;
 }
 
-// The digits [pos, pos + count) as a number; false when any is not a digit.
-static bool read_digits(std::string_view text, int64_t pos, int64_t count, int64_t* value) {
+// The digits [p, p + count) as a number; false when any is not a digit.
+static bool read_digits(const char* p, int count, int64_t* value) {
     int64_t result = 0;
-    for (int64_t i = pos; i < pos + count; ++i) {
-        char c = text[static_cast<size_t>(i)];
-        if (c < '0' || c > '9') return false;
-        result = result * 10 + (c - '0');
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9') return false;
+        result = result * 10 + (p[i] - '0');
     }
     *value = result;
+    return true;
+}
+
+// Eight digits at `p` as a number, all eight tested and added up at once
+// (a table of a million entries is read four times over).
+static bool read_eight_digits(const char* p, int64_t* value) {
+    if constexpr (std::endian::native != std::endian::little) return read_digits(p, 8, value);
+    constexpr uint64_t zeros = 0x3030303030303030;
+    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    if ((bytes & high) != zeros || ((bytes + 0x0606060606060606) & high) != zeros) return false;
+    uint64_t d = bytes - zeros;
+    d = d * 10 + (d >> 8);  // pairs
+    constexpr uint64_t pair = 0x000000FF000000FF;
+    d = ((d & pair) * (100 + (1000000ULL << 32)) + ((d >> 16) & pair) * (1 + (10000ULL << 32))) >>
+        32;
+    *value = static_cast<int64_t>(d);
     return true;
 }
 
@@ -38,21 +57,25 @@ static bool read_digits(std::string_view text, int64_t pos, int64_t count, int64
 static bool read_plain_xref_entry(std::string_view text, int64_t pos, xref_entry* entry,
                                   int64_t* after) {
     constexpr int64_t flag_at = 17;  // "dddddddddd ddddd "
-    int64_t start = skip_white(text, pos);
-    int64_t size = static_cast<int64_t>(text.size());
+    int64_t size = std::ssize(text);
+    int64_t start = pos;
+    while (start < size && is_pdf_white(text[static_cast<size_t>(start)])) ++start;
+    if (start < size && text[static_cast<size_t>(start)] == '%') start = skip_white(text, start);
     if (size - start <= flag_at) return false;
     const char* p = text.data() + start;
     char flag = p[flag_at];
     if (p[10] != ' ' || p[16] != ' ' || (flag != 'n' && flag != 'f')) return false;
     if (start + flag_at + 1 < size && is_regular(p[flag_at + 1])) return false;
-    pdf_token offset;
-    offset.kind = token_kind::integer;
-    offset.start = start;
-    offset.end = start + 10;
-    if (!read_digits(text, start, 10, &offset.value) ||
-        !read_digits(text, start + 11, 5, &entry->generation))
+    int64_t high = 0;
+    int64_t low = 0;
+    if (!read_eight_digits(p, &high) || !read_digits(p + 8, 2, &low) ||
+        !read_digits(p + 11, 5, &entry->generation))
         return false;
-    entry->offset = site_of(text, offset);
+    // As site_of reads it: the space after it is the generation's separator.
+    entry->offset.pos = start;
+    entry->offset.width = 10;
+    entry->offset.value = high * 100 + low;
+    entry->offset.room = 0;
     entry->in_use = flag == 'n';
     *after = start + flag_at + 1;
     return true;
