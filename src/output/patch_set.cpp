@@ -10,7 +10,7 @@
 
 // True when `value`, not negative, is written in at most `width` digits.
 static bool fits_digits(int64_t value, int64_t width) {
-    constexpr auto powers = [] {
+    static constexpr auto powers = [] {
         std::array<int64_t, 19> p{};
         p[0] = 1;
         for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
@@ -146,15 +146,25 @@ bool next_patch(const patch_set& set, const number_table& offsets, std::string_v
 }
 
 // Ten digits of `value`, below 10^10, at `out`: the width of almost every
-// entry's offset, made in two halves that do not wait on each other.
+// entry's offset, made two at a time from quotients that do not wait on
+// each other.
 static void put_ten_digits(int64_t value, char* out) {
-    int64_t high = value / 100000;
-    int64_t low = value % 100000;
-    for (int i = 4; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + high % 10);
-        out[i + 5] = static_cast<char>('0' + low % 10);
-        high /= 10;
-        low /= 10;
+    static constexpr auto pairs = [] {
+        std::array<char, 200> p{};
+        for (size_t i = 0; i < 100; ++i) {
+            p[2 * i] = static_cast<char>('0' + i / 10);
+            p[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return p;
+    }();
+    auto v = static_cast<uint64_t>(value);
+    uint64_t top = v / 100000000;
+    uint64_t rest = v % 100000000;
+    uint64_t high = rest / 10000;
+    uint64_t low = rest % 10000;
+    for (uint64_t pair : {top, high / 100, high % 100, low / 100, low % 100}) {
+        std::memcpy(out, pairs.data() + 2 * pair, 2);
+        out += 2;
     }
 }
 
