@@ -110,6 +110,18 @@ void add_xref_entry(document_map* map, xref_subsection* sub, int64_t pos, int64_
     sub->entries_end = end;
 }
 
+int64_t read_xref_entries(std::string_view text, int64_t pos, int64_t count, document_map* map,
+                          xref_subsection* sub) {
+    for (int64_t i = 0; i < count; ++i) {
+        xref_entry entry;
+        int64_t after = 0;
+        if (!read_xref_entry(text, pos, &entry, &after)) break;
+        add_xref_entry(map, sub, entry.offset.pos, after);
+        pos = after;
+    }
+    return pos;
+}
+
 int64_t xref_entry_pos(const document_map& map, const xref_subsection& sub, int64_t index) {
     if (sub.listed < 0) return sub.first_entry + index * sub.step;
     return map.entry_positions[static_cast<size_t>(sub.listed + index)];
@@ -148,6 +160,17 @@ static xref_step read_entry(xref_cursor* c, xref_entry* entry) {
     --c->left;
     c->pos = after;
     return xref_step::entry;
+}
+
+bool next_plain_entry(xref_cursor* c, xref_entry* entry) {
+    int64_t after = 0;
+    if (c->left <= 0 || !read_plain_xref_entry(c->text, c->pos, entry, &after) ||
+        (c->cut && after >= std::ssize(c->text)))
+        return false;
+    entry->object_number = c->object++;
+    --c->left;
+    c->pos = after;
+    return true;
 }
 
 xref_step next_xref_step(xref_cursor* c, xref_entry* entry) {
