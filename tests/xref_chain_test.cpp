@@ -143,9 +143,10 @@ TEST(xref_chain, an_entry_reads_as_its_tokens) {
         EXPECT_EQ(entry.in_use, r.in_use);
         EXPECT_EQ(after, static_cast<int64_t>(r.text.find_last_of("nf")) + 1);
     }
-    // A byte next to the digits, in any place of the offset, makes no entry.
+    // A byte next to the digits, in any place of the offset or generation,
+    // makes no entry.
     for (char c : std::string("/:?@O\xb0")) {
-        for (size_t i = 0; i < 10; ++i) {
+        for (size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}) {
             std::string text = "0000000042 00000 n\r\n";
             text[i] = c;
             xref_entry entry;

@@ -33,21 +33,68 @@ static bool read_digits(const char* p, int count, int64_t* value) {
     return true;
 }
 
-// Eight digits at `p` as a number, all eight tested and added up at once
-// (a table of a million entries is read four times over).
-static bool read_eight_digits(const char* p, int64_t* value) {
-    if constexpr (std::endian::native != std::endian::little) return read_digits(p, 8, value);
-    constexpr uint64_t zeros = 0x3030303030303030;
+constexpr uint64_t zero_bytes = 0x3030303030303030;
+
+// True when the eight bytes of `word` are all digits.
+static bool all_digits(uint64_t word) {
     constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0;
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, p, sizeof bytes);
-    if ((bytes & high) != zeros || ((bytes + 0x0606060606060606) & high) != zeros) return false;
-    uint64_t d = bytes - zeros;
+    return (word & high) == zero_bytes && ((word + 0x0606060606060606) & high) == zero_bytes;
+}
+
+// The number that eight digit values, the first in the lowest byte, write.
+static int64_t eight_digit_value(uint64_t d) {
     d = d * 10 + (d >> 8);  // pairs
     constexpr uint64_t pair = 0x000000FF000000FF;
     d = ((d & pair) * (100 + (1000000ULL << 32)) + ((d >> 16) & pair) * (1 + (10000ULL << 32))) >>
         32;
-    *value = static_cast<int64_t>(d);
+    return static_cast<int64_t>(d);
+}
+
+// The fields "dddddddddd ddddd" at `p`, the offset and the generation: its
+// sixteen bytes tested and added up two words at a time, as a table of a
+// million entries is read four times over.
+static bool read_plain_fields(const char* p, xref_entry* entry) {
+    if constexpr (std::endian::native != std::endian::little) {
+        int64_t offset = 0;
+        if (!read_digits(p, 10, &offset) || p[10] != ' ' ||
+            !read_digits(p + 11, 5, &entry->generation))
+            return false;
+        entry->offset.value = offset;
+        return true;
+    }
+    uint64_t first = 0;
+    uint64_t second = 0;  // the offset's last two digits, the space, the generation
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&second, p + 8, sizeof second);
+    constexpr uint64_t space_byte = uint64_t{0xFF} << 16;
+    if ((second & space_byte) != uint64_t{' '} << 16) return false;
+    second = (second & ~space_byte) | (uint64_t{'0'} << 16);
+    if (!all_digits(first) || !all_digits(second)) return false;
+    uint64_t low = second - zero_bytes;
+    entry->offset.value = eight_digit_value(first - zero_bytes) * 100 +
+                          static_cast<int64_t>((low & 0xFF) * 10 + ((low >> 8) & 0xFF));
+    entry->generation = eight_digit_value(low & ~uint64_t{0xFFFFFF});
+    return true;
+}
+
+// The entry whose offset field starts at `start`, as read_plain_xref_entry
+// reads it.
+static bool read_plain_entry_from(std::string_view text, int64_t start, xref_entry* entry,
+                                  int64_t* after) {
+    constexpr int64_t flag_at = 17;  // "dddddddddd ddddd "
+    int64_t size = std::ssize(text);
+    if (size - start <= flag_at) return false;
+    const char* p = text.data() + start;
+    char flag = p[flag_at];
+    if (p[16] != ' ' || (flag != 'n' && flag != 'f')) return false;
+    if (start + flag_at + 1 < size && is_regular(p[flag_at + 1])) return false;
+    if (!read_plain_fields(p, entry)) return false;
+    // As site_of reads it: the space after it is the generation's separator.
+    entry->offset.pos = start;
+    entry->offset.width = 10;
+    entry->offset.room = 0;
+    entry->in_use = flag == 'n';
+    *after = start + flag_at + 1;
     return true;
 }
 
@@ -56,29 +103,11 @@ static bool read_eight_digits(const char* p, int64_t* value) {
 // tokenising, to the same result. False leaves it to read_xref_entry.
 static bool read_plain_xref_entry(std::string_view text, int64_t pos, xref_entry* entry,
                                   int64_t* after) {
-    constexpr int64_t flag_at = 17;  // "dddddddddd ddddd "
     int64_t size = std::ssize(text);
     int64_t start = pos;
     while (start < size && is_pdf_white(text[static_cast<size_t>(start)])) ++start;
     if (start < size && text[static_cast<size_t>(start)] == '%') start = skip_white(text, start);
-    if (size - start <= flag_at) return false;
-    const char* p = text.data() + start;
-    char flag = p[flag_at];
-    if (p[10] != ' ' || p[16] != ' ' || (flag != 'n' && flag != 'f')) return false;
-    if (start + flag_at + 1 < size && is_regular(p[flag_at + 1])) return false;
-    int64_t high = 0;
-    int64_t low = 0;
-    if (!read_eight_digits(p, &high) || !read_digits(p + 8, 2, &low) ||
-        !read_digits(p + 11, 5, &entry->generation))
-        return false;
-    // As site_of reads it: the space after it is the generation's separator.
-    entry->offset.pos = start;
-    entry->offset.width = 10;
-    entry->offset.value = high * 100 + low;
-    entry->offset.room = 0;
-    entry->in_use = flag == 'n';
-    *after = start + flag_at + 1;
-    return true;
+    return read_plain_entry_from(text, start, entry, after);
 }
 
 bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry, int64_t* after) {
@@ -131,7 +160,10 @@ xref_entry xref_entry_at(std::string_view text, const document_map& map, const x
                          int64_t index) {
     xref_entry entry;
     int64_t after = 0;
-    read_xref_entry(text, xref_entry_pos(map, sub, index), &entry, &after);
+    // The entry was read there: its offset field starts at no white space.
+    int64_t pos = xref_entry_pos(map, sub, index);
+    if (!read_plain_entry_from(text, pos, &entry, &after))
+        read_xref_entry(text, pos, &entry, &after);
     entry.object_number = sub.first_object + index;
     return entry;
 }
