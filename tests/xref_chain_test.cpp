@@ -146,9 +146,9 @@ TEST(xref_chain, an_entry_reads_as_its_tokens) {
     // A byte next to the digits, in any place of the offset or generation,
     // makes no entry.
     for (char c : std::string("/:?@O\xb0")) {
-        for (size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}) {
+        for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}) {
             std::string text = "0000000042 00000 n\r\n";
-            text[i] = c;
+            text[static_cast<size_t>(i)] = c;
             xref_entry entry;
             int64_t after = 0;
             EXPECT_FALSE(read_xref_entry(text, 0, &entry, &after)) << text;

@@ -42,9 +42,10 @@ static void put_clipped(std::string_view text, int64_t at, int64_t start, char* 
                         int64_t size) {
     int64_t from = std::max(at, start);
     int64_t to = std::min(at + std::ssize(text), start + size);
-    if (from < to)
+    if (from < to) {
         std::memcpy(bytes + (from - start), text.data() + (from - at),
                     static_cast<size_t>(to - from));
+    }
 }
 
 void overlay_patch(const number_patch& patch, int64_t start, char* bytes, int64_t size) {
@@ -53,9 +54,10 @@ void overlay_patch(const number_patch& patch, int64_t start, char* bytes, int64_
     std::string_view text(digits, static_cast<size_t>(result.ptr - digits));
     int64_t from = std::max(patch.pos, start);
     int64_t to = std::min(patch.pos + patch.width, start + size);
-    if (from < to)
+    if (from < to) {
         std::memset(bytes + (from - start), patch.zero_pad ? '0' : ' ',
                     static_cast<size_t>(to - from));
+    }
     int64_t pad = patch.zero_pad ? patch.width - std::ssize(text) : 0;
     put_clipped(text, patch.pos + pad, start, bytes, size);
 }
@@ -181,10 +183,11 @@ static void overlay_entries(const patch_set& set, const number_table& offsets,
         number_patch patch;
         if (pos < first || !entry_patch(set, offsets, xref_entry_at(image, map, sub, k), &patch))
             continue;
-        if (patch.width == 10 && pos >= start && pos + 10 <= end)
+        if (patch.width == 10 && pos >= start && pos + 10 <= end) {
             put_ten_digits(patch.value, bytes + (pos - start));
-        else
+        } else {
             overlay_patch(patch, start, bytes, size);
+        }
     }
 }
 

@@ -22,15 +22,17 @@ bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* curso
     return true;
 }
 
-// The digits [p, p + count) as a number; false when any is not a digit.
-static bool read_digits(const char* p, int count, int64_t* value) {
-    int64_t result = 0;
-    for (int i = 0; i < count; ++i) {
-        if (p[i] < '0' || p[i] > '9') return false;
-        result = result * 10 + (p[i] - '0');
+// The eight bytes at `p` as a word, the first in the lowest byte, on a
+// machine of either byte order.
+static uint64_t word_at(const char* p) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xFF);
+        word = swapped;
     }
-    *value = result;
-    return true;
+    return word;
 }
 
 constexpr uint64_t zero_bytes = 0x3030303030303030;
@@ -54,18 +56,8 @@ static int64_t eight_digit_value(uint64_t d) {
 // sixteen bytes tested and added up two words at a time, as a table of a
 // million entries is read four times over.
 static bool read_plain_fields(const char* p, xref_entry* entry) {
-    if constexpr (std::endian::native != std::endian::little) {
-        int64_t offset = 0;
-        if (!read_digits(p, 10, &offset) || p[10] != ' ' ||
-            !read_digits(p + 11, 5, &entry->generation))
-            return false;
-        entry->offset.value = offset;
-        return true;
-    }
-    uint64_t first = 0;
-    uint64_t second = 0;  // the offset's last two digits, the space, the generation
-    std::memcpy(&first, p, sizeof first);
-    std::memcpy(&second, p + 8, sizeof second);
+    uint64_t first = word_at(p);
+    uint64_t second = word_at(p + 8);  // the offset's last two digits, the space, the generation
     constexpr uint64_t space_byte = uint64_t{0xFF} << 16;
     if ((second & space_byte) != uint64_t{' '} << 16) return false;
     second = (second & ~space_byte) | (uint64_t{'0'} << 16);
