@@ -27,6 +27,9 @@ TEST(relocation, patch_widths) {
         {"more digits and no room", 4, 0, false, 10000, false, ""},
         {"entry offsets keep ten digits", 10, 0, true, 212, true, "0000000212"},
         {"an entry offset beyond ten digits", 10, 3, true, 12345678901, false, ""},
+        {"the widest ten-digit offset", 10, 0, true, 9999999999, true, "9999999999"},
+        {"one past it", 10, 0, true, 10000000000, false, ""},
+        {"any offset fits nineteen digits", 19, 0, true, INT64_MAX, true, "9223372036854775807"},
         {"a short entry field", 2, 0, true, 150, false, ""},
         {"negative entry offset", 10, 0, true, -1, false, ""},
     };

@@ -105,6 +105,57 @@ TEST(xref_chain, entries_are_read_again_where_they_were_read) {
     }
 }
 
+// Entries as tables write them are read without tokens; anything else, to
+// the same result, with them.
+TEST(xref_chain, an_entry_reads_as_its_tokens) {
+    struct row {
+        const char* name;
+        std::string text;
+        bool read;
+        int64_t start, width, offset, generation;
+        bool in_use;
+    };
+    // clang-format off
+    const row rows[] = {
+        {"CR LF", "0123456789 00007 n\r\n", true, 0, 10, 123456789, 7, true},
+        {"space LF, the widest", "9999999999 65535 f \n", true, 0, 10, 9999999999, 65535, false},
+        {"white space first", " \r\n0000000042 00000 n\r\n", true, 3, 10, 42, 0, true},
+        {"a comment first", "% c\r0000000042 00001 n", true, 4, 10, 42, 1, true},
+        {"at the end of the text", "0000000042 00000 n", true, 0, 10, 42, 0, true},
+        {"short fields", "42 0 n\r\n", true, 0, 2, 42, 0, true},
+        {"eleven digits", "12345678901 00000 n\r\n", true, 0, 11, 12345678901, 0, true},
+        {"a letter in the generation", "0000000042 0000a n\r\n", false, 0, 0, 0, 0, false},
+        {"a longer flag", "0000000042 00000 nx", false, 0, 0, 0, 0, false},
+        {"no flag", "0000000042 00000 \r\n", false, 0, 0, 0, 0, false},
+    };
+    // clang-format on
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        xref_entry entry;
+        int64_t after = 0;
+        ASSERT_EQ(read_xref_entry(r.text, 0, &entry, &after), r.read);
+        if (!r.read) continue;
+        EXPECT_EQ(entry.offset.pos, r.start);
+        EXPECT_EQ(entry.offset.width, r.width);
+        EXPECT_EQ(entry.offset.value, r.offset);
+        EXPECT_EQ(entry.offset.room, 0);
+        EXPECT_EQ(entry.generation, r.generation);
+        EXPECT_EQ(entry.in_use, r.in_use);
+        EXPECT_EQ(after, static_cast<int64_t>(r.text.find_last_of("nf")) + 1);
+    }
+    // A byte next to the digits, in any place of the offset or generation,
+    // makes no entry.
+    for (char c : std::string("/:?@O\xb0")) {
+        for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}) {
+            std::string text = "0000000042 00000 n\r\n";
+            text[static_cast<size_t>(i)] = c;
+            xref_entry entry;
+            int64_t after = 0;
+            EXPECT_FALSE(read_xref_entry(text, 0, &entry, &after)) << text;
+        }
+    }
+}
+
 TEST(xref_chain, the_last_startxref_is_searched_back_from_the_end) {
     struct row {
         const char* name;

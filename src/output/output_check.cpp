@@ -192,8 +192,10 @@ static run_status check_section(const output_view& view, std::string_view image,
     for (;;) {
         xref_entry a;
         xref_entry b;
-        xref_step step = next_xref_step(&in, &a);
-        if (step_table(view, clip, &table, &out, &b) != step || step == xref_step::broken)
+        xref_step step = next_plain_entry(&in, &a) ? xref_step::entry : next_xref_step(&in, &a);
+        xref_step out_step = next_plain_entry(&out, &b) ? xref_step::entry
+                                                        : step_table(view, clip, &table, &out, &b);
+        if (out_step != step || step == xref_step::broken)
             return fail(log, "a cross-reference section changed its shape", out_offset);
         if (step == xref_step::trailer) break;
         if (step != xref_step::entry) continue;

@@ -47,12 +47,8 @@ static void patched_bytes(const output_plan& plan, const output_piece& piece,
                           std::string_view image, int64_t from, int64_t to, std::string* out) {
     size_t at = out->size();
     *out += slice(image, from, to);
-    patch_cursor cursor;
-    seek_patches(plan.patches, from, &cursor);
-    number_patch patch;
-    while (next_patch(plan.patches, plan.section.bookmark_offsets, image, to, &cursor, &patch)) {
-        if (patch.pos >= piece.image_start) overlay_patch(patch, from, out->data() + at, to - from);
-    }
+    overlay_patches(plan.patches, plan.section.bookmark_offsets, image, piece.image_start, from,
+                    out->data() + at, to - from);
 }
 
 void piece_bytes(const output_plan& plan, const output_piece& piece, std::string_view image,

@@ -1,23 +1,36 @@
 #include "output/patch_set.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cstring>
 
 #include "reading/xref_chain.h"
 
+// True when `value`, not negative, is written in at most `width` digits.
+static bool fits_digits(int64_t value, int64_t width) {
+    static constexpr auto powers = [] {
+        std::array<int64_t, 19> p{};
+        p[0] = 1;
+        for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+    }();
+    if (width < 1) return false;
+    return width >= std::ssize(powers) || value < powers[static_cast<size_t>(width)];
+}
+
 bool make_patch(const number_site& site, int64_t value, bool zero_pad, number_patch* patch) {
     patch->pos = site.pos;
     patch->value = value;
     patch->zero_pad = zero_pad;
-    char digits[24];
-    int64_t length = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
     if (zero_pad) {
-        if (value < 0 || length > site.width) return false;
+        if (value < 0 || !fits_digits(value, site.width)) return false;
         patch->width = static_cast<int32_t>(site.width);
         return true;
     }
+    char digits[24];
+    int64_t length = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
     if (length > site.width + site.room) return false;
     patch->width = static_cast<int32_t>(std::max(length, site.width));
     return true;
@@ -132,4 +145,63 @@ bool next_patch(const patch_set& set, const number_table& offsets, std::string_v
     *patch = cursor->next;
     cursor->pending = false;
     return true;
+}
+
+// Ten digits of `value`, below 10^10, at `out`: the width of almost every
+// entry's offset, made two at a time from quotients that do not wait on
+// each other.
+static void put_ten_digits(int64_t value, char* out) {
+    static constexpr auto pairs = [] {
+        std::array<char, 200> p{};
+        for (size_t i = 0; i < 100; ++i) {
+            p[2 * i] = static_cast<char>('0' + i / 10);
+            p[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return p;
+    }();
+    auto v = static_cast<uint64_t>(value);
+    uint64_t top = v / 100000000;
+    uint64_t rest = v % 100000000;
+    uint64_t high = rest / 10000;
+    uint64_t low = rest % 10000;
+    for (uint64_t pair : {top, high / 100, high % 100, low / 100, low % 100}) {
+        std::memcpy(out, pairs.data() + 2 * pair, 2);
+        out += 2;
+    }
+}
+
+// Writes the patches of the entries of `sub` that start at or after `first`
+// over `bytes`, the output of the image's bytes [start, start + size).
+static void overlay_entries(const patch_set& set, const number_table& offsets,
+                            std::string_view image, const xref_subsection& sub, int64_t first,
+                            int64_t start, char* bytes, int64_t size) {
+    const document_map& map = *set.map;
+    int64_t end = start + size;
+    for (int64_t k = xref_entry_before(map, sub, start); k < sub.count; ++k) {
+        int64_t pos = xref_entry_pos(map, sub, k);
+        if (pos >= end) return;
+        number_patch patch;
+        if (pos < first || !entry_patch(set, offsets, xref_entry_at(image, map, sub, k), &patch))
+            continue;
+        if (patch.width == 10 && pos >= start && pos + 10 <= end) {
+            put_ten_digits(patch.value, bytes + (pos - start));
+        } else {
+            overlay_patch(patch, start, bytes, size);
+        }
+    }
+}
+
+void overlay_patches(const patch_set& set, const number_table& offsets, std::string_view image,
+                     int64_t first, int64_t start, char* bytes, int64_t size) {
+    int64_t end = start + size;
+    auto number = std::partition_point(
+        set.numbers.begin(), set.numbers.end(),
+        [&](const number_patch& patch) { return patch.pos + patch.width <= start; });
+    for (; number != set.numbers.end() && number->pos < end; ++number)
+        if (number->pos >= first) overlay_patch(*number, start, bytes, size);
+    auto table =
+        std::partition_point(set.tables.begin(), set.tables.end(),
+                             [&](const xref_subsection* sub) { return sub->entries_end <= start; });
+    for (; table != set.tables.end() && (*table)->first_entry < end; ++table)
+        overlay_entries(set, offsets, image, **table, first, start, bytes, size);
 }

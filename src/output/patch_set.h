@@ -75,3 +75,10 @@ void seek_patches(const patch_set& set, int64_t pos, patch_cursor* cursor);
 // The next patch that starts before `end`; false when there is none.
 bool next_patch(const patch_set& set, const number_table& offsets, std::string_view image,
                 int64_t end, patch_cursor* cursor, number_patch* patch);
+
+// Writes over `bytes`, which holds the output of the image's bytes from
+// `start` on, what falls in them of each patch that starts at or after
+// `first`: what next_patch gives, in any order, as the patches are apart
+// from each other or the same twice.
+void overlay_patches(const patch_set& set, const number_table& offsets, std::string_view image,
+                     int64_t first, int64_t start, char* bytes, int64_t size);

@@ -109,14 +109,7 @@ static int64_t read_xref_section(std::string_view text, int64_t pos, document_ma
             return first.start;  // reported when the entries are relocated
         sub.loaded = true;
         sub.first_object = first.value;
-        pos = count.end;
-        for (int64_t i = 0; i < count.value; ++i) {
-            xref_entry entry;
-            int64_t after = 0;
-            if (!read_xref_entry(text, pos, &entry, &after)) break;
-            add_xref_entry(map, &sub, entry.offset.pos, after);
-            pos = after;
-        }
+        pos = read_xref_entries(text, count.end, count.value, map, &sub);
     }
 }
 

@@ -52,12 +52,23 @@ bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* curso
 // and first object in `entry`), the trailer keyword, or text that is neither.
 xref_step next_xref_step(xref_cursor* cursor, xref_entry* entry);
 
+// The step next_xref_step takes when it is to an entry written as tables
+// almost always are, ten digits, five digits and the flag: true after
+// taking it, false (the cursor left alone) for next_xref_step to take.
+bool next_plain_entry(xref_cursor* cursor, xref_entry* entry);
+
 // One entry "offset generation n|f" at or after `pos` (its object number
 // left alone); false when the tokens there are not one.
 bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry, int64_t* after);
 
 // Records the entry read at [pos, end) as the next of `sub`.
 void add_xref_entry(document_map* map, xref_subsection* sub, int64_t pos, int64_t end);
+
+// Reads up to `count` entries from `pos` into `sub`, each as read_xref_entry
+// reads it, up to the first that does not read; returns where the last
+// one read ends.
+int64_t read_xref_entries(std::string_view text, int64_t pos, int64_t count, document_map* map,
+                          xref_subsection* sub);
 
 // Where entry `index` of `sub` starts.
 int64_t xref_entry_pos(const document_map& map, const xref_subsection& sub, int64_t index);
