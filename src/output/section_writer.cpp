@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cstring>
 
 #include "reading/byte_class.h"
@@ -24,22 +23,44 @@ static void put(byte_sink* out, std::string_view bytes) {
 
 static void put(byte_sink* out, char c) { *out->at++ = c; }
 
-static void put_number(byte_sink* out, int64_t value) {
-    // Generations are 0 nearly always: one digit without a call.
-    if (value >= 0 && value < 10) {
-        put(out, static_cast<char>('0' + value));
-        return;
-    }
-    out->at = std::to_chars(out->at, out->at + 24, value).ptr;
-}
-
 // The bytes put_number writes for `value`.
 static int64_t number_width(int64_t value) {
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     int64_t width = value < 0 ? 2 : 1;
-    for (; magnitude >= 10; magnitude /= 10) ++width;
+    // Compared, not divided; a magnitude is below 10^19, so the bound never overflows.
+    for (uint64_t bound = 10; magnitude >= bound; bound *= 10) ++width;
     return width;
+}
+
+// Written from the last digit back, two at a time, into the room measured
+// for them.
+static void put_number(byte_sink* out, int64_t value) {
+    // Generations are 0 nearly always: one digit without more ado.
+    if (value >= 0 && value < 10) {
+        put(out, static_cast<char>('0' + value));
+        return;
+    }
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* end = out->at + number_width(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (value < 0) *out->at = '-';
+    char* at = end;
+    for (; magnitude >= 100; magnitude /= 100) {
+        at -= 2;
+        std::memcpy(at, pairs + magnitude % 100 * 2, 2);
+    }
+    if (magnitude >= 10) {
+        at -= 2;
+        std::memcpy(at, pairs + magnitude * 2, 2);
+    } else {
+        *--at = static_cast<char>('0' + magnitude);
+    }
+    out->at = end;
 }
 
 static void put_reference(byte_sink* out, std::string_view key, const object_ref& ref) {

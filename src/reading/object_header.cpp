@@ -24,9 +24,19 @@ static bool may_hold_header(std::string_view text, int64_t pos) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%';
 }
 
+// The end of the line at `pos`, as line_end finds it: a header's line is
+// short, and a byte loop over it costs less than the calls of the search.
+static int64_t header_line_end(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    int64_t stop = size - pos < 64 ? size : pos + 64;
+    for (int64_t i = pos; i < stop; ++i)
+        if (is_line_end(text[static_cast<size_t>(i)])) return i;
+    return stop == size ? size : line_end(text, stop);
+}
+
 bool read_object_header(std::string_view text, int64_t pos, object_header* header, int64_t* after) {
     if (!may_hold_header(text, pos)) return false;
-    int64_t limit = line_end(text, pos);
+    int64_t limit = header_line_end(text, pos);
     pdf_token number = next_token(text, pos);
     if (number.kind != token_kind::integer || number.end > limit) return false;
     pdf_token generation = next_token(text, number.end);

@@ -32,10 +32,38 @@ static item_values& current_item(region_reader* r) { return r->item; }
 
 static outline_record& current_record(region_reader* r) { return r->record; }
 
+// The first line end (CR or zero byte) in [pos, limit), or limit. Eight
+// bytes at a time: every line of every outline object is passed over.
+static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highs = 0x8080808080808080;
+    bool little = std::endian::native == std::endian::little;
+    for (; little && pos + 8 <= limit; pos += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + pos, 8);
+        uint64_t cr = word ^ (ones * '\r');
+        // The lowest bit set marks the first byte that is zero in `word` or
+        // in `cr`: the first line end (bytes are read little-endian).
+        uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
+        if (ends != 0) return pos + std::countr_zero(ends) / 8;
+    }
+    while (pos < limit && !is_line_end(text[static_cast<size_t>(pos)])) ++pos;
+    return pos;
+}
+
+// The end of the line at `pos`, as line_end finds it; the outline's lines
+// are short, and a word loop over one costs less than the calls of the search.
+static int64_t short_line_end(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    int64_t stop = size - pos < 64 ? size : pos + 64;
+    int64_t end = line_end_within(text, pos, stop);
+    return end < stop || stop == size ? end : line_end(text, stop);
+}
+
 // The position just after the endobj keyword's line when only white space
 // follows it there, else just after the keyword.
 static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) {
-    int64_t end = line_end(text, after_keyword);
+    int64_t end = short_line_end(text, after_keyword);
     if (!trim_white(slice(text, after_keyword, end)).empty()) return after_keyword;
     return end < static_cast<int64_t>(text.size()) ? end + 1 : end;
 }
@@ -264,30 +292,13 @@ static body_end read_object_body(region_reader* r, int64_t pos) {
     return {token.end, true};
 }
 
-// The first line end (CR or zero byte) in [pos, limit), or limit. Eight
-// bytes at a time: every line of every outline object is passed over.
-static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit) {
-    constexpr uint64_t ones = 0x0101010101010101;
-    constexpr uint64_t highs = 0x8080808080808080;
-    bool little = std::endian::native == std::endian::little;
-    for (; little && pos + 8 <= limit; pos += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + pos, 8);
-        uint64_t cr = word ^ (ones * '\r');
-        // The lowest bit set marks the first byte that is zero in `word` or
-        // in `cr`: the first line end (bytes are read little-endian).
-        uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
-        if (ends != 0) return pos + std::countr_zero(ends) / 8;
-    }
-    while (pos < limit && !is_line_end(text[static_cast<size_t>(pos)])) ++pos;
-    return pos;
-}
-
 // What a line inside `object`, after its own header's line, holds that the
 // line pass takes wherever it stands: another object's header, or an
 // /Outlines key (the last one names the outline). nullptr when none does.
 static const char* held_line(std::string_view text, byte_span object) {
-    for (int64_t pos = next_line(text, object.start); pos < object.end;) {
+    int64_t first = short_line_end(text, object.start);
+    first = first < static_cast<int64_t>(text.size()) ? first + 1 : first;
+    for (int64_t pos = first; pos < object.end;) {
         object_header header;
         int64_t after = 0;
         if (read_object_header(text, pos, &header, &after) && header.pos < object.end)
