@@ -96,20 +96,27 @@ static bool capture_title(region_reader* r, const pdf_value& value) {
     return true;
 }
 
+// True when `key` is spelled `word`: a compare of known length, which the
+// compiler makes a word compare rather than a call.
+template <size_t size>
+static bool key_is(std::string_view key, const char (&word)[size]) {
+    return key.size() == size - 1 && std::memcmp(key.data(), word, size - 1) == 0;
+}
+
 static object_ref* reference_field(std::string_view key, outline_record* record, bool root) {
-    if (key == "/First") return &record->first;
-    if (key == "/Last") return &record->last;
+    if (key_is(key, "/First")) return &record->first;
+    if (key_is(key, "/Last")) return &record->last;
     if (root) return nullptr;
-    if (key == "/Next") return &record->next;
-    if (key == "/Parent") return &record->parent;
-    if (key == "/Prev") return &record->prev;
+    if (key_is(key, "/Next")) return &record->next;
+    if (key_is(key, "/Parent")) return &record->parent;
+    if (key_is(key, "/Prev")) return &record->prev;
     return nullptr;
 }
 
 // Takes one key of a dictionary into the current item and record when a
 // rule captures it; false leaves it to be carried over as it stands.
 static bool capture_key(region_reader* r, std::string_view key, const pdf_value& value) {
-    if (key == "/Count") {
+    if (key_is(key, "/Count")) {
         if (value.first.kind != token_kind::integer || value.reference) return false;
         current_item(r).count = value.first.value;
         return true;
@@ -120,7 +127,7 @@ static bool capture_key(region_reader* r, std::string_view key, const pdf_value&
         return true;
     }
     if (r->root) return false;
-    if (key == "/Title") {
+    if (key_is(key, "/Title")) {
         if (capture_title(r, value)) return true;
         current_item(r).title = title_form::other;
         log_message(r->log,
@@ -128,7 +135,7 @@ static bool capture_key(region_reader* r, std::string_view key, const pdf_value&
                     current_item(r).object_number);
         return false;
     }
-    if (key == "/Dest") {
+    if (key_is(key, "/Dest")) {
         current_record(r).dest = {value.first.start, value.end};
         return true;
     }
@@ -151,7 +158,7 @@ static int64_t utf16_title_end(std::string_view text, int64_t pos) {
 // by its own rule, as its bytes may read as any token.
 static void read_key_value(std::string_view text, std::string_view key, int64_t pos,
                            pdf_value* value) {
-    bool title = key == "/Title";
+    bool title = key_is(key, "/Title");
     if (title ? read_plain_literal(text, pos, value) : read_plain_value(text, pos, value)) return;
     int64_t raw_title_end = title ? utf16_title_end(text, pos) : -1;
     if (raw_title_end < 0) {
@@ -165,12 +172,18 @@ static void read_key_value(std::string_view text, std::string_view key, int64_t 
     value->end = raw_title_end;
 }
 
+// Keys of one length mostly differ in the byte after the slash: tried
+// first, before the call of a compare.
+static bool same_key(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.size() < 2 || a[1] == b[1]) && a == b;
+}
+
 static bool all_different(std::vector<std::string_view>* keys) {
     // An outline item has a handful of keys: compared pairwise, unsorted.
     if (keys->size() <= 16) {
         for (size_t i = 0; i < keys->size(); ++i) {
             for (size_t j = i + 1; j < keys->size(); ++j)
-                if ((*keys)[i] == (*keys)[j]) return false;
+                if (same_key((*keys)[i], (*keys)[j])) return false;
         }
         return true;
     }
@@ -301,10 +314,13 @@ static const char* held_line(std::string_view text, byte_span object) {
     for (int64_t pos = first; pos < object.end;) {
         object_header header;
         int64_t after = 0;
-        if (read_object_header(text, pos, &header, &after) && header.pos < object.end)
+        // A line that starts with a name holds no header: most lines do.
+        if (text[static_cast<size_t>(pos)] == '/') {
+            if (key_is(text.substr(static_cast<size_t>(pos), 9), "/Outlines"))
+                return "an /Outlines line";
+        } else if (read_object_header(text, pos, &header, &after) && header.pos < object.end) {
             return "another object's header";
-        if (text.substr(static_cast<size_t>(pos)).starts_with("/Outlines"))
-            return "an /Outlines line";
+        }
         pos = line_end_within(text, pos, object.end) + 1;
     }
     return nullptr;
