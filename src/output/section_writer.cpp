@@ -244,22 +244,24 @@ struct object_parts {
 };
 }  // namespace
 
-static object_parts parts_of(const outline_section& section, size_t i) {
+// Fills *parts with record i's: one scratch for a whole pass, as a fresh one
+// a record would be zeroed a million times.
+static void parts_of(const outline_section& section, size_t i, object_parts* parts) {
     const inplace_outline& outline = *section.outline;
     const numbering& numbers = *section.numbers;
-    // Made in place: a million records are unpacked on every pass.
-    object_parts parts{
-        values_of(outline.model, outline.model.items[i]), record_at(outline, i), {}, false, 0, {}};
-    parts.gap = {parts.record.gap_start, parts.record.object.start};
-    parts.rewritten = numbers.reached[i] && parts.record.dictionary;
-    if (!parts.rewritten) return parts;
-    parts.count = written_count(numbers, i, parts.item.count);
-    if (i == 0) return parts;
-    parts.title.hex = parts.item.title == title_form::hex;
-    parts.title.raw = span_text(section.image, parts.item.title_raw);
-    parts.title.number = number_of(numbers, i);
-    parts.title.drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-    return parts;
+    parts->item = values_of(outline.model, outline.model.items[i]);
+    parts->record = record_at(outline, i);
+    parts->gap = {parts->record.gap_start, parts->record.object.start};
+    parts->rewritten = numbers.reached[i] && parts->record.dictionary;
+    parts->count = 0;
+    parts->title = {};
+    if (!parts->rewritten) return;
+    parts->count = written_count(numbers, i, parts->item.count);
+    if (i == 0) return;
+    parts->title.hex = parts->item.title == title_form::hex;
+    parts->title.raw = span_text(section.image, parts->item.title_raw);
+    parts->title.number = number_of(numbers, i);
+    parts->title.drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
 }
 
 // The keys of an item, in the order they are written.
@@ -315,8 +317,10 @@ static int64_t record_size(const outline_section& section, size_t i) {
 
 // Appends record i's bytes: what lies before its object, kept as it was,
 // then the object.
-static void put_record(std::string* out, const outline_section& section, size_t i) {
-    object_parts parts = parts_of(section, i);
+static void put_record(std::string* out, const outline_section& section, size_t i,
+                       object_parts* scratch) {
+    parts_of(section, i, scratch);
+    const object_parts& parts = *scratch;
     if (!parts.rewritten) {
         *out += slice(section.image, parts.gap.start, parts.record.object.end);
         return;
@@ -340,8 +344,9 @@ void measure_section(std::string_view image, const document_map& map,
     section->starts.resize(outline.records.size());
     int64_t size = 0;
     forward_release release;  // the region's pages, given back behind the measure
+    object_parts parts;
     for (size_t i = 0; i < outline.records.size(); ++i) {
-        object_parts parts = parts_of(*section, i);
+        parts_of(*section, i, &parts);
         release_behind(image, parts.record.object.start, &release);
         section->starts[i] = size;
         int64_t gap = parts.gap.end - parts.gap.start;
@@ -371,6 +376,7 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
         return;
     }
     std::string record;
+    object_parts parts;
     for (size_t i = record_at(section, start); i < section.starts.size(); ++i) {
         int64_t base = section.starts[i];
         if (base >= end) break;
@@ -385,11 +391,11 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
         }
         if (from == 0 && to == record_size(section, i)) {
             // Whole: made once, straight into the output.
-            put_record(out, section, i);
+            put_record(out, section, i, &parts);
             continue;
         }
         record.clear();
-        put_record(&record, section, i);
+        put_record(&record, section, i, &parts);
         *out += slice(record, from, to);
     }
 }

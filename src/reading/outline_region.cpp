@@ -332,7 +332,10 @@ static bool read_region_object(region_reader* r, const object_header& header, in
                                body_end* end) {
     r->root = r->outline->records.empty();
     r->item = {header.number, header.generation, 0, title_form::none, {}};
-    r->record = outline_record{};
+    // Copied from a blank one: assigning a fresh one zeroes it by a block
+    // store, slow for its size, once an object.
+    static const outline_record blank;
+    r->record = blank;
     r->record.object.start = header.pos;
     r->other_keys.clear();
     *end = read_object_body(r, after);
