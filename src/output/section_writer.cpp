@@ -250,7 +250,7 @@ static void parts_of(const outline_section& section, size_t i, object_parts* par
     const inplace_outline& outline = *section.outline;
     const numbering& numbers = *section.numbers;
     parts->item = values_of(outline.model, outline.model.items[i]);
-    parts->record = record_at(outline, i);
+    read_record(outline, i, &parts->record);
     parts->gap = {parts->record.gap_start, parts->record.object.start};
     parts->rewritten = numbers.reached[i] && parts->record.dictionary;
     parts->count = 0;
