@@ -100,7 +100,8 @@ static bool capture_title(region_reader* r, const pdf_value& value) {
 // compiler makes a word compare rather than a call.
 template <size_t size>
 static bool key_is(std::string_view key, const char (&word)[size]) {
-    return key.size() == size - 1 && std::memcmp(key.data(), word, size - 1) == 0;
+    return key.size() == size - 1 && (size < 3 || key[1] == word[1]) &&
+           std::memcmp(key.data(), word, size - 1) == 0;
 }
 
 static object_ref* reference_field(std::string_view key, outline_record* record, bool root) {
@@ -155,21 +156,24 @@ static int64_t utf16_title_end(std::string_view text, int64_t pos) {
 }
 
 // The value of the key that ends at `pos`: a /Title in raw UTF-16 is taken
-// by its own rule, as its bytes may read as any token.
-static void read_key_value(std::string_view text, std::string_view key, int64_t pos,
+// by its own rule, as its bytes may read as any token. True when a fast
+// path read it, which passes no comment on the way.
+static bool read_key_value(std::string_view text, std::string_view key, int64_t pos,
                            pdf_value* value) {
     bool title = key_is(key, "/Title");
-    if (title ? read_plain_literal(text, pos, value) : read_plain_value(text, pos, value)) return;
+    if (title ? read_plain_literal(text, pos, value) : read_plain_value(text, pos, value))
+        return true;
     int64_t raw_title_end = title ? utf16_title_end(text, pos) : -1;
     if (raw_title_end < 0) {
         *value = read_value(text, pos);
-        return;
+        return false;
     }
     *value = pdf_value{};
     value->first.kind = token_kind::literal_string;
     value->first.start = skip_white(text, pos);
     value->first.end = raw_title_end;
     value->end = raw_title_end;
+    return false;
 }
 
 // Keys of one length mostly differ in the byte after the slash: tried
@@ -212,8 +216,12 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
     bool bare = false;
     for (;;) {
         pdf_token key;
-        if (!read_plain_key(text, pos, &key)) key = next_token(text, pos);
-        commented = commented || gap_has_comment(text, pos, key.start);
+        // What the fast paths read has no comment before it: only the full
+        // reader's gaps are looked at.
+        if (!read_plain_key(text, pos, &key)) {
+            key = next_token(text, pos);
+            commented = commented || gap_has_comment(text, pos, key.start);
+        }
         if (key.kind == token_kind::dict_close) {
             *rewritable = all_different(&r->keys) && !commented && !bare;
             return key.end;
@@ -222,9 +230,9 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
         std::string_view name = token_text(text, key);
         r->keys.push_back(name);
         pdf_value value;
-        read_key_value(text, name, key.end, &value);
+        bool plain = read_key_value(text, name, key.end, &value);
         if (value.end < 0) return -1;
-        commented = commented || gap_has_comment(text, key.end, value.first.start);
+        if (!plain) commented = commented || gap_has_comment(text, key.end, value.first.start);
         // A bare word is no value (true, false and null aside); rewritten on
         // a line of its own, xref or trailer would become the line reader's.
         bool word = value.first.kind == token_kind::keyword;
