@@ -63,9 +63,12 @@ static void put_number(byte_sink* out, int64_t value) {
     out->at = end;
 }
 
-static void put_reference(byte_sink* out, std::string_view key, const object_ref& ref) {
+// The key a literal: its bytes are put by a copy of known length, not a call.
+template <size_t size>
+static void put_reference(byte_sink* out, const char (&key)[size], const object_ref& ref) {
     if (ref.number == 0) return;
-    put(out, key);
+    std::memcpy(out->at, key, size - 1);
+    out->at += size - 1;
     put(out, ' ');
     put_number(out, ref.number);
     put(out, ' ');
@@ -264,7 +267,8 @@ static void parts_of(const outline_section& section, size_t i, object_parts* par
     parts->title.drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
 }
 
-// The keys of an item, in the order they are written.
+// The keys of an item, in the order they are written (put_object spells
+// them out).
 static const std::pair<std::string_view, object_ref outline_record::*> item_references[] = {
     {"/Parent", &outline_record::parent},
     {"/Prev", &outline_record::prev},
@@ -287,7 +291,11 @@ static void put_object(byte_sink* out, std::string_view image, const inplace_out
             put(out, span_text(image, record.dest));
             put(out, '\r');
         }
-        for (const auto& [key, field] : item_references) put_reference(out, key, record.*field);
+        put_reference(out, "/Parent", record.parent);
+        put_reference(out, "/Prev", record.prev);
+        put_reference(out, "/Next", record.next);
+        put_reference(out, "/First", record.first);
+        put_reference(out, "/Last", record.last);
         put_count(out, parts.count);
     }
     put_other_keys(out, image, outline, record);
