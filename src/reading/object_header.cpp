@@ -44,7 +44,7 @@ static int64_t plain_number_end(std::string_view text, int64_t pos, int64_t* val
     for (; end < size && end - pos <= 18; ++end) {
         char c = text[static_cast<size_t>(end)];
         if (c < '0' || c > '9') break;
-        number = number * 10 + (c - '0');
+        number = number * 10 + static_cast<uint64_t>(c - '0');
     }
     if (end == pos || end - pos > 18) return -1;
     if (end < size && is_regular(text[static_cast<size_t>(end)])) return -1;
