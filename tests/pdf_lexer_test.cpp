@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reading/line_buffer.h"
+#include "reading/object_header.h"
 
 namespace {
 
@@ -165,6 +166,52 @@ TEST(pdf_lexer, plain_paths_agree_with_the_full_reader_or_decline) {
     EXPECT_TRUE(read_plain_value(" 5 0 R \r/Next", 0, &value) && value.reference);
     EXPECT_TRUE(read_plain_value(" [ 2 0 R /Fit ] \r", 0, &value) && value.end == 15);
     EXPECT_TRUE(read_plain_literal(" (Title)\r", 0, &value) && value.end == 8);
+}
+
+// Headers written plainly and the ones only the tokens can read give the
+// same answers: number, generation, where the number starts, what follows obj.
+TEST(object_header, plain_and_general_headers_read_alike) {
+    struct row {
+        const char* name;
+        std::string text;
+        int64_t pos;
+        bool found;
+        int64_t number = 0;
+        int64_t generation = 0;
+        int64_t start = 0;
+        int64_t after = 0;
+    };
+    const row rows[] = {
+        {"plain", "12 0 obj\r<<", 0, true, 12, 0, 0, 8},
+        {"indented, dictionary after", "  7 3 obj<<", 0, true, 7, 3, 2, 9},
+        {"after a line end", "x\r5 0 obj\r", 2, true, 5, 0, 2, 9},
+        {"line feed and tab", "\n5\t0  obj ", 0, true, 5, 0, 1, 9},
+        {"leading zeros", "007 00 obj", 0, true, 7, 0, 0, 10},
+        {"18 digits", "123456789012345678 0 obj", 0, true, 123456789012345678, 0, 0, 24},
+        {"19 digits", "9223372036854775807 65536 obj", 0, true, INT64_MAX, 65536, 0, 29},
+        {"too large", "9223372036854775808 0 obj", 0, false},
+        {"signed", "+5 0 obj", 0, true, 5, 0, 0, 8},
+        {"negative generation", "5 -1 obj", 0, true, 5, -1, 0, 8},
+        {"comment inside", "5 0 %c\robj", 0, false},
+        {"obj on the next line", "5 0\robj", 0, false},
+        {"objx", "5 0 objx", 0, false},
+        {"no space", "5 0obj", 0, false},
+        {"not at a line start", "x 5 0 obj", 2, false},
+        {"real", "5.0 0 obj", 0, false},
+        {"name", "/Next 5 0 R", 0, false},
+        {"at the end", "5 0 ob", 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        object_header header;
+        int64_t after = -1;
+        ASSERT_EQ(read_object_header(r.text, r.pos, &header, &after), r.found);
+        if (!r.found) continue;
+        EXPECT_EQ(header.number, r.number);
+        EXPECT_EQ(header.generation, r.generation);
+        EXPECT_EQ(header.pos, r.start);
+        EXPECT_EQ(after, r.after);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cstring>
 
 #include "reading/byte_class.h"
@@ -24,27 +23,52 @@ static void put(byte_sink* out, std::string_view bytes) {
 
 static void put(byte_sink* out, char c) { *out->at++ = c; }
 
-static void put_number(byte_sink* out, int64_t value) {
-    // Generations are 0 nearly always: one digit without a call.
-    if (value >= 0 && value < 10) {
-        put(out, static_cast<char>('0' + value));
-        return;
-    }
-    out->at = std::to_chars(out->at, out->at + 24, value).ptr;
-}
-
 // The bytes put_number writes for `value`.
 static int64_t number_width(int64_t value) {
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     int64_t width = value < 0 ? 2 : 1;
-    for (; magnitude >= 10; magnitude /= 10) ++width;
+    // Compared, not divided; a magnitude is below 10^19, so the bound never overflows.
+    for (uint64_t bound = 10; magnitude >= bound; bound *= 10) ++width;
     return width;
 }
 
-static void put_reference(byte_sink* out, std::string_view key, const object_ref& ref) {
+// Written from the last digit back, two at a time, into the room measured
+// for them.
+static void put_number(byte_sink* out, int64_t value) {
+    // Generations are 0 nearly always: one digit without more ado.
+    if (value >= 0 && value < 10) {
+        put(out, static_cast<char>('0' + value));
+        return;
+    }
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* end = out->at + number_width(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (value < 0) *out->at = '-';
+    char* at = end;
+    for (; magnitude >= 100; magnitude /= 100) {
+        at -= 2;
+        std::memcpy(at, pairs + magnitude % 100 * 2, 2);
+    }
+    if (magnitude >= 10) {
+        at -= 2;
+        std::memcpy(at, pairs + magnitude * 2, 2);
+    } else {
+        *--at = static_cast<char>('0' + magnitude);
+    }
+    out->at = end;
+}
+
+// The key a literal: its bytes are put by a copy of known length, not a call.
+template <size_t size>
+static void put_reference(byte_sink* out, const char (&key)[size], const object_ref& ref) {
     if (ref.number == 0) return;
-    put(out, key);
+    std::memcpy(out->at, key, size - 1);
+    out->at += size - 1;
     put(out, ' ');
     put_number(out, ref.number);
     put(out, ' ');
@@ -223,25 +247,28 @@ struct object_parts {
 };
 }  // namespace
 
-static object_parts parts_of(const outline_section& section, size_t i) {
+// Fills *parts with record i's: one scratch for a whole pass, as a fresh one
+// a record would be zeroed a million times.
+static void parts_of(const outline_section& section, size_t i, object_parts* parts) {
     const inplace_outline& outline = *section.outline;
     const numbering& numbers = *section.numbers;
-    // Made in place: a million records are unpacked on every pass.
-    object_parts parts{
-        values_of(outline.model, outline.model.items[i]), record_at(outline, i), {}, false, 0, {}};
-    parts.gap = {parts.record.gap_start, parts.record.object.start};
-    parts.rewritten = numbers.reached[i] && parts.record.dictionary;
-    if (!parts.rewritten) return parts;
-    parts.count = written_count(numbers, i, parts.item.count);
-    if (i == 0) return parts;
-    parts.title.hex = parts.item.title == title_form::hex;
-    parts.title.raw = span_text(section.image, parts.item.title_raw);
-    parts.title.number = number_of(numbers, i);
-    parts.title.drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-    return parts;
+    parts->item = values_of(outline.model, outline.model.items[i]);
+    read_record(outline, i, &parts->record);
+    parts->gap = {parts->record.gap_start, parts->record.object.start};
+    parts->rewritten = numbers.reached[i] && parts->record.dictionary;
+    parts->count = 0;
+    parts->title = {};
+    if (!parts->rewritten) return;
+    parts->count = written_count(numbers, i, parts->item.count);
+    if (i == 0) return;
+    parts->title.hex = parts->item.title == title_form::hex;
+    parts->title.raw = span_text(section.image, parts->item.title_raw);
+    parts->title.number = number_of(numbers, i);
+    parts->title.drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
 }
 
-// The keys of an item, in the order they are written.
+// The keys of an item, in the order they are written (put_object spells
+// them out).
 static const std::pair<std::string_view, object_ref outline_record::*> item_references[] = {
     {"/Parent", &outline_record::parent},
     {"/Prev", &outline_record::prev},
@@ -264,7 +291,11 @@ static void put_object(byte_sink* out, std::string_view image, const inplace_out
             put(out, span_text(image, record.dest));
             put(out, '\r');
         }
-        for (const auto& [key, field] : item_references) put_reference(out, key, record.*field);
+        put_reference(out, "/Parent", record.parent);
+        put_reference(out, "/Prev", record.prev);
+        put_reference(out, "/Next", record.next);
+        put_reference(out, "/First", record.first);
+        put_reference(out, "/Last", record.last);
         put_count(out, parts.count);
     }
     put_other_keys(out, image, outline, record);
@@ -294,8 +325,10 @@ static int64_t record_size(const outline_section& section, size_t i) {
 
 // Appends record i's bytes: what lies before its object, kept as it was,
 // then the object.
-static void put_record(std::string* out, const outline_section& section, size_t i) {
-    object_parts parts = parts_of(section, i);
+static void put_record(std::string* out, const outline_section& section, size_t i,
+                       object_parts* scratch) {
+    parts_of(section, i, scratch);
+    const object_parts& parts = *scratch;
     if (!parts.rewritten) {
         *out += slice(section.image, parts.gap.start, parts.record.object.end);
         return;
@@ -319,8 +352,9 @@ void measure_section(std::string_view image, const document_map& map,
     section->starts.resize(outline.records.size());
     int64_t size = 0;
     forward_release release;  // the region's pages, given back behind the measure
+    object_parts parts;
     for (size_t i = 0; i < outline.records.size(); ++i) {
-        object_parts parts = parts_of(*section, i);
+        parts_of(*section, i, &parts);
         release_behind(image, parts.record.object.start, &release);
         section->starts[i] = size;
         int64_t gap = parts.gap.end - parts.gap.start;
@@ -350,6 +384,7 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
         return;
     }
     std::string record;
+    object_parts parts;
     for (size_t i = record_at(section, start); i < section.starts.size(); ++i) {
         int64_t base = section.starts[i];
         if (base >= end) break;
@@ -364,11 +399,11 @@ void section_bytes(const outline_section& section, int64_t start, int64_t end, s
         }
         if (from == 0 && to == record_size(section, i)) {
             // Whole: made once, straight into the output.
-            put_record(out, section, i);
+            put_record(out, section, i, &parts);
             continue;
         }
         record.clear();
-        put_record(&record, section, i);
+        put_record(&record, section, i, &parts);
         *out += slice(record, from, to);
     }
 }

@@ -107,28 +107,36 @@ bool record_is_dictionary(const inplace_outline& outline, size_t i) {
     return (packed.bits & dictionary_bit) != 0;
 }
 
-outline_record record_at(const inplace_outline& outline, size_t i) {
+void read_record(const inplace_outline& outline, size_t i, outline_record* record) {
     const packed_record& packed = outline.records[i];
     int64_t before = i == 0 ? outline.region_start : record_end(outline, i - 1);
     if (packed.bits & wide_bit) {
-        outline_record record = outline.wide_records[packed.end];
-        record.gap_start = before;
-        return record;
+        *record = outline.wide_records[packed.end];
+        record->gap_start = before;
+        return;
     }
+    // Field by field, into the caller's record: neither zeroed first by a
+    // block store nor copied again, a million times a pass.
+    object_ref* refs[5] = {&record->first, &record->next, &record->last, &record->parent,
+                           &record->prev};
+    for (size_t r = 0; r < 5; ++r) *refs[r] = {packed.refs[r], 0};
+    record->gap_start = before;
+    record->object = {before + (packed.bits >> gap_shift), outline.region_start + packed.end};
+    int64_t dest = record->object.start + packed.dest_offset;
+    record->dest =
+        packed.dest_length > 0 ? byte_span{dest, dest + packed.dest_length} : byte_span{};
+    record->dictionary = (packed.bits & dictionary_bit) != 0;
+    record->endobj_ends_line = (packed.bits & endobj_line_bit) != 0;
+    record->other_begin = packed.other_begin;
+    record->other_end = i + 1 < outline.records.size()
+                            ? outline.records[i + 1].other_begin
+                            : static_cast<int64_t>(outline.other_keys.size());
+    record->wide = false;
+}
+
+outline_record record_at(const inplace_outline& outline, size_t i) {
     outline_record record;
-    for (size_t r = 0; r < 5; ++r) record.*ref_fields[r] = {packed.refs[r], 0};
-    record.gap_start = before;
-    record.object = {before + (packed.bits >> gap_shift), outline.region_start + packed.end};
-    if (packed.dest_length > 0) {
-        int64_t dest = record.object.start + packed.dest_offset;
-        record.dest = {dest, dest + packed.dest_length};
-    }
-    record.dictionary = (packed.bits & dictionary_bit) != 0;
-    record.endobj_ends_line = (packed.bits & endobj_line_bit) != 0;
-    record.other_begin = packed.other_begin;
-    record.other_end = i + 1 < outline.records.size()
-                           ? outline.records[i + 1].other_begin
-                           : static_cast<int64_t>(outline.other_keys.size());
+    read_record(outline, i, &record);
     return record;
 }
 

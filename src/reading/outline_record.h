@@ -75,6 +75,10 @@ void add_outline_object(inplace_outline* outline, const item_values& item,
 // Record i as its readers see it.
 outline_record record_at(const inplace_outline& outline, size_t i);
 
+// Sets *record to record i, as record_at gives it; for the passes that read
+// the records one after another into one scratch.
+void read_record(const inplace_outline& outline, size_t i, outline_record* record);
+
 // Where record i's object ends.
 int64_t record_end(const inplace_outline& outline, size_t i);
 

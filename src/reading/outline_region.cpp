@@ -32,10 +32,38 @@ static item_values& current_item(region_reader* r) { return r->item; }
 
 static outline_record& current_record(region_reader* r) { return r->record; }
 
+// The first line end (CR or zero byte) in [pos, limit), or limit. Eight
+// bytes at a time: every line of every outline object is passed over.
+static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highs = 0x8080808080808080;
+    bool little = std::endian::native == std::endian::little;
+    for (; little && pos + 8 <= limit; pos += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + pos, 8);
+        uint64_t cr = word ^ (ones * '\r');
+        // The lowest bit set marks the first byte that is zero in `word` or
+        // in `cr`: the first line end (bytes are read little-endian).
+        uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
+        if (ends != 0) return pos + std::countr_zero(ends) / 8;
+    }
+    while (pos < limit && !is_line_end(text[static_cast<size_t>(pos)])) ++pos;
+    return pos;
+}
+
+// The end of the line at `pos`, as line_end finds it; the outline's lines
+// are short, and a word loop over one costs less than the calls of the search.
+static int64_t short_line_end(std::string_view text, int64_t pos) {
+    int64_t size = static_cast<int64_t>(text.size());
+    int64_t stop = size - pos < 64 ? size : pos + 64;
+    int64_t end = line_end_within(text, pos, stop);
+    return end < stop || stop == size ? end : line_end(text, stop);
+}
+
 // The position just after the endobj keyword's line when only white space
 // follows it there, else just after the keyword.
 static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) {
-    int64_t end = line_end(text, after_keyword);
+    int64_t end = short_line_end(text, after_keyword);
     if (!trim_white(slice(text, after_keyword, end)).empty()) return after_keyword;
     return end < static_cast<int64_t>(text.size()) ? end + 1 : end;
 }
@@ -68,20 +96,28 @@ static bool capture_title(region_reader* r, const pdf_value& value) {
     return true;
 }
 
+// True when `key` is spelled `word`: a compare of known length, which the
+// compiler makes a word compare rather than a call.
+template <size_t size>
+static bool key_is(std::string_view key, const char (&word)[size]) {
+    return key.size() == size - 1 && (size < 3 || key[1] == word[1]) &&
+           std::memcmp(key.data(), word, size - 1) == 0;
+}
+
 static object_ref* reference_field(std::string_view key, outline_record* record, bool root) {
-    if (key == "/First") return &record->first;
-    if (key == "/Last") return &record->last;
+    if (key_is(key, "/First")) return &record->first;
+    if (key_is(key, "/Last")) return &record->last;
     if (root) return nullptr;
-    if (key == "/Next") return &record->next;
-    if (key == "/Parent") return &record->parent;
-    if (key == "/Prev") return &record->prev;
+    if (key_is(key, "/Next")) return &record->next;
+    if (key_is(key, "/Parent")) return &record->parent;
+    if (key_is(key, "/Prev")) return &record->prev;
     return nullptr;
 }
 
 // Takes one key of a dictionary into the current item and record when a
 // rule captures it; false leaves it to be carried over as it stands.
 static bool capture_key(region_reader* r, std::string_view key, const pdf_value& value) {
-    if (key == "/Count") {
+    if (key_is(key, "/Count")) {
         if (value.first.kind != token_kind::integer || value.reference) return false;
         current_item(r).count = value.first.value;
         return true;
@@ -92,7 +128,7 @@ static bool capture_key(region_reader* r, std::string_view key, const pdf_value&
         return true;
     }
     if (r->root) return false;
-    if (key == "/Title") {
+    if (key_is(key, "/Title")) {
         if (capture_title(r, value)) return true;
         current_item(r).title = title_form::other;
         log_message(r->log,
@@ -100,7 +136,7 @@ static bool capture_key(region_reader* r, std::string_view key, const pdf_value&
                     current_item(r).object_number);
         return false;
     }
-    if (key == "/Dest") {
+    if (key_is(key, "/Dest")) {
         current_record(r).dest = {value.first.start, value.end};
         return true;
     }
@@ -120,21 +156,30 @@ static int64_t utf16_title_end(std::string_view text, int64_t pos) {
 }
 
 // The value of the key that ends at `pos`: a /Title in raw UTF-16 is taken
-// by its own rule, as its bytes may read as any token.
-static void read_key_value(std::string_view text, std::string_view key, int64_t pos,
+// by its own rule, as its bytes may read as any token. True when a fast
+// path read it, which passes no comment on the way.
+static bool read_key_value(std::string_view text, std::string_view key, int64_t pos,
                            pdf_value* value) {
-    bool title = key == "/Title";
-    if (title ? read_plain_literal(text, pos, value) : read_plain_value(text, pos, value)) return;
+    bool title = key_is(key, "/Title");
+    if (title ? read_plain_literal(text, pos, value) : read_plain_value(text, pos, value))
+        return true;
     int64_t raw_title_end = title ? utf16_title_end(text, pos) : -1;
     if (raw_title_end < 0) {
         *value = read_value(text, pos);
-        return;
+        return false;
     }
     *value = pdf_value{};
     value->first.kind = token_kind::literal_string;
     value->first.start = skip_white(text, pos);
     value->first.end = raw_title_end;
     value->end = raw_title_end;
+    return false;
+}
+
+// Keys of one length mostly differ in the byte after the slash: tried
+// first, before the call of a compare.
+static bool same_key(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.size() < 2 || a[1] == b[1]) && a == b;
 }
 
 static bool all_different(std::vector<std::string_view>* keys) {
@@ -142,7 +187,7 @@ static bool all_different(std::vector<std::string_view>* keys) {
     if (keys->size() <= 16) {
         for (size_t i = 0; i < keys->size(); ++i) {
             for (size_t j = i + 1; j < keys->size(); ++j)
-                if ((*keys)[i] == (*keys)[j]) return false;
+                if (same_key((*keys)[i], (*keys)[j])) return false;
         }
         return true;
     }
@@ -171,8 +216,12 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
     bool bare = false;
     for (;;) {
         pdf_token key;
-        if (!read_plain_key(text, pos, &key)) key = next_token(text, pos);
-        commented = commented || gap_has_comment(text, pos, key.start);
+        // What the fast paths read has no comment before it: only the full
+        // reader's gaps are looked at.
+        if (!read_plain_key(text, pos, &key)) {
+            key = next_token(text, pos);
+            commented = commented || gap_has_comment(text, pos, key.start);
+        }
         if (key.kind == token_kind::dict_close) {
             *rewritable = all_different(&r->keys) && !commented && !bare;
             return key.end;
@@ -181,9 +230,9 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
         std::string_view name = token_text(text, key);
         r->keys.push_back(name);
         pdf_value value;
-        read_key_value(text, name, key.end, &value);
+        bool plain = read_key_value(text, name, key.end, &value);
         if (value.end < 0) return -1;
-        commented = commented || gap_has_comment(text, key.end, value.first.start);
+        if (!plain) commented = commented || gap_has_comment(text, key.end, value.first.start);
         // A bare word is no value (true, false and null aside); rewritten on
         // a line of its own, xref or trailer would become the line reader's.
         bool word = value.first.kind == token_kind::keyword;
@@ -264,36 +313,22 @@ static body_end read_object_body(region_reader* r, int64_t pos) {
     return {token.end, true};
 }
 
-// The first line end (CR or zero byte) in [pos, limit), or limit. Eight
-// bytes at a time: every line of every outline object is passed over.
-static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit) {
-    constexpr uint64_t ones = 0x0101010101010101;
-    constexpr uint64_t highs = 0x8080808080808080;
-    bool little = std::endian::native == std::endian::little;
-    for (; little && pos + 8 <= limit; pos += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + pos, 8);
-        uint64_t cr = word ^ (ones * '\r');
-        // The lowest bit set marks the first byte that is zero in `word` or
-        // in `cr`: the first line end (bytes are read little-endian).
-        uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
-        if (ends != 0) return pos + std::countr_zero(ends) / 8;
-    }
-    while (pos < limit && !is_line_end(text[static_cast<size_t>(pos)])) ++pos;
-    return pos;
-}
-
 // What a line inside `object`, after its own header's line, holds that the
 // line pass takes wherever it stands: another object's header, or an
 // /Outlines key (the last one names the outline). nullptr when none does.
 static const char* held_line(std::string_view text, byte_span object) {
-    for (int64_t pos = next_line(text, object.start); pos < object.end;) {
+    int64_t first = short_line_end(text, object.start);
+    first = first < static_cast<int64_t>(text.size()) ? first + 1 : first;
+    for (int64_t pos = first; pos < object.end;) {
         object_header header;
         int64_t after = 0;
-        if (read_object_header(text, pos, &header, &after) && header.pos < object.end)
+        // A line that starts with a name holds no header: most lines do.
+        if (text[static_cast<size_t>(pos)] == '/') {
+            if (key_is(text.substr(static_cast<size_t>(pos), 9), "/Outlines"))
+                return "an /Outlines line";
+        } else if (read_object_header(text, pos, &header, &after) && header.pos < object.end) {
             return "another object's header";
-        if (text.substr(static_cast<size_t>(pos)).starts_with("/Outlines"))
-            return "an /Outlines line";
+        }
         pos = line_end_within(text, pos, object.end) + 1;
     }
     return nullptr;
@@ -305,7 +340,10 @@ static bool read_region_object(region_reader* r, const object_header& header, in
                                body_end* end) {
     r->root = r->outline->records.empty();
     r->item = {header.number, header.generation, 0, title_form::none, {}};
-    r->record = outline_record{};
+    // Copied from a blank one: assigning a fresh one zeroes it by a block
+    // store, slow for its size, once an object.
+    static const outline_record blank;
+    r->record = blank;
     r->record.object.start = header.pos;
     r->other_keys.clear();
     *end = read_object_body(r, after);

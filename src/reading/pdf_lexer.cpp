@@ -114,8 +114,12 @@ pdf_token next_token(std::string_view text, int64_t pos) {
 }
 
 bool token_is(std::string_view text, const pdf_token& token, std::string_view word) {
-    return (token.kind == token_kind::keyword || token.kind == token_kind::name) &&
-           token_text(text, token) == word;
+    if (token.kind != token_kind::keyword && token.kind != token_kind::name) return false;
+    std::string_view bytes = token_text(text, token);
+    // endobj and stream are one length: their first bytes tell them apart
+    // without the call of a compare.
+    if (bytes.size() != word.size() || (!word.empty() && bytes[0] != word[0])) return false;
+    return bytes == word;
 }
 
 int64_t read_reference(std::string_view text, int64_t pos, int64_t* number, int64_t* generation) {
