@@ -78,7 +78,7 @@ static bool write_all(int fd, std::string_view bytes) {
 }
 
 // How much is written between giving back pages of the image.
-constexpr int64_t release_stretch = 16 << 20;
+constexpr int64_t release_stretch = 2 << 20;
 
 // Where and from what the pieces are written.
 namespace {

@@ -103,7 +103,7 @@ void release_read_pages(std::string_view image, int64_t from, int64_t to) {
 
 void release_behind(std::string_view image, int64_t pos, forward_release* release) {
     // A stretch is kept behind the pass, for the lines it looks back at.
-    constexpr int64_t stretch = 4 << 20;
+    constexpr int64_t stretch = 1 << 20;
     if (pos - release->released < 2 * stretch) return;
     release_read_pages(image, release->released, pos - stretch);
     release->released = pos - stretch;
