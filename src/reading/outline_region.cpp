@@ -203,6 +203,9 @@ static bool gap_has_comment(std::string_view text, int64_t from, int64_t to) {
     return false;
 }
 
+// The keywords that are values.
+constexpr std::string_view value_words[] = {"true", "false", "null"};
+
 // Reads the dictionary body that follows "<<" at `pos`; returns the position
 // after its ">>", or -1 when it is not a well-formed dictionary. `rewritable`
 // is cleared by a key that stands twice (which one a reader takes is anyone's
@@ -236,7 +239,7 @@ static int64_t read_dictionary(region_reader* r, int64_t pos, bool* rewritable) 
         // A bare word is no value (true, false and null aside); rewritten on
         // a line of its own, xref or trailer would become the line reader's.
         bool word = value.first.kind == token_kind::keyword;
-        for (std::string_view literal : {"true", "false", "null"})
+        for (std::string_view literal : value_words)
             word = word && !token_is(text, value.first, literal);
         bare = bare || word;
         if (!capture_key(r, name, value)) r->other_keys.push_back({key.start, value.end});
