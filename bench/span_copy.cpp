@@ -1,25 +1,25 @@
-// Times the two ways the tool can copy the unchanged spans of a file into
-// its output, on one file: write(2) from a mapping the scan has paged in,
-// and copy_file_range inside the kernel; beside them read(2) and write(2)
-// through a small buffer, as cat does. Prints CPU seconds of each, one
-// line per run; bench/span-copy.sh takes the medians.
-//   span-copy FILE OUT
+// Times one way of copying a file into an output, as the tool can copy the
+// unchanged spans of its input: write(2) from a mapping whose pages are
+// mapped already (as the scan leaves them), write(2) from a mapping not yet
+// paged in, copy_file_range inside the kernel, or read(2) and write(2)
+// through a small buffer, as cat does. Prints the wall seconds of the copy
+// alone; bench/span-copy.sh runs the methods in turn and takes medians.
+//   span-copy FILE OUT METHOD
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-static double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+static double wall_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 static bool write_all(int fd, const char* data, size_t size) {
@@ -32,15 +32,14 @@ static bool write_all(int fd, const char* data, size_t size) {
     return true;
 }
 
-// As the tool does: a pass over the mapping (its scan), then one write(2).
-static bool by_mapping(int in, size_t size, int out) {
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, in, 0);
-    if (mapped == MAP_FAILED) return false;
-    const char* data = static_cast<const char*>(mapped);
-    volatile const void* found = memmem(data, size, "no such keyword", 15);
-    (void)found;
-    bool ok = write_all(out, data, size);
-    munmap(mapped, size);
+// From a mapping: `mapped` pages it in first, outside the time taken.
+static bool by_mapping(int in, size_t size, int out, bool mapped, double* seconds) {
+    void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (mapped ? MAP_POPULATE : 0), in, 0);
+    if (mapping == MAP_FAILED) return false;
+    double start = wall_seconds();
+    bool ok = write_all(out, static_cast<const char*>(mapping), size);
+    *seconds = wall_seconds() - start;
+    munmap(mapping, size);
     return ok;
 }
 
@@ -65,27 +64,26 @@ static bool by_buffer(int in, size_t, int out) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
-    struct {
-        const char* name;
-        bool (*copy)(int, size_t, int);
-    } methods[] = {{"write_from_mapping", by_mapping},
-                   {"copy_file_range", by_copy_range},
-                   {"read_write_buffer", by_buffer}};
-    for (const auto& method : methods) {
-        int in = open(argv[1], O_RDONLY);
-        struct stat info {};
-        if (in < 0 || fstat(in, &info) != 0) return 1;
-        int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0) return 1;
-        double start = cpu_seconds();
-        bool ok = method.copy(in, static_cast<size_t>(info.st_size), out);
-        ok = close(out) == 0 && ok;
-        double seconds = cpu_seconds() - start;
-        close(in);
-        unlink(argv[2]);
-        if (!ok) return 1;
-        std::printf("%s %.4f\n", method.name, seconds);
+    if (argc != 4) return 2;
+    std::string method = argv[3];
+    int in = open(argv[1], O_RDONLY);
+    struct stat info {};
+    if (in < 0 || fstat(in, &info) != 0) return 1;
+    auto size = static_cast<size_t>(info.st_size);
+    int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) return 1;
+    double seconds = 0;
+    bool ok = false;
+    if (method == "write_from_mapped_pages" || method == "write_from_unmapped_pages") {
+        ok = by_mapping(in, size, out, method == "write_from_mapped_pages", &seconds);
+    } else {
+        double start = wall_seconds();
+        ok = method == "copy_file_range" ? by_copy_range(in, size, out) : by_buffer(in, size, out);
+        seconds = wall_seconds() - start;
     }
+    ok = close(out) == 0 && ok;
+    close(in);
+    if (!ok) return 1;
+    std::printf("%s %.4f\n", method.c_str(), seconds);
     return 0;
 }

@@ -112,10 +112,11 @@ static bool write_section_piece(const span_writer& w, const output_piece& piece)
 }
 
 // Each span of the image is written straight from the mapping, whose pages
-// outside the outline region the scan has mapped and kept. (bench/span-copy.sh
-// times this beside copy_file_range, which the kernel runs as the same copy
-// of the file's pages and which measured slower; it wins only over writing
-// pages that are no longer mapped.)
+// outside the outline region the scan has mapped and kept. Copying the spans
+// with copy_file_range instead measured the same within the noise on the
+// benchmark's 512 MiB file (medians of alternating runs, two rounds: 243 and
+// 300 ms for the copy, 270 and 272 ms from the mapping), so the simpler way
+// stays; bench/span-copy.sh times the copy methods alone.
 static bool write_image_piece(const span_writer& w, const output_piece& piece) {
     return write_all(w.fd, piece_text(piece, w.image));
 }
