@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "front/command_run.h"
 #include "front/file_run.h"
 
 namespace {

@@ -673,8 +673,8 @@ TEST(e2e_command_line, memory_exhaustion_names_the_file) {
 
 // An outline root that carries a linearization dictionary's keys: the
 // in-place rewrite would leave /L behind the file's new length, which the
-// read-back check sees. The command line must not write that output; the
-// file is numbered by an appended update instead, as the dialogue refuses.
+// read-back check sees. Neither front writes that output; the file is
+// numbered by an appended update instead, the same by both.
 TEST(e2e_command_line, an_output_the_check_refuses_goes_to_the_update_path) {
     std::string pdf = build_pdf(
         {{1, 0,
@@ -691,16 +691,16 @@ TEST(e2e_command_line, an_output_the_check_refuses_goes_to_the_update_path) {
     write_file(dir + "/doc.pdf", pdf);
 
     tool_run dialogue = run_tool(dir, "doc.pdf\nn\n0\n0\n");
-    EXPECT_NE(dialogue.stdout_text.find("Error - the output would not read back: the linearized "
-                                        "/L no longer matches the file's length"),
-              std::string::npos)
-        << dialogue.stdout_text;
-    EXPECT_FALSE(file_exists(dir + "/doc.num.pdf"));
+    EXPECT_EQ(dialogue.status, 0);
+    EXPECT_EQ(dialogue.stdout_text.find("Error - "), std::string::npos) << dialogue.stdout_text;
+    std::string from_dialogue = read_file(dir + "/doc.num.pdf");
+    ASSERT_EQ(::unlink((dir + "/doc.num.pdf").c_str()), 0);
 
     command_run run = run_with_args(dir, {"doc.pdf"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "doc.pdf: 1 bookmark numbered into doc.num.pdf (update appended)\n");
     std::string out = read_file(dir + "/doc.num.pdf");
+    EXPECT_EQ(out, from_dialogue);
     EXPECT_EQ(out.substr(0, pdf.size()), pdf) << "an update keeps every byte of the input";
     std::vector<read_back_item> items;
     ASSERT_TRUE(read_outline(dir + "/doc.num.pdf", &items));

@@ -55,10 +55,6 @@ TEST(e2e_dialogue, load_failures_and_short_names) {
          prompt + "Output file name is missing.num.pdf\nError opening file missing.pdf  errno=2"},
         {"a directory", "folder.pdf\n", "folder.pdf", nullptr, 255,
          prompt + "Output file name is folder.num.pdf\nError opening file folder.pdf  errno=21"},
-        {"an empty file", "empty.pdf\ny\n0\n0\n", nullptr, "empty.pdf", 254,
-         expected_run("empty.num.pdf", "Parsing input file\nNo bookmarks found!\n")},
-        {"input ends after the name", "empty.pdf", nullptr, "empty.pdf", 254,
-         expected_run("empty.num.pdf", "Parsing input file\nNo bookmarks found!\n")},
     };
     // clang-format on
     for (const row& r : rows) {
@@ -73,6 +69,23 @@ TEST(e2e_dialogue, load_failures_and_short_names) {
         EXPECT_EQ(run.stdout_text, r.stdout_text);
         for (const std::string& name : list_dir(dir))
             EXPECT_EQ(name.find(".num.pdf"), std::string::npos) << name;
+    }
+}
+
+// An empty file is no PDF either reader can read: refused, whether input
+// ends after the name or the questions are answered.
+TEST(e2e_dialogue, an_empty_file_is_refused) {
+    for (const std::string answers : {"empty.pdf\ny\n0\n0\n", "empty.pdf"}) {
+        SCOPED_TRACE(answers);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/empty.pdf", "");
+        tool_run run = run_tool(dir, answers);
+        EXPECT_EQ(run.status, 254);
+        std::string head = expected_run("empty.num.pdf", "Parsing input file\n");
+        EXPECT_EQ(run.stdout_text.substr(0, head.size()), head);
+        EXPECT_EQ(last_line(run.stdout_text).rfind("Error - the file is damaged", 0), 0u)
+            << run.stdout_text;
+        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"empty.pdf"});
     }
 }
 

@@ -77,7 +77,10 @@ std::string looped() {
 }
 
 // A chain that cannot be followed is refused before anything is written.
-TEST(e2e_reader_chain, a_chain_that_cannot_be_read_is_refused) {
+// The in-place rewrite refuses a chain it cannot follow; the file goes to
+// the update path, which numbers it so that it reads without a new problem,
+// or refuses it with one line and writes nothing.
+TEST(e2e_reader_chain, a_chain_that_cannot_be_read_is_not_rewritten_in_place) {
     std::string pdf = plain();
     size_t at = pdf.rfind("startxref\r") + 10;
     std::string value = pdf.substr(at, pdf.find('\r', at) - at);
@@ -97,11 +100,15 @@ TEST(e2e_reader_chain, a_chain_that_cannot_be_read_is_refused) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         numbered_run result = number_file(r.pdf, "n\n0\n0\n");
-        EXPECT_EQ(result.run.status, 254);
         std::string out = result.run.stdout_text;
+        EXPECT_EQ(out.find(r.error), std::string::npos) << out;
+        if (result.run.status == 0) {
+            EXPECT_NE(expect_appended(result), "");
+            continue;
+        }
+        EXPECT_EQ(result.run.status, 254);
         size_t error = out.find("Error - ");
         ASSERT_NE(error, std::string::npos) << out;
-        EXPECT_EQ(out.substr(error, r.error.size()), r.error);
         EXPECT_EQ(out.find('\n', error) + 1, out.size()) << "one Error line, and it ends the run";
         EXPECT_EQ(list_dir(result.dir), std::vector<std::string>{"doc.pdf"});
     }

@@ -73,7 +73,9 @@ TEST(e2e_region_end, items_numbered_below_a_root_stored_first_are_numbered) {
     }
 }
 
-TEST(e2e_region_end, items_below_the_root_stored_elsewhere_are_refused) {
+// Items stored apart from the root cannot be rewritten in place: an update
+// numbers them.
+TEST(e2e_region_end, items_below_the_root_stored_elsewhere_are_numbered_by_an_update) {
     std::vector<fixture_object> objects = root_first_outline();
     fixture_object gamma = objects[3];
     objects.erase(objects.begin() + 3);
@@ -83,23 +85,18 @@ TEST(e2e_region_end, items_below_the_root_stored_elsewhere_are_refused) {
     objects.push_back(pages);
     std::string pdf = build_pdf(objects);
     numbered_run result = number_file(pdf, "n\n0\n0\n");
-    EXPECT_EQ(result.run.status, 254);
-    EXPECT_EQ(last_line(result.run.stdout_text),
-              "Error - outline object 6 is not stored after the outline root 10 0 obj at offset " +
-                  std::to_string(offset_of(pdf, "10 0 obj")) + " with the other outline objects\n");
-    EXPECT_EQ(list_dir(result.dir), std::vector<std::string>{"doc.pdf"});
+    EXPECT_EQ(result.run.stdout_text.find("Error - "), std::string::npos);
+    EXPECT_NE(expect_appended(result), "");
 }
 
-TEST(e2e_region_end, a_root_first_below_the_root_and_stored_before_it_is_refused) {
+TEST(e2e_region_end, a_root_first_below_the_root_and_stored_before_it_is_numbered_by_an_update) {
     std::vector<fixture_object> objects = root_first_outline();
     std::vector<fixture_object> ordered = {catalog,    objects[1], objects[2], objects[3],
                                            objects[4], objects[0], page,       pages};
     std::string pdf = build_pdf(ordered);
     numbered_run result = number_file(pdf, "n\n0\n0\n");
-    EXPECT_EQ(result.run.status, 254);
-    EXPECT_EQ(last_line(result.run.stdout_text),
-              "Error - outline object 4 is not stored after the outline root 10 0 obj at offset " +
-                  std::to_string(offset_of(pdf, "10 0 obj")) + " with the other outline objects\n");
+    EXPECT_EQ(result.run.stdout_text.find("Error - "), std::string::npos);
+    EXPECT_NE(expect_appended(result), "");
 }
 
 TEST(e2e_region_end, a_root_without_first_keeps_its_message) {

@@ -39,12 +39,6 @@ std::string with_xref_at(int64_t target, const fixture_options& base = {}) {
     return build_outline_pdf(small_outline, options);
 }
 
-void expect_nothing_written(const numbered_run& r) {
-    EXPECT_EQ(read_file(r.input_path), r.input_bytes) << "the input is unchanged";
-    EXPECT_EQ(list_dir(r.dir), std::vector<std::string>{"doc.pdf"})
-        << "no output, no temporary file";
-}
-
 TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
     std::string probe = with_xref_at(5000);
     long long growth = growth_of(probe, "n\n0\n0\n");
@@ -82,12 +76,16 @@ TEST(e2e_safety, patched_numbers_keep_their_neighbours) {
     }
 }
 
-TEST(e2e_safety, refusals) {
+// Files the in-place rewrite refuses are numbered by an appended update, in
+// the dialogue as on the command line; what the in-place reader said of them
+// is not shown.
+TEST(e2e_safety, refused_in_place_numbered_by_an_update) {
     struct row {
         const char* name;
         std::string pdf;
         std::string answers;
-        std::string message;  // the last line of stdout
+        std::string message;  // what the in-place rewrite would refuse with
+        std::string outline;  // as qpdf reads the output; "" when there is none to number
     };
     std::string base = build_outline_pdf(small_outline);
     long long growth = growth_of(with_xref_at(5000), "n\n0\n0\n");
@@ -110,34 +108,38 @@ TEST(e2e_safety, refusals) {
     const row rows[] = {
         {"startxref needs a digit more and has no room", no_room, "n\n0\n0\n",
          "Error - no room to write 10000 over the number " + std::to_string(10000 - growth) +
-         " at offset " + at(no_room.rfind("startxref\r") + 10) + "\n"},
+         " at offset " + at(no_room.rfind("startxref\r") + 10) + "\n", "1 Alpha [1.1 Alpha one]; 2 Beta"},
         {"outline region that never closes", open_ended, "n\n0\n0\n",
          "Error - the outline region from offset " + at(offset_of(open_ended, "3 0 obj")) +
-         " does not close: no object at offset " + at(offset_of(open_ended, "\rxref\r") + 1) + "\n"},
+         " does not close: no object at offset " + at(offset_of(open_ended, "\rxref\r") + 1) + "\n", ""},
         {"outline item changed by an update", item_update, "n\n0\n0\n",
          "Error - object 5 of the outline is defined again at offset " +
-         at(item_update.rfind("5 0 obj")) + ": a later update changed the outline\n"},
+         at(item_update.rfind("5 0 obj")) + ": a later update changed the outline\n", "1 Alpha [1.1 Changed!]; 2 Beta"},
         {"outline root changed by an update", root_update, "n\n0\n0\n",
          "Error - the outline root 3 0 obj is defined again at offset " +
-         at(root_update.rfind("3 0 obj")) + "\n"},
+         at(root_update.rfind("3 0 obj")) + "\n", ""},
         {"encrypted", encrypted, "n\n0\n0\n",
          "Error - the file is encrypted (/Encrypt in the trailer at offset " +
-         at(offset_of(encrypted, "/Encrypt ") + 9) + "): its titles cannot be numbered\n"},
+         at(offset_of(encrypted, "/Encrypt ") + 9) + "): its titles cannot be numbered\n", "1 Alpha [1.1 Alpha one]; 2 Beta"},
         {"cross-reference stream in the trailer", xref_stream, "n\n0\n0\n",
          "Error - the file has a cross-reference stream (offset " +
-         at(offset_of(xref_stream, "/XRefStm ") + 9) + "), whose offsets this tool cannot rewrite\n"},
+         at(offset_of(xref_stream, "/XRefStm ") + 9) + "), whose offsets this tool cannot rewrite\n", "1 Alpha [1.1 Alpha one]; 2 Beta"},
         {"cross-reference stream object", xref_object, "n\n0\n0\n",
          "Error - the file has a cross-reference stream (offset " +
-         at(xref_object.rfind("/Type /XRef")) + "), whose offsets this tool cannot rewrite\n"},
+         at(xref_object.rfind("/Type /XRef")) + "), whose offsets this tool cannot rewrite\n", "1 Alpha [1.1 Alpha one]; 2 Beta"},
     };
     // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         numbered_run result = number_file(r.pdf, r.answers);
-        EXPECT_EQ(result.run.status, 254) << result.run.stdout_text;
-        std::string text = result.run.stdout_text;
-        EXPECT_EQ(last_line(text), r.message);
-        expect_nothing_written(result);
+        EXPECT_EQ(result.run.stdout_text.find(r.message), std::string::npos);
+        if (r.outline.empty()) {
+            EXPECT_EQ(result.run.status, 254);
+            EXPECT_EQ(last_line(result.run.stdout_text), "No bookmarks found!\n");
+            EXPECT_EQ(list_dir(result.dir), std::vector<std::string>{"doc.pdf"});
+            continue;
+        }
+        EXPECT_EQ(expect_appended(result), r.outline);
     }
 }
 

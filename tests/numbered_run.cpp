@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "front/output_name.h"
 #include "pdf_reader_check.h"
@@ -38,4 +39,30 @@ std::string reader_view(const numbered_run& run) {
     std::vector<read_back_item> items;
     EXPECT_TRUE(read_outline(run.output_path, &items));
     return outline_summary(items);
+}
+
+std::string appended_tail(long long bytes) {
+    return "Updating bookmark tree\nNew bookmark tree built succesfully\n"
+           "Appending bookmark update\nNew bookmark update is " +
+           std::to_string(bytes) + " bytes\nUpdating cross references\n";
+}
+
+std::string expect_appended(const numbered_run& run) {
+    EXPECT_EQ(run.run.status, 0) << run.run.stdout_text;
+    std::smatch match;
+    static const std::regex size("New bookmark update is ([0-9]+) bytes\n");
+    if (!std::regex_search(run.run.stdout_text, match, size)) {
+        ADD_FAILURE() << "no update: " << run.run.stdout_text;
+        return "";
+    }
+    long long bytes = std::stoll(match[1]);
+    const std::string& text = run.run.stdout_text;
+    std::string tail = appended_tail(bytes);
+    EXPECT_TRUE(text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail)
+        << text;
+    std::string out = read_file(run.output_path);
+    EXPECT_EQ(out.size(), run.input_bytes.size() + static_cast<size_t>(bytes));
+    EXPECT_EQ(out.substr(0, run.input_bytes.size()), run.input_bytes)
+        << "an update keeps every byte of the input";
+    return reader_view(run);
 }

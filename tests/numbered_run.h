@@ -25,3 +25,12 @@ std::string success_text(const std::string& output_name, long long delta);
 // that it did not find in the input, and returns the outline summary it reads
 // from the output (or "" without qpdf).
 std::string reader_view(const numbered_run& run);
+
+// The dialogue's lines, after "Parsing input file" and any warnings, for a
+// file numbered by an appended update of `bytes` bytes.
+std::string appended_tail(long long bytes);
+
+// Asserts that the dialogue numbered the file by an appended update: status
+// 0, its lines, the input's bytes kept as the output's start, and no new
+// problem in qpdf's view; returns the outline summary qpdf reads back.
+std::string expect_appended(const numbered_run& run);

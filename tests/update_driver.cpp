@@ -30,7 +30,7 @@ static double reading_seconds(std::string_view image) {
     auto start = std::chrono::steady_clock::now();
     general_document_ptr document;
     outline_model model;
-    std::string messages;
+    message_log messages;
     read_general(image, &document, &model, &messages);
     return seconds_since(start);
 }

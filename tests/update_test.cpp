@@ -360,32 +360,49 @@ TEST(update, same_numbers_as_in_place) {
     }
 }
 
-// The dialogue keeps its own output and adds one line on standard error
-// (which the harness shows after stdout's lines of the moment).
-TEST(update, dialogue_hints) {
-    std::string hint =
-        "number-bookmarks doc.pdf numbers this file's bookmarks by appending an update\n";
-    numbered_run unread =
-        number_file(converted(sample_pdf(), "--object-streams=generate"), "n\n1\n3\n");
-    EXPECT_EQ(unread.run.status, 254);
-    EXPECT_EQ(unread.run.stdout_text,
-              expected_run("doc.num.pdf", "Parsing input file\nNo bookmarks found!\n") + hint);
-    numbered_run unreadable = number_file("%PDF-1.4\nnot much\n", "n\n1\n3\n");
-    EXPECT_EQ(unreadable.run.stdout_text.find(hint), std::string::npos);
-
+// The dialogue numbers every file the command line numbers, through the
+// same run: for the same settings both write the same bytes. A signed file
+// of the old layout is not rewritten in place, so its signature still holds.
+TEST(update, the_dialogue_numbers_what_the_command_line_numbers) {
     outline_fixture_options signed_options;
     signed_options.extra_objects = {
         {20, 0, "<< /Type /Sig /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
-    numbered_run signed_run =
-        number_file(build_outline_pdf(sample_tree(), signed_options), "n\n1\n3\n");
-    EXPECT_EQ(signed_run.run.status, 0);
-    std::string warning =
-        "WARNING: doc.pdf is signed: rewriting it in place means its signature will no longer "
-        "verify; number-bookmarks --append doc.pdf keeps it\n";
-    EXPECT_NE(signed_run.run.stdout_text.find("New bookmark tree built succesfully\n" + warning +
-                                              "Updating bookmark image\n"),
-              std::string::npos)
-        << signed_run.run.stdout_text;
+    std::string base = sample_pdf();
+    struct row {
+        const char* name;
+        std::string pdf;
+        std::string answers;
+        std::vector<std::string> options;
+    };
+    const row rows[] = {
+        {"object streams",
+         converted(base, "--object-streams=generate"),
+         "n\n1\n3\n",
+         {"-f", "-s", "1", "-a", "3"}},
+        {"line feeds, closed", converted(base, "--qdf"), "y\n0\n0\n", {"-f", "-c"}},
+        {"signed, old layout",
+         build_outline_pdf(sample_tree(), signed_options),
+         "n\n1\n3\n",
+         {"-f", "-s", "1", "-a", "3"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_FALSE(r.pdf.empty());
+        numbered_run dialogue = number_file(r.pdf, r.answers);
+        EXPECT_EQ(dialogue.run.stdout_text.find("No bookmarks found!"), std::string::npos);
+        EXPECT_NE(expect_appended(dialogue), "");
+        std::string dir = make_temp_dir();
+        write_file(dir + "/doc.pdf", r.pdf);
+        std::vector<std::string> args = r.options;
+        args.push_back("doc.pdf");
+        command_run run = run_with_args(dir, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_file(dir + "/doc.num.pdf"), read_file(dialogue.output_path));
+    }
+    numbered_run unreadable = number_file("%PDF-1.4\nnot much\n", "n\n1\n3\n");
+    EXPECT_EQ(unreadable.run.status, 254);
+    EXPECT_EQ(last_line(unreadable.run.stdout_text).rfind("Error - the file is damaged", 0), 0u)
+        << unreadable.run.stdout_text;
 }
 
 TEST(update, copied_output_falls_back_to_memory) {

@@ -1,25 +1,18 @@
-// Numbering one file for the command line: the choice of path, the output
-// and the lines that tell how it went.
+// Numbering one loaded file, for either front: the choice of path, the
+// numbering, the check, the output and its rename. The outcome comes back as
+// data, from which the dialogue prints its fixed lines and the command line
+// its one line a file.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "front/command_line.h"
 #include "numbering/number_outline.h"
+#include "reading/input_image.h"
+#include "reading/message_log.h"
 #include "reading/run_status.h"
-
-// Where main's signal handler finds the temporary output to remove.
-struct file_hooks {
-    char* temporary_path = nullptr;
-    size_t temporary_size = 0;
-};
-
-struct file_report {
-    bool done = false;  // the file was numbered, or listed
-    std::string out;    // for standard output
-    std::string err;    // for standard error: whole lines
-};
 
 enum class number_path { in_place, update };
 
@@ -28,9 +21,37 @@ enum class number_path { in_place, update };
 // with `append`.
 number_path choose_path(bool append, bool is_signed, run_status in_place_read);
 
-// The numbering rules the options ask for.
-numbering_rules rules_for(const command_options& options);
+struct file_request {
+    numbering_rules rules;
+    std::string target;            // the output's name
+    bool append = false;           // the update path even where the rewrite in place would do
+    bool list = false;             // number, but write nothing: give the listing
+    bool refuse_numbered = false;  // nothing written where most titles look numbered already
+};
 
-// Numbers (or with --list lists) the file `name` as `options` say.
-file_report run_file(const command_options& options, const std::string& name,
-                     const file_hooks& hooks);
+// Which step of writing the output failed.
+enum class output_step { none, is_input, create, write };
+
+struct file_result {
+    run_status status = run_status::ok;
+    number_path path = number_path::in_place;  // the path that ran
+    std::string reason;                        // refused: why, one line
+    int error_number = 0;  // input_error, output_error: the system's error number, 0 if none
+    output_step failed_step = output_step::none;  // output_error: which step
+    bool already_numbered = false;                // refused as numbered already (refuse_numbered)
+    int64_t numbered = 0;                         // titles numbered
+    int64_t looking_numbered = 0;                 // of those, titles that began with a number
+    int64_t size_change = 0;  // in place: the output's size less the input's; update: its size
+    bool is_signed = false;   // the file holds a signature
+    std::vector<std::string> warnings;  // the path's diagnostics, each without "WARNING: "
+    // What the in-place stages printed, as the dialogue prints it, when that
+    // path ran; the caller may hold it for its out-of-memory handler.
+    message_log in_place_log;
+    std::string listing;  // list: the outline as it would be numbered
+};
+
+// Numbers the file `name`, loaded as `loaded`, as `request` says, into
+// `result`. The image is left unchanged; the output, when written, is
+// renamed into place only once complete and checked.
+void number_file(const std::string& name, const input_image& loaded, const file_request& request,
+                 file_result* result);

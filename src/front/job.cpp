@@ -26,18 +26,19 @@ run_status read_job_outline(std::string_view image, prepared_job* job, message_l
     return run_status::ok;
 }
 
+run_status number_job(std::string_view image, const numbering_rules& rules, prepared_job* job,
+                      message_log* log) {
+    run_status status = number_outline(job->outline.model, rules, &job->numbers, log, image);
+    if (status != run_status::ok) return status;
+    log_message(log, "New bookmark tree built succesfully\n");
+    return run_status::ok;
+}
+
 run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
                        message_log* log) {
     run_status status = read_job_outline(image, job, log);
     if (status != run_status::ok) return status;
-    numbering_rules rules;
-    rules.skip_count = settings.skip_count;
-    rules.last_decimal = settings.last_decimal;
-    rules.close_all = settings.close_all;
-    status = number_outline(job->outline.model, rules, &job->numbers, log);
-    if (status != run_status::ok) return status;
-    log_message(log, "New bookmark tree built succesfully\n");
-    return run_status::ok;
+    return number_job(image, dialogue_rules(settings), job, log);
 }
 run_status assemble_job(std::string_view image, prepared_job* job, output_plan* plan,
                         message_log* log) {

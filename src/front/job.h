@@ -26,8 +26,12 @@ struct prepared_job {
 // cannot take, without numbering it.
 run_status read_job_outline(std::string_view image, prepared_job* job, message_log* log);
 
-// Reads the outline and numbers it: everything up to the point where the
-// output file is opened.
+// Numbers the outline read into `job` as `rules` say.
+run_status number_job(std::string_view image, const numbering_rules& rules, prepared_job* job,
+                      message_log* log);
+
+// Reads the outline and numbers it as the dialogue's answers say:
+// everything up to the point where the output file is opened.
 run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
                        message_log* log);
 

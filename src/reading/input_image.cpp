@@ -28,13 +28,16 @@ static run_status read_whole(int fd, int64_t size, input_image* image, message_l
         return run_status::out_of_memory;
     }
     int64_t done = 0;
+    int error = 0;  // stays 0 when the file ends early
     while (done < size) {
         ssize_t got = ::read(fd, image->owned.get() + done, static_cast<size_t>(size - done));
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
         if (got <= 0) break;
         done += got;
     }
     if (done != size) {
+        image->error_number = error;
         log_message(log, "Error reading entire PDF file: read %" PRId64 " wanted %" PRId64, done,
                     size);
         return run_status::input_error;
@@ -47,6 +50,7 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
     // Non-blocking, so that a FIFO named by mistake cannot hang the run.
     int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        image->error_number = errno;
         log_message(log, "Error opening file %s  errno=%d", name.c_str(), errno);
         return run_status::input_error;
     }
@@ -54,6 +58,7 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        image->error_number = error;
         log_message(log, "Error opening file %s  errno=%d", name.c_str(), error);
         return run_status::input_error;
     }
@@ -75,6 +80,7 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
         image->data = "";
     }
     if (::close(fd) != 0 && status == run_status::ok) {
+        image->error_number = errno;
         log_message(log, "Error closing input PDF file\n");
         status = run_status::input_error;
     }

@@ -18,6 +18,7 @@ struct input_image {
     std::unique_ptr<char[]> owned;
     uint64_t device = 0;  // identity of the file, to never overwrite it
     uint64_t inode = 0;
+    int error_number = 0;  // why the file could not be opened or read; 0 when it was
 };
 
 // Loads the named file into `image`. Returns ok, input_error (after the

@@ -1,9 +1,30 @@
 #include "reading/message_log.h"
 
 #include <cstdarg>
-#include <vector>
+#include <string_view>
+
+namespace {
+constexpr std::string_view warning_head = "WARNING: ";
+constexpr std::string_view refusal_head = "Error - ";
+}  // namespace
+
+// The text of a message after `head`, without its line end.
+static std::string body_after(std::string_view message, std::string_view head) {
+    std::string_view body = message.substr(head.size());
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+    return std::string(body);
+}
+
+// A message is a diagnostic by how it begins, as the stages write it.
+static void note_diagnostic(message_log* log, std::string_view message) {
+    if (message.substr(0, warning_head.size()) == warning_head)
+        log->warnings.push_back(body_after(message, warning_head));
+    else if (message.substr(0, refusal_head.size()) == refusal_head)
+        log->refusal = body_after(message, refusal_head);
+}
 
 void log_bytes(message_log* log, const std::string& bytes) {
+    note_diagnostic(log, bytes);
     log->text += bytes;
     if (log->echo) {
         std::fwrite(bytes.data(), 1, bytes.size(), log->echo);
@@ -27,10 +48,26 @@ void log_message(message_log* log, const char* format, ...) {
     if (static_cast<size_t>(needed) < sizeof small) {
         text.assign(small, static_cast<size_t>(needed));
     } else {
-        std::vector<char> big(static_cast<size_t>(needed) + 1);
-        std::vsnprintf(big.data(), big.size(), format, copy);
-        text.assign(big.data(), static_cast<size_t>(needed));
+        text.resize(static_cast<size_t>(needed) + 1);
+        std::vsnprintf(text.data(), text.size(), format, copy);
+        text.resize(static_cast<size_t>(needed));
     }
     va_end(copy);
     log_bytes(log, text);
+}
+
+static std::string one_line(std::string_view head, const std::string& text) {
+    std::string line(head);
+    line += text;
+    for (size_t i = head.size(); i < line.size(); ++i)
+        if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+    return line + "\n";
+}
+
+void log_warning(message_log* log, const std::string& text) {
+    log_bytes(log, one_line(warning_head, text));
+}
+
+void log_refusal(message_log* log, const std::string& reason) {
+    log_bytes(log, one_line(refusal_head, reason));
 }

@@ -101,12 +101,12 @@ static run_status read_tree(general_document* document, outline_model* model) {
 }
 
 run_status open_general(std::string_view image, general_document_ptr* document,
-                        std::string* messages) {
+                        message_log* messages) {
     return read_general(image, document, nullptr, messages);
 }
 
 run_status read_general(std::string_view image, general_document_ptr* document,
-                        outline_model* model, std::string* messages) {
+                        outline_model* model, message_log* messages) {
     try {
         document->reset(new general_document);
         QPDF& pdf = (*document)->pdf;
@@ -128,7 +128,7 @@ run_status read_general(std::string_view image, general_document_ptr* document,
     }
 }
 
-run_status check_permissions(general_document* document, std::string* messages) {
+run_status check_permissions(general_document* document, message_log* messages) {
     try {
         QPDF& pdf = document->pdf;
         if (!pdf.isEncrypted()) return run_status::ok;
@@ -156,7 +156,7 @@ bool has_signature_field(general_document* document) {
     }
 }
 
-void take_warnings(general_document* document, std::string* messages) {
+void take_warnings(general_document* document, message_log* messages) {
     try {
         std::vector<QPDFExc> warnings = document->pdf.getWarnings();
         // A badly damaged file can give thousands: the first few say enough.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "reading/message_log.h"
 #include "reading/outline_model.h"
 #include "reading/run_status.h"
 
@@ -23,18 +24,18 @@ using general_document_ptr = std::unique_ptr<general_document, general_document_
 // when there is no outline item, refused (with a line in `messages`) when
 // the file cannot be opened, or out_of_memory.
 run_status read_general(std::string_view image, general_document_ptr* document,
-                        outline_model* model, std::string* messages);
+                        outline_model* model, message_log* messages);
 
 // Opens `image` only, as read_general does, without reading the outline.
 run_status open_general(std::string_view image, general_document_ptr* document,
-                        std::string* messages);
+                        message_log* messages);
 
 // Refuses (with a line in `messages`) an encrypted file whose permissions
 // forbid assembling the document or whose string method is not known.
-run_status check_permissions(general_document* document, std::string* messages);
+run_status check_permissions(general_document* document, message_log* messages);
 
 // True when the document's form has a signature field.
 bool has_signature_field(general_document* document);
 
 // Appends the library's warnings so far to `messages`, one line each.
-void take_warnings(general_document* document, std::string* messages);
+void take_warnings(general_document* document, message_log* messages);

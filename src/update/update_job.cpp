@@ -24,17 +24,15 @@ byte_scan scan_bytes(std::string_view image) {
 }
 
 static run_status number_and_write(std::string_view image, general_document* document,
-                                   const update_settings& settings, update_run* run) {
+                                   const update_settings& settings, update_run* run,
+                                   message_log* log) {
     const outline_model& model = run->model;
     numbering& numbers = run->numbers;
-    message_log log;
-    run_status status = number_outline(model, settings.rules, &numbers, &log);
-    run->messages += log.text;
+    run_status status = number_outline(model, settings.rules, &numbers, log);
     if (status == run_status::no_first_item) return run_status::no_bookmarks;
     if (status != run_status::ok) return status;
     update_text text;
-    status =
-        write_update(image, document, model, numbers, settings.close_all, &text, &run->messages);
+    status = write_update(image, document, model, numbers, settings.close_all, &text, log);
     run->appended = std::move(text.appended);
     run->numbered = text.numbered;
     run->rewritten = text.rewritten;
@@ -44,16 +42,20 @@ static run_status number_and_write(std::string_view image, general_document* doc
 update_run run_update(std::string_view image, const update_settings& settings) {
     update_run run;
     general_document_ptr document;
-    run.status = read_general(image, &document, &run.model, &run.messages);
-    if (run.status == run_status::ok) run.status = check_permissions(document.get(), &run.messages);
+    message_log log;
+    run.status = read_general(image, &document, &run.model, &log);
+    if (run.status == run_status::ok) run.status = check_permissions(document.get(), &log);
     if (run.status == run_status::ok)
-        run.status = number_and_write(image, document.get(), settings, &run);
+        run.status = number_and_write(image, document.get(), settings, &run, &log);
     if (run.status != run_status::ok) run.appended.clear();
     run.is_signed =
         scan_bytes(image).signature || (document && has_signature_field(document.get()));
     if (run.status == run_status::ok && run.is_signed)
-        run.messages += std::string(signed_note) + "\n";
-    if (document) take_warnings(document.get(), &run.messages);
+        log_bytes(&log, std::string(signed_note) + "\n");
+    if (document) take_warnings(document.get(), &log);
+    run.messages = std::move(log.text);
+    run.reason = std::move(log.refusal);
+    run.warnings = std::move(log.warnings);
     return run;
 }
 
@@ -62,7 +64,7 @@ bool has_signature(std::string_view image) { return has_signature(image, scan_by
 bool has_signature(std::string_view image, const byte_scan& found) {
     if (found.signature || !found.object_streams) return found.signature;
     general_document_ptr document;
-    std::string messages;
+    message_log messages;
     return open_general(image, &document, &messages) == run_status::ok &&
            has_signature_field(document.get());
 }
@@ -70,6 +72,6 @@ bool has_signature(std::string_view image, const byte_scan& found) {
 bool general_reader_finds_outline(std::string_view image) {
     general_document_ptr document;
     outline_model model;
-    std::string messages;
+    message_log messages;
     return read_general(image, &document, &model, &messages) == run_status::ok;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numbering/number_outline.h"
 #include "reading/run_status.h"
@@ -17,7 +18,9 @@ struct update_settings {
 
 struct update_run {
     run_status status = run_status::ok;
-    std::string messages;    // diagnostics and the refusal reason, one line each, ending in '\n'
+    std::string messages;  // diagnostics and the refusal reason, one line each, ending in '\n'
+    std::string reason;    // when refused: why, in one line without its line end
+    std::vector<std::string> warnings;  // the diagnostics among the messages, as data
     std::string appended;    // the incremental update: the output is the input's bytes, then these
     int64_t numbered = 0;    // titles numbered
     bool is_signed = false;  // the file holds a signature (field or /ByteRange in any revision)

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "reading/message_log.h"
 #include "reading/run_status.h"
 
 inline constexpr const char* damaged_reason =
@@ -19,7 +20,7 @@ inline constexpr const char* signed_note =
     "and viewers will show that the bookmarks changed after signing";
 
 // Appends "Error - REASON" as one line and returns refused.
-run_status refuse(const std::string& reason, std::string* messages);
+run_status refuse(const std::string& reason, message_log* messages);
 
 // Appends "WARNING: TEXT" as one line (line breaks in `text` become spaces).
-void add_warning(const std::string& text, std::string* messages);
+void add_warning(const std::string& text, message_log* messages);

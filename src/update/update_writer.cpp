@@ -64,7 +64,7 @@ static std::string item_name(const outline_model& model, const outline_item& ite
 }
 
 static int64_t plan_titles(const outline_model& model, const numbering& numbers,
-                           std::vector<item_change>* changes, std::string* messages) {
+                           std::vector<item_change>* changes, message_log* messages) {
     int64_t numbered = 0;
     for (size_t i = 1; i < model.items.size(); ++i) {
         if (number_of(numbers, i).empty()) continue;
@@ -254,7 +254,7 @@ static void append_stream(general_document* document, const outline_model& model
 static run_status write_sections(std::string_view image, general_document* document,
                                  const outline_model& model, const numbering& numbers,
                                  const std::vector<item_change>& changes, update_text* result,
-                                 std::string* messages) {
+                                 message_log* messages) {
     int64_t prev = last_startxref(image);
     if (prev < 0) return refuse(damaged_reason, messages);
     std::string& out = result->appended;
@@ -300,7 +300,7 @@ static run_status write_sections(std::string_view image, general_document* docum
 
 run_status write_update(std::string_view image, general_document* document,
                         const outline_model& model, const numbering& numbers, bool close_all,
-                        update_text* result, std::string* messages) {
+                        update_text* result, message_log* messages) {
     try {
         std::vector<item_change> changes(model.items.size());
         result->numbered = plan_titles(model, numbers, &changes, messages);

@@ -23,4 +23,4 @@ struct update_text {
 // (with the reason in `messages`) or out_of_memory.
 run_status write_update(std::string_view image, general_document* document,
                         const outline_model& model, const numbering& numbers, bool close_all,
-                        update_text* result, std::string* messages);
+                        update_text* result, message_log* messages);

@@ -1,0 +1,138 @@
+#include "front/command_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "front/file_run.h"
+#include "front/handler_state.h"
+#include "front/output_name.h"
+
+numbering_rules rules_for(const command_options& options) {
+    numbering_rules rules;
+    rules.skip_count = options.skip_count;
+    rules.close_all = options.close_all;
+    // A top-level number is never -1: no annexes.
+    rules.last_decimal = options.annexes_after > 0 ? options.annexes_after : -1;
+    rules.letters_past_z = true;
+    rules.depth = options.depth;
+    rules.start = options.start;
+    rules.final_dot = options.dot;
+    rules.annex_word = options.annex_word;
+    rules.unnumbered = options.unnumbered;
+    rules.renumber = options.renumber;
+    rules.count_old_numbers = !options.force && !options.renumber;
+    rules.open_level = options.open_level;
+    return rules;
+}
+
+static void say(std::FILE* to, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
+}
+
+static void say_error(const std::string& name, const std::string& text) {
+    say(stderr, "number-bookmarks: " + name + ": " + text + "\n");
+}
+
+static std::string bookmarks_text(int64_t count) {
+    return std::to_string(count) + (count == 1 ? " bookmark" : " bookmarks");
+}
+
+static std::string output_failure(const file_result& r, const std::string& target) {
+    const char* error = std::strerror(r.error_number);
+    switch (r.failed_step) {
+        case output_step::is_input: return "the output " + target + " is the input itself";
+        case output_step::create: return "cannot create " + target + ": " + error;
+        case output_step::write:
+        case output_step::none: break;
+    }
+    return "cannot write " + target + ": " + error;
+}
+
+// Why the file was not numbered, in words.
+static std::string failure_reason(const file_result& r, const std::string& target) {
+    switch (r.status) {
+        case run_status::input_error:
+            return r.error_number != 0 ? std::strerror(r.error_number) : "cannot be read in full";
+        case run_status::no_bookmarks: return "no bookmarks found";
+        case run_status::refused:
+            if (r.already_numbered) {
+                return "already numbered (" + std::to_string(r.looking_numbered) + " of " +
+                       std::to_string(r.numbered) +
+                       " titles begin with a number); --renumber replaces the numbers, "
+                       "--force numbers them again";
+            }
+            return r.reason.empty() ? "refused" : r.reason;
+        case run_status::out_of_memory: return "out of memory";
+        case run_status::no_first_item: return "the outline root names no first bookmark";
+        case run_status::output_error:
+        case run_status::ok: break;
+    }
+    return output_failure(r, target);
+}
+
+// Numbers (or lists) one file; true when it was.
+static bool run_one(const command_options& options, const std::string& name) {
+    std::string oom = "number-bookmarks: " + name + ": out of memory\n";
+    set_out_of_memory_message(oom.c_str(), STDERR_FILENO);
+    input_image image;
+    message_log log;
+    run_status loaded = load_image(name, &image, &log);
+    if (loaded != run_status::ok) {
+        file_result failed;
+        failed.status = loaded;
+        failed.error_number = image.error_number;
+        say_error(name, failure_reason(failed, ""));
+        return false;
+    }
+    file_request request;
+    request.rules = rules_for(options);
+    request.target = options.output.empty() ? output_name_for(name) : options.output;
+    request.append = options.append;
+    request.list = options.list;
+    request.refuse_numbered = !options.force && !options.renumber && !options.list;
+    file_result r;
+    number_file(name, image, request, &r);
+    release_image(&image);
+    // The in-place reader notes every UTF-16 title; they are numbered as UTF-16.
+    for (const std::string& warning : r.warnings)
+        if (warning != "found a Unicode string") say_error(name, "warning: " + warning);
+    if (r.status != run_status::ok) {
+        say_error(name, failure_reason(r, request.target));
+        return false;
+    }
+    if (options.list) {
+        if (options.files.size() > 1) say(stdout, name + ":\n");
+        say(stdout, r.listing);
+        return true;
+    }
+    if (options.quiet) return true;
+    std::string how = "update appended";
+    if (r.path == number_path::in_place) {
+        how = "rewritten in place, " + (r.size_change < 0
+                                            ? std::to_string(-r.size_change) + " bytes smaller"
+                                            : std::to_string(r.size_change) + " bytes larger");
+    }
+    say(stdout, name + ": " + bookmarks_text(r.numbered) + " numbered into " + request.target +
+                    " (" + how + ")\n");
+    return true;
+}
+
+int run_command_line(const std::vector<std::string>& args) {
+    command_options options;
+    std::string error;
+    if (!parse_command_line(args, &options, &error)) {
+        say(stderr, "number-bookmarks: " + error + "\n" +
+                        "Try 'number-bookmarks --help' for more information.\n");
+        return 2;
+    }
+    if (options.help || options.version) {
+        say(stdout, options.help ? help_text() : version_text());
+        return 0;
+    }
+    bool all_done = true;
+    for (const std::string& name : options.files) all_done = run_one(options, name) && all_done;
+    return all_done ? 0 : 1;
+}

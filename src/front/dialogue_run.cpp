@@ -1,0 +1,84 @@
+#include "front/dialogue_run.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "front/dialogue.h"
+#include "front/file_run.h"
+#include "front/handler_state.h"
+#include "front/output_name.h"
+
+namespace {
+struct console {
+    std::FILE* out = nullptr;
+};
+}  // namespace
+
+static void say(const console& c, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), c.out);
+    std::fflush(c.out);
+}
+
+// The line that ends a run whose output could not be written.
+static std::string output_failure_line(const file_result& r, const std::string& target) {
+    if (r.failed_step == output_step::write) return "Error writing output file " + target + "\n";
+    return "Error opening output file " + target + "\n";
+}
+
+// The lines of the update path, from "Parsing input file" to the end. Its
+// "succesfully" is the dialogue's word since its first version, kept as
+// scripts read it.
+static void tell_update(const console& c, const file_result& r, const std::string& target) {
+    say(c, "Parsing input file\n");
+    for (const std::string& warning : r.warnings) say(c, "WARNING: " + warning + "\n");
+    if (r.status == run_status::no_bookmarks) return say(c, "No bookmarks found!\n");
+    if (r.status == run_status::refused) return say(c, "Error - " + r.reason + "\n");
+    if (r.status == run_status::out_of_memory) return say(c, "Error allocating a pdf_object\n");
+    say(c, "Updating bookmark tree\n");
+    say(c, "New bookmark tree built succesfully\n");
+    if (r.status == run_status::output_error && r.failed_step != output_step::write)
+        return say(c, output_failure_line(r, target));
+    say(c, "Appending bookmark update\n");
+    say(c, "New bookmark update is " + std::to_string(r.size_change) + " bytes\n");
+    if (r.status == run_status::output_error) return say(c, output_failure_line(r, target));
+    say(c, "Updating cross references\n");
+}
+
+// The in-place stages print their own lines, held until the path was known.
+static void tell_in_place(const console& c, const file_result& r, const std::string& target) {
+    say(c, r.in_place_log.text);
+    if (r.status == run_status::output_error) say(c, output_failure_line(r, target));
+}
+
+run_status run_dialogue(std::FILE* in, std::FILE* out) {
+    console c{out};
+    say(c, "number-bookmarks: writes each bookmark's section number into its title\n");
+    say(c, "Numbers 1, 1.2, 1.2.3 and annexes A, A.1, B; the rest of the file keeps its bytes\n");
+    say(c, "Name of .pdf file: ");
+    std::string name;
+    if (!read_name_line(in, &name)) {
+        say(c, "File name too short\n");
+        return run_status::ok;
+    }
+    file_request request;
+    request.target = output_name_for(name);
+    say(c, "Output file name is " + request.target + "\n");
+    message_log log;
+    log.echo = out;
+    input_image image;
+    run_status status = load_image(name, &image, &log);
+    if (status != run_status::ok) return status;
+    request.rules = dialogue_rules(ask_settings(in, out));
+    set_out_of_memory_message("Error allocating a pdf_object\n", STDOUT_FILENO);
+    file_result result;
+    hold_lines_for_handlers(&result.in_place_log.text);
+    number_file(name, image, request, &result);
+    hold_lines_for_handlers(nullptr);
+    if (result.path == number_path::in_place)
+        tell_in_place(c, result, request.target);
+    else
+        tell_update(c, result, request.target);
+    release_image(&image);
+    return result.status;
+}

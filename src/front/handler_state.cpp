@@ -1,0 +1,61 @@
+#include "front/handler_state.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+// Handlers can only read plain storage: the message and the path are copied
+// into fixed buffers rather than kept as strings.
+struct handler_state {
+    char oom_message[4200] = "Error allocation input_pdf_buffer\n";
+    int oom_fd = STDOUT_FILENO;
+    const std::string* held = nullptr;
+    char temporary_path[4096] = "";
+};
+handler_state state;
+}  // namespace
+
+void set_out_of_memory_message(const char* message, int fd) {
+    std::snprintf(state.oom_message, sizeof state.oom_message, "%s", message);
+    state.oom_fd = fd;
+}
+
+void hold_lines_for_handlers(const std::string* lines) { state.held = lines; }
+
+void note_temporary_output(const std::string& path) {
+    std::snprintf(state.temporary_path, sizeof state.temporary_path, "%s", path.c_str());
+}
+
+static void drop_temporary() {
+    if (state.temporary_path[0]) ::unlink(state.temporary_path);
+}
+
+static void write_all(int fd, const char* text, size_t size) {
+    ssize_t ignored = ::write(fd, text, size);
+    (void)ignored;
+}
+
+static void on_out_of_memory() {
+    std::fflush(stdout);
+    // A string being appended to when memory ran out still holds its old text.
+    if (state.held) write_all(STDOUT_FILENO, state.held->data(), state.held->size());
+    write_all(state.oom_fd, state.oom_message, std::strlen(state.oom_message));
+    drop_temporary();
+    ::_exit(1);
+}
+
+static void on_signal(int number) {
+    drop_temporary();
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
+
+void install_handlers() {
+    std::set_new_handler(on_out_of_memory);
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, on_signal);
+}
