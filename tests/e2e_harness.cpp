@@ -75,13 +75,20 @@ tool_run run_tool(const std::string& dir, const std::string& answers, const std:
     return run;
 }
 
-command_run run_with_args(const std::string& dir, const std::vector<std::string>& args) {
+command_run run_with_args(const std::string& dir, const std::vector<std::string>& args,
+                          const std::string& input) {
     std::string base = dir + "/../" + dir.substr(dir.rfind('/') + 1);
     std::string out_path = base + ".stdout";
     std::string err_path = base + ".stderr";
+    std::string in_path = "/dev/null";
+    if (!input.empty()) {
+        in_path = base + ".stdin";
+        write_file(in_path, input);
+    }
     std::string command = "cd " + shell_quoted(dir) + " && " + shell_quoted(NB_BINARY);
     for (const std::string& arg : args) command += " " + shell_quoted(arg);
-    command += " < /dev/null > " + shell_quoted(out_path) + " 2> " + shell_quoted(err_path);
+    command += " < " + shell_quoted(in_path) + " > " + shell_quoted(out_path) + " 2> " +
+               shell_quoted(err_path);
     int status = std::system(("sh -c " + shell_quoted(command)).c_str());
     command_run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -89,6 +96,7 @@ command_run run_with_args(const std::string& dir, const std::vector<std::string>
     run.err = read_file(err_path);
     ::unlink(out_path.c_str());
     ::unlink(err_path.c_str());
+    if (!input.empty()) ::unlink(in_path.c_str());
     return run;
 }
 

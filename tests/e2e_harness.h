@@ -16,8 +16,10 @@ struct command_run {
     std::string err;  // standard error
 };
 
-// Runs the tool in `dir` with these arguments and nothing on stdin.
-command_run run_with_args(const std::string& dir, const std::vector<std::string>& args);
+// Runs the tool in `dir` with these arguments and `input` on stdin (nothing
+// when empty).
+command_run run_with_args(const std::string& dir, const std::vector<std::string>& args,
+                          const std::string& input = "");
 
 // A new empty directory under the system's temporary directory.
 std::string make_temp_dir();

@@ -312,11 +312,12 @@ TEST(update, refusals) {
     std::vector<row> rows = {
         {"assembly forbidden", converted(base, "--encrypt '' owner 256 --assemble=n --"),
          run_status::refused,
-         "Error - the file's permissions forbid assembling the document (changing its bookmarks)\n",
+         "Error - the file's permissions forbid assembling the document (bit 11, assemble), which "
+         "changing its bookmarks needs; the owner password (--password) lifts them\n",
          true},
         {"needs a password", converted(base, "--encrypt user owner 256 --"), run_status::refused,
-         "Error - the file is encrypted and needs a password to open; decrypt it with: "
-         "qpdf --password=PASSWORD --decrypt in.pdf decrypted.pdf\n",
+         "Error - the file is encrypted and needs a password to open: give it with "
+         "--password-file=FILE (or --password=PASSWORD)\n",
          false},
         {"not a PDF", "%PDF-1.4\nnothing here\n", run_status::refused,
          "Error - the file is damaged; repair it with: qpdf in.pdf repaired.pdf\n", false},

@@ -26,7 +26,10 @@ enum class option_id {
     annex_word,
     dot,
     start,
-    open_level
+    open_level,
+    in_place,
+    password,
+    password_file
 };
 
 struct option_entry {
@@ -54,6 +57,9 @@ const option_entry known_options[] = {
     {"dot", 0, false, option_id::dot},
     {"start", 0, true, option_id::start},
     {"open-level", 0, true, option_id::open_level},
+    {"in-place", 'i', false, option_id::in_place},
+    {"password", 0, true, option_id::password},
+    {"password-file", 0, true, option_id::password_file},
 };
 }  // namespace
 
@@ -120,6 +126,15 @@ static bool apply_option(const option_entry& option, const std::string& name,
         case option_id::dot: o->dot = true; return true;
         case option_id::start: return set_count(name, value, 0, &o->start, error);
         case option_id::open_level: return set_count(name, value, 0, &o->open_level, error);
+        case option_id::in_place: o->in_place = true; return true;
+        case option_id::password:
+            o->password_given = true;
+            o->password = value;
+            return true;
+        case option_id::password_file:
+            if (value.empty()) *error = "the file name for " + name + " is empty";
+            o->password_file = value;
+            return !value.empty();
     }
     return true;
 }
@@ -184,6 +199,10 @@ static bool check_combination(const command_options& o, std::string* error) {
         *error = "--annex-word needs annexes (--annexes-after)";
     } else if (o.close_all && o.open_level >= 0) {
         *error = "--close and --open-level cannot be given together";
+    } else if (o.in_place && !o.output.empty()) {
+        *error = "--in-place and --output cannot be given together";
+    } else if (o.password_given && !o.password_file.empty()) {
+        *error = "--password and --password-file cannot be given together";
     }
     return error->empty();
 }
@@ -221,6 +240,11 @@ std::string help_text() {
            "  -s, --skip=N             leave the first N bookmarks unnumbered\n"
            "  -a, --annexes-after=N    number the top-level bookmarks after N as annexes A, B\n"
            "  -o, --output=FILE        name the output (one FILE only)\n"
+           "  -i, --in-place           make each FILE itself its numbered version\n"
+           "      --password-file=FILE open an encrypted FILE with the password on FILE's\n"
+           "                           first line ('-': standard input, asked without echo\n"
+           "                           on a terminal); the owner password lifts restrictions\n"
+           "      --password=PASSWORD  the same, given inline (other users can see it in ps)\n"
            "  -l, --list               write nothing; print the outline as it would be numbered\n"
            "      --append             number by appending an update to the file\n"
            "      --renumber           replace the numbers that titles already begin with\n"
@@ -236,8 +260,10 @@ std::string help_text() {
            "  -h, --help               show this help and exit\n"
            "  -V, --version            show the version and exit\n"
            "\n"
-           "Example: number-bookmarks --unnumbered='contents|index' -a 5 --annex-word=Appendix "
+           "Examples: number-bookmarks --unnumbered='contents|index' -a 5 --annex-word=Appendix "
            "thesis.pdf\n"
+           "          number-bookmarks --renumber -i report.pdf    (in a build, every time)\n"
+           "          number-bookmarks --password-file=key.txt locked.pdf\n"
            "Exit status: 0 when every file was numbered, 1 when any was not, 2 for a usage error.\n"
            "Full documentation: man number-bookmarks\n";
 }

@@ -23,6 +23,10 @@ struct command_options {
     bool dot = false;                     // --dot: numbers end with a dot
     int32_t start = 1;                    // --start N: the first top-level number
     int32_t open_level = -1;              // --open-level N; -1: states kept
+    bool in_place = false;                // -i: each FILE becomes its numbered version
+    bool password_given = false;          // --password PASSWORD
+    std::string password;
+    std::string password_file;  // --password-file FILE; "-": standard input
     std::vector<std::string> files;
 };
 

@@ -1,13 +1,17 @@
 #include "front/command_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "front/file_run.h"
 #include "front/handler_state.h"
 #include "front/output_name.h"
+#include "front/password_input.h"
 
 numbering_rules rules_for(const command_options& options) {
     numbering_rules rules;
@@ -44,6 +48,8 @@ static std::string output_failure(const file_result& r, const std::string& targe
     const char* error = std::strerror(r.error_number);
     switch (r.failed_step) {
         case output_step::is_input: return "the output " + target + " is the input itself";
+        case output_step::changed:
+            return target + " changed while it was being numbered; it is left as it is";
         case output_step::create: return "cannot create " + target + ": " + error;
         case output_step::write:
         case output_step::none: break;
@@ -73,6 +79,15 @@ static std::string failure_reason(const file_result& r, const std::string& targe
     return output_failure(r, target);
 }
 
+// The file that -i replaces: where a symbolic link points, so that the link
+// stays a link.
+static std::string replaced_file(const std::string& name) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+    char resolved[PATH_MAX];
+    return ::realpath(name.c_str(), resolved) ? std::string(resolved) : name;
+}
+
 // Numbers (or lists) one file; true when it was.
 static bool run_one(const command_options& options, const std::string& name) {
     std::string oom = "number-bookmarks: " + name + ": out of memory\n";
@@ -90,6 +105,10 @@ static bool run_one(const command_options& options, const std::string& name) {
     file_request request;
     request.rules = rules_for(options);
     request.target = options.output.empty() ? output_name_for(name) : options.output;
+    request.replace_input = options.in_place;
+    if (options.in_place) request.target = replaced_file(name);
+    request.password_given = options.password_given;
+    request.password = options.password;
     request.append = options.append;
     request.list = options.list;
     request.refuse_numbered = !options.force && !options.renumber && !options.list;
@@ -115,8 +134,33 @@ static bool run_one(const command_options& options, const std::string& name) {
                                             ? std::to_string(-r.size_change) + " bytes smaller"
                                             : std::to_string(r.size_change) + " bytes larger");
     }
-    say(stdout, name + ": " + bookmarks_text(r.numbered) + " numbered into " + request.target +
-                    " (" + how + ")\n");
+    std::string target = options.in_place ? name : request.target;
+    say(stdout,
+        name + ": " + bookmarks_text(r.numbered) + " numbered into " + target + " (" + how + ")\n");
+    return true;
+}
+
+static void say_usage_error(const std::string& error) {
+    say(stderr, "number-bookmarks: " + error + "\n" +
+                    "Try 'number-bookmarks --help' for more information.\n");
+}
+
+// Reads --password-file's password, once, before the first file; false after
+// the message.
+static bool take_password_file(command_options* options) {
+    if (options->password_file == "-") {
+        for (const std::string& name : options->files) {
+            if (!is_standard_input(name)) continue;
+            say_usage_error(name + " is standard input, which --password-file=- reads");
+            return false;
+        }
+    }
+    std::string error;
+    if (!read_password(options->password_file, &options->password, &error)) {
+        say(stderr, "number-bookmarks: " + error + "\n");
+        return false;
+    }
+    options->password_given = true;
     return true;
 }
 
@@ -124,14 +168,14 @@ int run_command_line(const std::vector<std::string>& args) {
     command_options options;
     std::string error;
     if (!parse_command_line(args, &options, &error)) {
-        say(stderr, "number-bookmarks: " + error + "\n" +
-                        "Try 'number-bookmarks --help' for more information.\n");
+        say_usage_error(error);
         return 2;
     }
     if (options.help || options.version) {
         say(stdout, options.help ? help_text() : version_text());
         return 0;
     }
+    if (!options.password_file.empty() && !take_password_file(&options)) return 2;
     bool all_done = true;
     for (const std::string& name : options.files) all_done = run_one(options, name) && all_done;
     return all_done ? 0 : 1;

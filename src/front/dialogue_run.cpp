@@ -29,10 +29,17 @@ static std::string output_failure_line(const file_result& r, const std::string& 
 // The lines of the update path, from "Parsing input file" to the end. Its
 // "succesfully" is the dialogue's word since its first version, kept as
 // scripts read it.
-static void tell_update(const console& c, const file_result& r, const std::string& target) {
+static void tell_update(const console& c, const file_result& r, const std::string& name,
+                        const std::string& target) {
     say(c, "Parsing input file\n");
     for (const std::string& warning : r.warnings) say(c, "WARNING: " + warning + "\n");
     if (r.status == run_status::no_bookmarks) return say(c, "No bookmarks found!\n");
+    if (r.needs_password) {
+        return say(c,
+                   "Error - the file is encrypted and needs a password to open; number it "
+                   "with: number-bookmarks --password-file=FILE " +
+                       name + "\n");
+    }
     if (r.status == run_status::refused) return say(c, "Error - " + r.reason + "\n");
     if (r.status == run_status::out_of_memory) return say(c, "Error allocating a pdf_object\n");
     say(c, "Updating bookmark tree\n");
@@ -78,7 +85,7 @@ run_status run_dialogue(std::FILE* in, std::FILE* out) {
     if (result.path == number_path::in_place)
         tell_in_place(c, result, request.target);
     else
-        tell_update(c, result, request.target);
+        tell_update(c, result, name, request.target);
     release_image(&image);
     return result.status;
 }

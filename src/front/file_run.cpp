@@ -40,8 +40,9 @@ static void fail_output(file_job* j, output_step step, int error) {
 // the result, when the target is the input itself or cannot be created.
 static bool open_result(file_job* j, output_file* file) {
     const std::string& target = j->request->target;
-    if (is_same_file(target, j->loaded->device, j->loaded->inode)) {
-        fail_output(j, output_step::is_input, 0);
+    bool replace = j->request->replace_input;
+    if (is_same_file(target, j->loaded->device, j->loaded->inode) != replace) {
+        fail_output(j, replace ? output_step::changed : output_step::is_input, 0);
         return false;
     }
     errno = 0;
@@ -55,6 +56,10 @@ static bool open_result(file_job* j, output_file* file) {
         return false;
     }
     note_temporary_output(file->temporary);
+    if (replace && !keep_attributes_of(target, file)) {
+        fail_output(j, output_step::create, errno);
+        return false;
+    }
     return true;
 }
 
@@ -68,7 +73,11 @@ static bool finish_result(file_job* j, output_file* file, const output_plan* pla
              : write_copied_output(file, *j->name, loaded.device, loaded.inode, j->image, appended);
     int error = errno;
     // The target is checked again just before it is replaced.
-    written = written && !is_same_file(j->request->target, loaded.device, loaded.inode);
+    bool same = is_same_file(j->request->target, loaded.device, loaded.inode);
+    if (written && same != j->request->replace_input) {
+        fail_output(j, same ? output_step::is_input : output_step::changed, 0);
+        return false;
+    }
     if (written && !commit_output(file)) {
         written = false;
         error = errno;
@@ -114,9 +123,12 @@ static void run_update_path(file_job* j) {
     update_settings settings;
     settings.close_all = j->request->rules.close_all;
     settings.rules = j->request->rules;
+    settings.password_given = j->request->password_given;
+    settings.password = j->request->password;
     update_run outcome = run_update(j->image, settings);
     r->warnings = std::move(outcome.warnings);
     r->is_signed = outcome.is_signed;
+    r->needs_password = outcome.needs_password;
     r->status = outcome.status;
     if (outcome.status != run_status::ok) {
         r->reason = std::move(outcome.reason);

@@ -27,10 +27,17 @@ struct file_request {
     bool append = false;           // the update path even where the rewrite in place would do
     bool list = false;             // number, but write nothing: give the listing
     bool refuse_numbered = false;  // nothing written where most titles look numbered already
+    // The output replaces the input, `target` being the file itself (where
+    // a symbolic link points), with its owner, group and permission bits.
+    bool replace_input = false;
+    bool password_given = false;
+    std::string password;  // opens an encrypted file, as its user or owner password
 };
 
 // Which step of writing the output failed.
-enum class output_step { none, is_input, create, write };
+// Which step of writing the output failed; `changed`: the file to replace
+// is no longer the one read.
+enum class output_step { none, is_input, changed, create, write };
 
 struct file_result {
     run_status status = run_status::ok;
@@ -41,8 +48,9 @@ struct file_result {
     bool already_numbered = false;                // refused as numbered already (refuse_numbered)
     int64_t numbered = 0;                         // titles numbered
     int64_t looking_numbered = 0;                 // of those, titles that began with a number
-    int64_t size_change = 0;  // in place: the output's size less the input's; update: its size
-    bool is_signed = false;   // the file holds a signature
+    int64_t size_change = 0;      // in place: the output's size less the input's; update: its size
+    bool is_signed = false;       // the file holds a signature
+    bool needs_password = false;  // refused: the file needs a password that was not given
     std::vector<std::string> warnings;  // the path's diagnostics, each without "WARNING: "
     // What the in-place stages printed, as the dialogue prints it, when that
     // path ran; the caller may hold it for its out-of-memory handler.

@@ -67,6 +67,18 @@ bool open_output(const std::string& target, output_file* file) {
     return true;
 }
 
+bool keep_attributes_of(const std::string& original, output_file* file) {
+    struct stat info {};
+    if (::stat(original.c_str(), &info) != 0) return false;
+    // Only root may give a file away; the group alone may still be one of the user's.
+    if (::fchown(file->fd, info.st_uid, info.st_gid) != 0) {
+        int ignored = ::fchown(file->fd, static_cast<uid_t>(-1), info.st_gid);
+        (void)ignored;
+    }
+    file->sync = true;
+    return ::fchmod(file->fd, info.st_mode & 07777) == 0;
+}
+
 static bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t done = ::write(fd, bytes.data(), bytes.size());
@@ -156,7 +168,8 @@ bool write_output(output_file* file, const output_plan& plan, std::string_view i
     }
     // Written with write(2), so there is no user-space buffer to flush; a
     // failed close can still report a lost write.
-    bool ok = ::close(file->fd) == 0;
+    bool ok = !file->sync || ::fsync(file->fd) == 0;
+    ok = ::close(file->fd) == 0 && ok;
     file->fd = -1;
     return ok;
 }

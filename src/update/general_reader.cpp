@@ -6,7 +6,9 @@
 #include <new>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QUtil.hh>
 #include <unordered_map>
+#include <vector>
 
 #include "update/qpdf_document.h"
 #include "update/update_messages.h"
@@ -105,13 +107,44 @@ run_status open_general(std::string_view image, general_document_ptr* document,
     return read_general(image, document, nullptr, messages);
 }
 
+// The passwords to try, in turn: as given, then in PDFDocEncoding where that
+// differs; the empty one last, or alone when none was given.
+static std::vector<std::string> passwords_to_try(const password_attempt* password) {
+    std::vector<std::string> tried;
+    if (password && password->given) {
+        tried.push_back(password->password);
+        std::string encoded;
+        if (QUtil::utf8_to_pdf_doc(password->password, encoded, '?') &&
+            encoded != password->password)
+            tried.push_back(encoded);
+    }
+    tried.emplace_back();
+    return tried;
+}
+
+// Opens the file with each password in turn; throws what the last attempt threw.
+static void open_document(std::string_view image, general_document_ptr* document,
+                          password_attempt* password) {
+    std::vector<std::string> tried = passwords_to_try(password);
+    for (size_t i = 0; i < tried.size(); ++i) {
+        try {
+            document->reset(new general_document);
+            QPDF& pdf = (*document)->pdf;
+            pdf.setSuppressWarnings(true);
+            pdf.processMemoryFile("input", image.data(), image.size(), tried[i].c_str());
+            if (password && password->given && i + 1 == tried.size()) password->unmatched = true;
+            return;
+        } catch (const QPDFExc& error) {
+            if (error.getErrorCode() != qpdf_e_password || i + 1 == tried.size()) throw;
+        }
+    }
+}
+
 run_status read_general(std::string_view image, general_document_ptr* document,
-                        outline_model* model, message_log* messages) {
+                        outline_model* model, message_log* messages, password_attempt* password) {
     try {
-        document->reset(new general_document);
-        QPDF& pdf = (*document)->pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("input", image.data(), image.size(), "");
+        open_document(image, document, password);
+        if (password && password->unmatched) add_warning(unmatched_password_warning, messages);
         if (!model) return run_status::ok;
         run_status status = read_tree(document->get(), model);
         // The walk's map and the library's buffers for the object streams it
@@ -119,7 +152,11 @@ run_status read_general(std::string_view image, general_document_ptr* document,
         ::malloc_trim(0);
         return status;
     } catch (const QPDFExc& error) {
-        if (error.getErrorCode() == qpdf_e_password) return refuse(needs_password_reason, messages);
+        if (error.getErrorCode() == qpdf_e_password) {
+            if (password) password->needed = true;
+            bool given = password && password->given;
+            return refuse(given ? wrong_password_reason : needs_password_reason, messages);
+        }
         return refuse(damaged_reason, messages);
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;
@@ -135,8 +172,13 @@ run_status check_permissions(general_document* document, message_log* messages) 
         int r = 0, p = 0, v = 0;
         QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none, file = QPDF::e_none;
         pdf.isEncrypted(r, p, v, stream, string, file);
-        if (!pdf.allowModifyAssembly()) return refuse(assembly_forbidden_reason, messages);
         if (v >= 4 && string == QPDF::e_unknown) return refuse(unknown_encryption_reason, messages);
+        // The library's permission calls do not ask which password matched:
+        // the owner's lifts every restriction.
+        if (pdf.ownerPasswordMatched()) return run_status::ok;
+        auto bits = static_cast<uint32_t>(p);
+        if (r <= 2 && (bits & (1u << 3)) == 0) return refuse(modify_forbidden_reason, messages);
+        if (r >= 3 && (bits & (1u << 10)) == 0) return refuse(assembly_forbidden_reason, messages);
         return run_status::ok;
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;

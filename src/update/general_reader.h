@@ -19,19 +19,31 @@ struct general_document_deleter {
 };
 using general_document_ptr = std::unique_ptr<general_document, general_document_deleter>;
 
+// The password to open a file with, and what became of it.
+struct password_attempt {
+    bool given = false;      // a password was given; else the empty user password is tried
+    std::string password;    // as given (UTF-8 for revisions 5 and 6)
+    bool needed = false;     // out: the file needs a password, and none given opened it
+    bool unmatched = false;  // out: the one given did not match, the file opened without one
+};
+
 // Opens `image` (which must outlive `*document`) and reads its outline tree
 // into `model` (when not null): links as indices, titles as bytes. Returns ok, no_bookmarks
 // when there is no outline item, refused (with a line in `messages`) when
-// the file cannot be opened, or out_of_memory.
+// the file cannot be opened, or out_of_memory. A password given is tried as
+// it stands, then in PDFDocEncoding (the older revisions' passwords are
+// bytes of that encoding); where neither opens the file, the empty one is.
 run_status read_general(std::string_view image, general_document_ptr* document,
-                        outline_model* model, message_log* messages);
+                        outline_model* model, message_log* messages,
+                        password_attempt* password = nullptr);
 
 // Opens `image` only, as read_general does, without reading the outline.
 run_status open_general(std::string_view image, general_document_ptr* document,
                         message_log* messages);
 
 // Refuses (with a line in `messages`) an encrypted file whose permissions
-// forbid assembling the document or whose string method is not known.
+// forbid assembling the document, unless it was opened with its owner
+// password, or whose string method is not known.
 run_status check_permissions(general_document* document, message_log* messages);
 
 // True when the document's form has a signature field.

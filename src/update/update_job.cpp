@@ -43,7 +43,11 @@ update_run run_update(std::string_view image, const update_settings& settings) {
     update_run run;
     general_document_ptr document;
     message_log log;
-    run.status = read_general(image, &document, &run.model, &log);
+    password_attempt password;
+    password.given = settings.password_given;
+    password.password = settings.password;
+    run.status = read_general(image, &document, &run.model, &log, &password);
+    run.needs_password = password.needed;
     if (run.status == run_status::ok) run.status = check_permissions(document.get(), &log);
     if (run.status == run_status::ok)
         run.status = number_and_write(image, document.get(), settings, &run, &log);

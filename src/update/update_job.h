@@ -14,6 +14,8 @@
 struct update_settings {
     bool close_all = false;
     numbering_rules rules;
+    bool password_given = false;
+    std::string password;  // opens the file as its user or owner password
 };
 
 struct update_run {
@@ -24,7 +26,8 @@ struct update_run {
     std::string appended;    // the incremental update: the output is the input's bytes, then these
     int64_t numbered = 0;    // titles numbered
     bool is_signed = false;  // the file holds a signature (field or /ByteRange in any revision)
-    int64_t rewritten = 0;   // outline objects written again in the update
+    bool needs_password = false;  // refused: no password given, or none given, opened it
+    int64_t rewritten = 0;        // outline objects written again in the update
     // The outline as read and as numbered, for a preview or a check of the
     // titles before the update is written.
     outline_model model;

@@ -9,10 +9,17 @@
 inline constexpr const char* damaged_reason =
     "the file is damaged; repair it with: qpdf in.pdf repaired.pdf";
 inline constexpr const char* needs_password_reason =
-    "the file is encrypted and needs a password to open; decrypt it with: "
-    "qpdf --password=PASSWORD --decrypt in.pdf decrypted.pdf";
+    "the file is encrypted and needs a password to open: give it with --password-file=FILE "
+    "(or --password=PASSWORD)";
+inline constexpr const char* wrong_password_reason = "the password given does not open the file";
+inline constexpr const char* unmatched_password_warning =
+    "the password given does not match; the file opens without one, and its permissions apply";
 inline constexpr const char* assembly_forbidden_reason =
-    "the file's permissions forbid assembling the document (changing its bookmarks)";
+    "the file's permissions forbid assembling the document (bit 11, assemble), which changing "
+    "its bookmarks needs; the owner password (--password) lifts them";
+inline constexpr const char* modify_forbidden_reason =
+    "the file's permissions forbid modifying the document (bit 4, modify), which changing its "
+    "bookmarks needs; the owner password (--password) lifts them";
 inline constexpr const char* unknown_encryption_reason =
     "the file is encrypted with a method this tool cannot write";
 inline constexpr const char* signed_note =
