@@ -82,10 +82,11 @@ run_status run_dialogue(std::FILE* in, std::FILE* out) {
     hold_lines_for_handlers(&result.in_place_log.text);
     number_file(name, image, request, &result);
     hold_lines_for_handlers(nullptr);
-    if (result.path == number_path::in_place)
+    if (result.path == number_path::in_place) {
         tell_in_place(c, result, request.target);
-    else
+    } else {
         tell_update(c, result, name, request.target);
+    }
     release_image(&image);
     return result.status;
 }

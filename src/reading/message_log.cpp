@@ -17,10 +17,11 @@ static std::string body_after(std::string_view message, std::string_view head) {
 
 // A message is a diagnostic by how it begins, as the stages write it.
 static void note_diagnostic(message_log* log, std::string_view message) {
-    if (message.substr(0, warning_head.size()) == warning_head)
+    if (message.substr(0, warning_head.size()) == warning_head) {
         log->warnings.push_back(body_after(message, warning_head));
-    else if (message.substr(0, refusal_head.size()) == refusal_head)
+    } else if (message.substr(0, refusal_head.size()) == refusal_head) {
         log->refusal = body_after(message, refusal_head);
+    }
 }
 
 void log_bytes(message_log* log, const std::string& bytes) {
