@@ -197,6 +197,7 @@ static void run_update_path(file_state* s) {
     update_settings settings;
     settings.close_all = s->options->close_all;
     settings.rules = rules_for(*s->options);
+    settings.name = s->name;
     update_run outcome = run_update(s->image, settings);
     s->log.text += outcome.messages;
     pass_warnings(s);
@@ -207,7 +208,9 @@ static void run_update_path(file_state* s) {
     std::string target = output_name(*s);
     if (!write_result(s, target, nullptr, outcome.appended)) return;
     s->report.done = true;
-    say_numbered(s, outcome.numbered, target, "update appended");
+    say_numbered(s, outcome.numbered, target,
+                 outcome.repaired ? "update appended, listing the damaged input's objects anew"
+                                  : "update appended");
 }
 
 // The in-place path, on an outline the in-place reader has read. False when

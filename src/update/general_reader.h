@@ -18,10 +18,23 @@ struct general_document_deleter {
 };
 using general_document_ptr = std::unique_ptr<general_document, general_document_deleter>;
 
-// Opens `image` (which must outlive `*document`) and reads its outline tree
+// What the library reads: the file's bytes, then (reading an output back)
+// the update after them, under the file's own name for its messages.
+struct general_source {
+    std::string_view image;
+    std::string_view appended;
+    std::string name = "input";
+};
+
+// Opens the source (whose bytes must outlive `*document`) and reads its outline tree
 // into `model` (when not null): links as indices, titles as bytes. Returns ok, no_bookmarks
 // when there is no outline item, refused (with a line in `messages`) when
-// the file cannot be opened, or out_of_memory.
+// the file cannot be opened (the library's own words after the reason), or
+// out_of_memory.
+run_status read_general(const general_source& source, general_document_ptr* document,
+                        outline_model* model, std::string* messages);
+
+// The same on `image` alone, named "input".
 run_status read_general(std::string_view image, general_document_ptr* document,
                         outline_model* model, std::string* messages);
 

@@ -1,6 +1,7 @@
 #include "update/object_text.h"
 
 #include <cstdio>
+#include <map>
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <vector>
 
@@ -145,14 +146,16 @@ static void push_parts(QPDFObjectHandle value, std::vector<write_task>* tasks) {
         return;
     }
     tasks->push_back({QPDFObjectHandle(), ">> ", true});
-    std::set<std::string> keys = value.getKeys();
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        tasks->push_back({value.getKey(*key), "", false});
-        tasks->push_back({QPDFObjectHandle(), name_text(*key) + " ", true});
+    // Every key, those whose reference finds nothing too: the file has them.
+    std::map<std::string, QPDFObjectHandle> values = value.getDictAsMap();
+    for (auto at = values.rbegin(); at != values.rend(); ++at) {
+        tasks->push_back({at->second, "", false});
+        tasks->push_back({QPDFObjectHandle(), name_text(at->first) + " ", true});
     }
 }
 
-void append_object_text(QPDFObjectHandle value, const string_crypt& crypt, std::string* out) {
+void append_object_text(QPDFObjectHandle value, const string_crypt& crypt, std::string* out,
+                        std::vector<QPDFObjectHandle>* references) {
     std::vector<write_task> tasks;
     tasks.push_back({value, "", false});
     while (!tasks.empty()) {
@@ -161,6 +164,7 @@ void append_object_text(QPDFObjectHandle value, const string_crypt& crypt, std::
         if (task.is_text) {
             *out += task.text;
         } else if (task.value.isIndirect()) {
+            if (references) references->push_back(task.value);
             *out += std::to_string(task.value.getObjectID()) + " " +
                     std::to_string(task.value.getGeneration()) + " R ";
         } else if (task.value.isArray() || task.value.isDictionary()) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "update/general_reader.h"
+#include "update/section_check.h"
+#include "update/update_check.h"
 #include "update/update_messages.h"
 #include "update/update_writer.h"
 
@@ -32,19 +34,35 @@ static run_status number_and_write(std::string_view image, general_document* doc
     run->messages += log.text;
     if (status == run_status::no_first_item) return run_status::no_bookmarks;
     if (status != run_status::ok) return status;
+    update_basis basis{image, header_offset(image), {}};
+    basis.chain = read_chain(image, basis.header);
     update_text text;
     status =
-        write_update(image, document, model, numbers, settings.close_all, &text, &run->messages);
+        write_update(basis, document, model, numbers, settings.close_all, &text, &run->messages);
+    if (status == run_status::ok && !text.appended.empty())
+        status = check_update(basis, settings.name, document, model, numbers, text, &run->messages);
     run->appended = std::move(text.appended);
     run->numbered = text.numbered;
     run->rewritten = text.rewritten;
+    run->repaired = text.repaired;
     return status;
+}
+
+// The text of the last "Error - " line of `messages`.
+static std::string refusal_reason(const std::string& messages) {
+    const std::string head = "Error - ";
+    size_t at = messages.rfind("\n" + head);
+    at = at == std::string::npos ? (messages.rfind(head, 0) == 0 ? 0 : at) : at + 1;
+    if (at == std::string::npos) return "";
+    size_t end = messages.find('\n', at);
+    return messages.substr(at + head.size(),
+                           end == std::string::npos ? end : end - at - head.size());
 }
 
 update_run run_update(std::string_view image, const update_settings& settings) {
     update_run run;
     general_document_ptr document;
-    run.status = read_general(image, &document, &run.model, &run.messages);
+    run.status = read_general({image, {}, settings.name}, &document, &run.model, &run.messages);
     if (run.status == run_status::ok) run.status = check_permissions(document.get(), &run.messages);
     if (run.status == run_status::ok)
         run.status = number_and_write(image, document.get(), settings, &run);
@@ -54,6 +72,7 @@ update_run run_update(std::string_view image, const update_settings& settings) {
     if (run.status == run_status::ok && run.is_signed)
         run.messages += std::string(signed_note) + "\n";
     if (document) take_warnings(document.get(), &run.messages);
+    if (run.status == run_status::refused) run.reason = refusal_reason(run.messages);
     return run;
 }
 
