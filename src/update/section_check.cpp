@@ -8,6 +8,9 @@
 #include "reading/pdf_lexer.h"
 #include "reading/xref_chain.h"
 
+// nb_update builds as C++17 under clang (see CMakeLists.txt): no std::ssize.
+static int64_t length_of(std::string_view text) { return static_cast<int64_t>(text.size()); }
+
 namespace {
 // The keys of a section's dictionary that the checks read.
 struct section_dict {
@@ -156,16 +159,16 @@ static bool read_stream_section(std::string_view text, int64_t pos, bool entries
     if (!token_is(text, keyword, "stream") || section->dict.filtered || section->dict.length < 0)
         return false;
     int64_t data = keyword.end;
-    if (data < std::ssize(text) && text[static_cast<size_t>(data)] == '\r') ++data;
-    if (data < std::ssize(text) && text[static_cast<size_t>(data)] == '\n') ++data;
-    if (section->dict.length > std::ssize(text) - data) return false;
+    if (data < length_of(text) && text[static_cast<size_t>(data)] == '\r') ++data;
+    if (data < length_of(text) && text[static_cast<size_t>(data)] == '\n') ++data;
+    if (section->dict.length > length_of(text) - data) return false;
     return read_stream_entries(
         text.substr(static_cast<size_t>(data), static_cast<size_t>(section->dict.length)), section);
 }
 
 static bool read_any_section(std::string_view text, int64_t pos, bool entries,
                              read_section* section) {
-    if (pos < 0 || pos >= std::ssize(text)) return false;
+    if (pos < 0 || pos >= length_of(text)) return false;
     if (read_table(text, pos, entries, section)) return true;
     *section = read_section{};
     return read_stream_section(text, pos, entries, section);
@@ -205,9 +208,9 @@ chain_report read_chain(std::string_view image, int64_t header) {
 // `image` followed by `appended`.
 static bool object_lands(std::string_view image, std::string_view appended, int64_t pos,
                          int64_t number, int64_t generation) {
-    std::string_view text = pos < std::ssize(image) ? image : appended;
-    if (pos >= std::ssize(image)) pos -= std::ssize(image);
-    if (pos < 0 || pos >= std::ssize(text)) return false;
+    std::string_view text = pos < length_of(image) ? image : appended;
+    if (pos >= length_of(image)) pos -= length_of(image);
+    if (pos < 0 || pos >= length_of(text)) return false;
     text = text.substr(0, std::min(text.size(), static_cast<size_t>(pos) + 64));
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);

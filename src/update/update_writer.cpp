@@ -88,11 +88,12 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
 
 // The item's dictionary with only /Title and /Count changed; every other
 // value written as it was read, a key whose reference finds nothing among
-// them. The references it holds are added to `references`.
+// them. The references it holds are added to `references`; `*faithful` is
+// cleared where a value holds a key the library made up.
 static std::string item_text(general_document* document, const outline_model& model,
                              const outline_item& item, std::string_view number, int64_t drop,
                              QPDFObjectHandle object, const item_change& change,
-                             std::vector<QPDFObjectHandle>* references) {
+                             std::vector<QPDFObjectHandle>* references, bool* faithful) {
     int64_t number_of_object = item_number(model, item);
     int64_t generation = item_generation(model, item);
     string_crypt crypt = object_crypt(document->pdf, static_cast<int>(number_of_object),
@@ -113,8 +114,8 @@ static std::string item_text(general_document* document, const outline_model& mo
                 " ";
         } else if (key == "/Count" && change.count) {
             text += std::to_string(change.new_count) + " ";
-        } else {
-            append_object_text(value, crypt, &text, references);
+        } else if (!append_object_text(value, crypt, &text, references)) {
+            *faithful = false;
         }
         text += "\n";
     }
@@ -137,7 +138,7 @@ static run_status check_item(general_document* document, const outline_model& mo
                       damaged->second, messages);
     }
     for (const auto& [key, value] : object.getDictAsMap()) {
-        if (key.rfind("/QPDFFake", 0) == 0)
+        if (is_made_up_key(key))
             return refuse(name + " is damaged: the PDF library made up its key " + key, messages);
     }
     return run_status::ok;
@@ -173,18 +174,27 @@ static bool is_stream_key(const std::string& key) {
 
 // The last trailer's keys but /Prev, /XRefStm and /Size (and, from a stream
 // dictionary, its own stream keys); trailer strings are never encrypted.
-static std::string trailer_keys(general_document* document) {
+// False when the library made one up: the trailer is damaged.
+static bool trailer_keys(general_document* document, std::string* text) {
     QPDFObjectHandle trailer = document->pdf.getTrailer();
     bool from_stream = trailer.getKey("/Type").isNameAndEquals("/XRef");
-    std::string text;
     for (const std::string& key : trailer.getKeys()) {
         if (key == "/Prev" || key == "/XRefStm" || key == "/Size") continue;
         if (from_stream && is_stream_key(key)) continue;
-        text += name_text(key) + " ";
-        append_object_text(trailer.getKey(key), string_crypt{}, &text, nullptr);
-        text += "\n";
+        *text += name_text(key) + " ";
+        if (is_made_up_key(key) ||
+            !append_object_text(trailer.getKey(key), string_crypt{}, text, nullptr))
+            return false;
+        *text += "\n";
     }
-    return text;
+    return true;
+}
+
+static run_status refuse_trailer(std::string* messages) {
+    return refuse(
+        std::string("the file's trailer is damaged: the PDF library made up keys in it; ") +
+            repair_hint,
+        messages);
 }
 
 // One past the highest object number the file uses, so that a new object
@@ -241,8 +251,10 @@ static run_status append_table(general_document* document, const std::vector<sec
             *out += entry;
         }
     }
-    *out += "trailer\n<< " + trailer_keys(document) + "/Size " + std::to_string(size) + "\n" +
-            prev_text(prev) + ">>\nstartxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
+    std::string keys;
+    if (!trailer_keys(document, &keys)) return refuse_trailer(messages);
+    *out += "trailer\n<< " + keys + "/Size " + std::to_string(size) + "\n" + prev_text(prev) +
+            ">>\nstartxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
     return run_status::ok;
 }
 
@@ -253,8 +265,11 @@ static void put_field(int64_t value, int width, std::string* data) {
 
 // A cross-reference stream, itself a new object numbered `number`,
 // unfiltered and never encrypted.
-static void append_stream(general_document* document, std::vector<section_row> rows, int64_t number,
-                          int64_t prev, int64_t section_offset, std::string* out) {
+static run_status append_stream(general_document* document, std::vector<section_row> rows,
+                                int64_t number, int64_t prev, int64_t section_offset,
+                                std::string* out, std::string* messages) {
+    std::string keys;
+    if (!trailer_keys(document, &keys)) return refuse_trailer(messages);
     rows.push_back({number, 1, section_offset, 0});
     int64_t widest = 0;
     for (const section_row& row : rows) widest = std::max(widest, row.field2);
@@ -268,11 +283,12 @@ static void append_stream(general_document* document, std::vector<section_row> r
     }
     for (auto [first, count] : subsections(rows))
         index += std::to_string(first) + " " + std::to_string(count) + " ";
-    *out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + trailer_keys(document) +
-            "/Size " + std::to_string(number + 1) + "\n" + prev_text(prev) + "/W [ 1 " +
+    *out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
+            std::to_string(number + 1) + "\n" + prev_text(prev) + "/W [ 1 " +
             std::to_string(width) + " 2 ]\n/Index [ " + index + "]\n/Length " +
             std::to_string(data.size()) + "\n>>\nstream\n" + data +
             "\nendstream\nendobj\nstartxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
+    return run_status::ok;
 }
 
 // True when the file's version (its header, or the catalog's /Version)
@@ -338,8 +354,7 @@ static run_status append_full_section(general_document* document,
                           repair_hint,
                       messages);
     }
-    append_stream(document, listed, size, -1, section_offset, out);
-    return run_status::ok;
+    return append_stream(document, listed, size, -1, section_offset, out, messages);
 }
 
 static run_status write_items(const update_basis& basis, general_document* document,
@@ -368,8 +383,14 @@ static run_status write_items(const update_basis& basis, general_document* docum
                             base + static_cast<int64_t>(out.size())});
         int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
         references.clear();
+        bool faithful = true;
         out += item_text(document, model, item, number_of(numbers, i), drop, document->items[i],
-                         changes[i], &references);
+                         changes[i], &references, &faithful);
+        if (!faithful) {
+            return refuse("bookmark " + item_name(model, item) +
+                              " is damaged: the PDF library made up keys in its values",
+                          messages);
+        }
         status = check_references(document, model, item, !basis.chain.sound || document->repaired,
                                   references, messages);
         if (status != run_status::ok) return status;
@@ -406,8 +427,8 @@ static run_status write_sections(const update_basis& basis, general_document* do
     result->section.prev = prev;
     int64_t limit = object_limit(document, model);
     if (basis.chain.last_is_stream && allows_streams(document)) {
-        append_stream(document, rows_of(objects), limit, prev, section_offset, &out);
-        return run_status::ok;
+        return append_stream(document, rows_of(objects), limit, prev, section_offset, &out,
+                             messages);
     }
     return append_table(document, rows_of(objects), std::max(limit, objects.back().number + 1),
                         prev, section_offset, &out, messages);
