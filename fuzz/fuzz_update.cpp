@@ -121,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (run.appended.empty()) return 0;
-    if (run.appended.find("/QPDFFake") != std::string::npos) fail("a made-up key was written");
+    // A name the file spells so itself is the file's own.
+    if (run.appended.find("/QPDFFake") != std::string::npos &&
+        input.find("QPDFFake") == std::string::npos)
+        fail("a made-up key was written");
     check_section(input, run);
     check_tree(input, settings, run);
     return 0;
