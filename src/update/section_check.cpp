@@ -83,9 +83,8 @@ static bool read_dict(std::string_view text, int64_t pos, section_dict* dict, in
             dict->is_xref = token_is(text, value.first, "/XRef");
         } else if (token_is(text, key, "/Filter")) {
             dict->filtered = true;
-        } else if (token_is(text, key, "/W") && !read_integers(text, key.end, &dict->widths)) {
-            return false;
-        } else if (token_is(text, key, "/Index") && !read_integers(text, key.end, &dict->index)) {
+        } else if ((token_is(text, key, "/W") && !read_integers(text, key.end, &dict->widths)) ||
+                   (token_is(text, key, "/Index") && !read_integers(text, key.end, &dict->index))) {
             return false;
         }
         pos = value.end;
@@ -101,9 +100,10 @@ static bool read_table(std::string_view text, int64_t pos, bool entries, read_se
         xref_step step = next_xref_step(&cursor, &entry);
         if (step == xref_step::trailer) return read_dict(text, cursor.pos, &section->dict, &end);
         if (step == xref_step::broken || step == xref_step::more) return false;
-        if (entries && step == xref_step::entry && entry.in_use)
+        if (entries && step == xref_step::entry && entry.in_use) {
             section->entries.push_back(
                 {entry.object_number, 1, entry.offset.value, entry.generation});
+        }
     }
 }
 
@@ -254,13 +254,15 @@ std::string check_appended_section(std::string_view image, std::string_view appe
     for (const written_object& object : expected.objects) {
         auto found = by_number.find(object.number);
         if (found == by_number.end() || found->second->type != 1 ||
-            found->second->field2 != object.offset || found->second->field3 != object.generation)
+            found->second->field2 != object.offset || found->second->field3 != object.generation) {
             return "the new cross-reference section does not list object " +
                    std::to_string(object.number) + " where it was written";
+        }
     }
-    if (section.dict.prev != expected.prev)
+    if (section.dict.prev != expected.prev) {
         return expected.prev < 0 ? "the new cross-reference section names an older one"
                                  : "the new cross-reference section's /Prev is not the last one";
+    }
     read_section older;
     if (expected.prev >= 0 && (expected.prev > INT64_MAX - header ||
                                !read_any_section(image, header + expected.prev, false, &older)))

@@ -74,9 +74,10 @@ static run_status compare_outlines(general_document* input, general_document* ou
                                    const outline_model& model, const outline_model& after,
                                    const numbering& numbers, const update_text& text,
                                    std::string* messages) {
-    if (after.items.size() != model.items.size())
+    if (after.items.size() != model.items.size()) {
         return refuse(std::string(check_failed) + "its outline holds another number of bookmarks",
                       messages);
+    }
     if (input->pdf.getRoot().getObjGen() != output->pdf.getRoot().getObjGen())
         return refuse(std::string(check_failed) + "its trailer names another catalog", messages);
     for (size_t i = 0; i < model.items.size(); ++i) {
@@ -95,9 +96,10 @@ static run_status compare_warnings(general_document* input, general_document* ou
             std::string(check_failed) + "the PDF library warns where it did not on the input",
             first, messages);
     }
-    if (text.repaired && output->repaired)
+    if (text.repaired && output->repaired) {
         return refuse(std::string(check_failed) + "the PDF library has to repair it again",
                       messages);
+    }
     return run_status::ok;
 }
 

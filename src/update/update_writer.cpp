@@ -342,11 +342,12 @@ static run_status append_full_section(general_document* document,
         streams = streams || row.type == 2;
     }
     int64_t size = listed.back().number + 1;
-    if (size > max_objects + 1)
+    if (size > max_objects + 1) {
         return refuse(
             std::string("the file is damaged, and holds an object number out of range; ") +
                 repair_hint,
             messages);
+    }
     if (!streams) return append_table(document, listed, size, -1, section_offset, out, messages);
     if (!allows_streams(document)) {
         return refuse(std::string("the file is damaged, and its objects in object streams cannot "
