@@ -68,7 +68,9 @@ void collect_warnings(general_document* document) {
         } else if (!benign) {
             document->damaged.try_emplace(key, warning.what());
         }
-        document->kinds.try_emplace(warning_kind(warning.getMessageDetail()), warning.what());
+        // The object it names is part of the kind: a fault in another object is news.
+        document->kinds.try_emplace(
+            warning.getObject() + ": " + warning_kind(warning.getMessageDetail()), warning.what());
         if (document->shown.size() < shown) document->shown.push_back(warning.what());
         ++document->warning_count;
     }
