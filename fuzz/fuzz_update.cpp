@@ -1,46 +1,84 @@
 // libFuzzer target over the update path in memory. The first three bytes
 // pick the settings; the rest is the file. Beyond the sanitizers it checks
-// that the output is the input followed by the update, and, for a file the
-// reader opened without complaint, that the outline read back from the
-// output is the same tree with every title numbered as the settings say and
-// every other key of every item equal.
+// that the output is the input followed by the update; that the tool's own
+// reader takes the appended section (every object written listed where it
+// stands, /Prev the input's last section or, for a repaired input, none);
+// and that the library reads the output back without a kind of warning the
+// input did not give (and without repairing it, where the update repaired
+// the input), as the same tree with every title numbered as the settings say
+// and every other key of every item equal, none of them made up.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "update/general_reader.h"
 #include "update/numbered_title.h"
 #include "update/qpdf_document.h"
+#include "update/section_check.h"
 #include "update/update_job.h"
+#include "update/update_writer.h"
 
 static void fail(const char* what) {
     std::fprintf(stderr, "oracle failed: %s\n", what);
     std::abort();
 }
 
-// Every key but /Title and /Count, as the library reads it.
+// Every key but /Title and /Count, as the library reads it, those whose
+// reference finds nothing among them.
 static void check_keys(QPDFObjectHandle before, QPDFObjectHandle after) {
-    std::set<std::string> keys = before.getKeys();
-    for (const std::string& key : after.getKeys()) keys.insert(key);
-    for (const std::string& key : keys) {
-        if (key == "/Title" || key == "/Count") continue;
-        if (before.getKey(key).unparse() != after.getKey(key).unparse()) fail("a key changed");
+    std::map<std::string, QPDFObjectHandle> old_values = before.getDictAsMap();
+    std::map<std::string, QPDFObjectHandle> new_values = after.getDictAsMap();
+    for (const auto* values : {&old_values, &new_values}) {
+        for (const auto& [key, value] : *values) {
+            if (key == "/Title" || key == "/Count") continue;
+            auto a = old_values.find(key), b = new_values.find(key);
+            if (a == old_values.end() || b == new_values.end()) fail("a key was lost or added");
+            if (a->second.unparse() != b->second.unparse()) fail("a key changed");
+        }
     }
 }
 
+// The objects the update wrote, from their "N G obj" lines, but a
+// cross-reference stream.
+static std::vector<written_object> written_objects(const std::string& input,
+                                                   const std::string& appended) {
+    std::vector<written_object> objects;
+    static const std::regex header("(^|\n)([0-9]+) ([0-9]+) obj\n(<< /Type /XRef)?");
+    int64_t base = static_cast<int64_t>(input.size()) - header_offset(input);
+    for (auto it = std::sregex_iterator(appended.begin(), appended.end(), header);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[4].matched) continue;
+        objects.push_back({std::stoll((*it)[2]), std::stoll((*it)[3]),
+                           base + static_cast<int64_t>(it->position(2))});
+    }
+    return objects;
+}
+
+static void check_section(const std::string& input, const update_run& run) {
+    section_expectation expected;
+    expected.objects = written_objects(input, run.appended);
+    int64_t header = header_offset(input);
+    expected.prev = run.repaired ? -1 : read_chain(input, header).last_offset;
+    if (!check_appended_section(input, run.appended, header, expected).empty())
+        fail("the tool's own reader refuses the appended section");
+}
+
 static void check_tree(const std::string& input, const update_settings& settings,
-                       const std::string& output) {
+                       const update_run& run) {
     general_document_ptr before_doc, after_doc;
     outline_model before, after;
     std::string messages;
     if (read_general(input, &before_doc, &before, &messages) != run_status::ok)
         fail("second read differs");
-    // A file the reader had to repair may read back in another way; the
-    // oracles hold only for a file it read as it stands.
-    if (before_doc->pdf.anyWarnings()) return;
-    if (read_general(output, &after_doc, &after, &messages) != run_status::ok)
+    if (read_general({input, run.appended, "input"}, &after_doc, &after, &messages) !=
+        run_status::ok)
         fail("output unreadable");
+    collect_warnings(after_doc.get());
+    for (const auto& [kind, text] : after_doc->kinds)
+        if (!before_doc->kinds.count(kind)) fail("a new kind of warning on the output");
+    if (run.repaired && after_doc->repaired) fail("the output still needs repair");
     if (before.items.size() != after.items.size()) fail("item count changed");
     numbering numbers;
     message_log log;
@@ -73,11 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
     update_run run = run_update(input, settings);
     if (!run.messages.empty() && run.messages.back() != '\n') fail("messages not in lines");
+    for (char c : run.messages)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+            fail("a raw control byte in the messages");
     if (run.status != run_status::ok) {
         if (!run.appended.empty()) fail("update after a failure");
+        if (run.status == run_status::refused && run.reason.empty())
+            fail("a refusal without a reason");
         return 0;
     }
     if (run.appended.empty()) return 0;
-    check_tree(input, settings, input + run.appended);
+    // A name the file spells so itself is the file's own.
+    if (run.appended.find("/QPDFFake") != std::string::npos &&
+        input.find("QPDFFake") == std::string::npos)
+        fail("a made-up key was written");
+    check_section(input, run);
+    check_tree(input, settings, run);
     return 0;
 }

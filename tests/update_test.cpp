@@ -320,7 +320,9 @@ TEST(update, refusals) {
          "--password-file=FILE (or --password=PASSWORD)\n",
          false},
         {"not a PDF", "%PDF-1.4\nnothing here\n", run_status::refused,
-         "Error - the file is damaged; repair it with: qpdf in.pdf repaired.pdf\n", false},
+         "Error - the file is damaged; repair it with: qpdf in.pdf repaired.pdf; the PDF library "
+         "says: input: ",
+         false},
         {"no outline", no_outline, run_status::no_bookmarks, "", false},
     };
     for (const row& r : rows) {

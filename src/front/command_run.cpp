@@ -128,7 +128,8 @@ static bool run_one(const command_options& options, const std::string& name) {
         return true;
     }
     if (options.quiet) return true;
-    std::string how = "update appended";
+    std::string how = r.repaired ? "update appended, listing the damaged input's objects anew"
+                                 : "update appended";
     if (r.path == number_path::in_place) {
         how = "rewritten in place, " + (r.size_change < 0
                                             ? std::to_string(-r.size_change) + " bytes smaller"

@@ -125,10 +125,12 @@ static void run_update_path(file_job* j) {
     settings.rules = j->request->rules;
     settings.password_given = j->request->password_given;
     settings.password = j->request->password;
+    settings.name = *j->name;
     update_run outcome = run_update(j->image, settings);
     r->warnings = std::move(outcome.warnings);
     r->is_signed = outcome.is_signed;
     r->needs_password = outcome.needs_password;
+    r->repaired = outcome.repaired;
     r->status = outcome.status;
     if (outcome.status != run_status::ok) {
         r->reason = std::move(outcome.reason);

@@ -51,6 +51,7 @@ struct file_result {
     int64_t size_change = 0;      // in place: the output's size less the input's; update: its size
     bool is_signed = false;       // the file holds a signature
     bool needs_password = false;  // refused: the file needs a password that was not given
+    bool repaired = false;        // update: the damaged input's objects are listed anew
     std::vector<std::string> warnings;  // the path's diagnostics, each without "WARNING: "
     // What the in-place stages printed, as the dialogue prints it, when that
     // path ran; the caller may hold it for its out-of-memory handler.

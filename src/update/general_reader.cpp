@@ -6,10 +6,12 @@
 #include <new>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QUtil.hh>
 #include <unordered_map>
 #include <vector>
 
+#include "update/pieces_input.h"
 #include "update/qpdf_document.h"
 #include "update/update_messages.h"
 
@@ -25,8 +27,55 @@ struct tree_walk {
 };
 }  // namespace
 
-static int64_t object_key(QPDFObjGen id) {
-    return static_cast<int64_t>(id.getObj()) * 65536 + id.getGen();
+int64_t object_key(QPDFObjGen id) {
+    // Generations past 65535 are refused before anything is written.
+    return static_cast<int64_t>(id.getObj()) * 65536 + (id.getGen() & 0xFFFF);
+}
+
+// The kind of a warning: its text with every run of digits as one '#', so
+// that the same fault at another offset or object is the same kind.
+static std::string warning_kind(const std::string& detail) {
+    std::string kind;
+    for (char c : detail) {
+        bool digit = c >= '0' && c <= '9';
+        if (!digit || kind.empty() || kind.back() != '#') kind += digit ? '#' : c;
+    }
+    return kind;
+}
+
+// The object a warning names ("object 7 0"); false when it names none.
+static bool warned_object(const QPDFExc& warning, int64_t* key) {
+    int number = 0, generation = 0;
+    if (std::sscanf(warning.getObject().c_str(), "object %d %d", &number, &generation) != 2)
+        return false;
+    *key = object_key(QPDFObjGen(number, generation));
+    return true;
+}
+
+void collect_warnings(general_document* document) {
+    std::vector<QPDFExc> batch = document->pdf.getWarnings();
+    // The warnings up to a rebuild of the cross-references are about the
+    // file's sections, even those that name the object being looked up.
+    size_t rebuild = 0;
+    for (size_t i = 0; i < batch.size(); ++i)
+        if (batch[i].getMessageDetail().find("reconstruct") != std::string::npos) rebuild = i + 1;
+    const size_t shown = 20;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const QPDFExc& warning = batch[i];
+        int64_t key = 0;
+        // A missing endobj after a whole value leaves nothing guessed.
+        bool benign = warning.getMessageDetail() == "expected endobj";
+        if (i < rebuild || !warned_object(warning, &key)) {
+            document->repaired = true;
+        } else if (!benign) {
+            document->damaged.try_emplace(key, warning.what());
+        }
+        // The object it names is part of the kind: a fault in another object is news.
+        document->kinds.try_emplace(
+            warning.getObject() + ": " + warning_kind(warning.getMessageDetail()), warning.what());
+        if (document->shown.size() < shown) document->shown.push_back(warning.what());
+        ++document->warning_count;
+    }
 }
 
 // The index of the item a /First or /Next names; -1 when the link is absent,
@@ -69,6 +118,7 @@ static void read_item(tree_walk* walk, int32_t index) {
     int32_t next = index == 0 ? -1 : link_item(walk, object.getKey("/Next"));
     QPDFObjectHandle count = object.getKey("/Count");
     auto at = static_cast<size_t>(index);
+    collect_warnings(walk->document);
     walk->model->items[at].first_child = first;
     walk->model->items[at].next_sibling = next;
     item_values values = values_of(*walk->model, walk->model->items[at]);
@@ -104,7 +154,12 @@ static run_status read_tree(general_document* document, outline_model* model) {
 
 run_status open_general(std::string_view image, general_document_ptr* document,
                         message_log* messages) {
-    return read_general(image, document, nullptr, messages);
+    return read_general({image, {}, "input"}, document, nullptr, messages);
+}
+
+run_status read_general(std::string_view image, general_document_ptr* document,
+                        outline_model* model, message_log* messages) {
+    return read_general({image, {}, "input"}, document, model, messages);
 }
 
 // The passwords to try, in turn: as given, then in PDFDocEncoding where that
@@ -122,16 +177,29 @@ static std::vector<std::string> passwords_to_try(const password_attempt* passwor
     return tried;
 }
 
+static void open_with(const general_source& source, const std::string& password,
+                      general_document_ptr* document) {
+    document->reset(new general_document);
+    QPDF& pdf = (*document)->pdf;
+    pdf.setSuppressWarnings(true);
+    // Nothing of the library's reaches standard error but through the tool's own lines.
+    std::shared_ptr<QPDFLogger> quiet = QPDFLogger::create();
+    quiet->setInfo(quiet->discard());
+    quiet->setWarn(quiet->discard());
+    quiet->setError(quiet->discard());
+    pdf.setLogger(quiet);
+    pdf.processInputSource(
+        std::make_shared<pieces_input>(source.name, source.image, source.appended),
+        password.c_str());
+}
+
 // Opens the file with each password in turn; throws what the last attempt threw.
-static void open_document(std::string_view image, general_document_ptr* document,
+static void open_document(const general_source& source, general_document_ptr* document,
                           password_attempt* password) {
     std::vector<std::string> tried = passwords_to_try(password);
     for (size_t i = 0; i < tried.size(); ++i) {
         try {
-            document->reset(new general_document);
-            QPDF& pdf = (*document)->pdf;
-            pdf.setSuppressWarnings(true);
-            pdf.processMemoryFile("input", image.data(), image.size(), tried[i].c_str());
+            open_with(source, tried[i], document);
             if (password && password->given && i + 1 == tried.size()) password->unmatched = true;
             return;
         } catch (const QPDFExc& error) {
@@ -140,13 +208,15 @@ static void open_document(std::string_view image, general_document_ptr* document
     }
 }
 
-run_status read_general(std::string_view image, general_document_ptr* document,
+run_status read_general(const general_source& source, general_document_ptr* document,
                         outline_model* model, message_log* messages, password_attempt* password) {
     try {
-        open_document(image, document, password);
+        open_document(source, document, password);
         if (password && password->unmatched) add_warning(unmatched_password_warning, messages);
+        collect_warnings(document->get());
         if (!model) return run_status::ok;
         run_status status = read_tree(document->get(), model);
+        collect_warnings(document->get());
         // The walk's map and the library's buffers for the object streams it
         // unpacked are free now: their pages go back before the update is built.
         ::malloc_trim(0);
@@ -157,11 +227,11 @@ run_status read_general(std::string_view image, general_document_ptr* document,
             bool given = password && password->given;
             return refuse(given ? wrong_password_reason : needs_password_reason, messages);
         }
-        return refuse(damaged_reason, messages);
+        return refuse(damaged_reason, error.what(), messages);
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;
-    } catch (const std::exception&) {
-        return refuse(damaged_reason, messages);
+    } catch (const std::exception& error) {
+        return refuse(damaged_reason, error.what(), messages);
     }
 }
 
@@ -182,8 +252,8 @@ run_status check_permissions(general_document* document, message_log* messages) 
         return run_status::ok;
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;
-    } catch (const std::exception&) {
-        return refuse(damaged_reason, messages);
+    } catch (const std::exception& error) {
+        return refuse(damaged_reason, error.what(), messages);
     }
 }
 
@@ -200,15 +270,14 @@ bool has_signature_field(general_document* document) {
 
 void take_warnings(general_document* document, message_log* messages) {
     try {
-        std::vector<QPDFExc> warnings = document->pdf.getWarnings();
-        // A badly damaged file can give thousands: the first few say enough.
-        const size_t shown = 20;
-        for (size_t i = 0; i < warnings.size() && i < shown; ++i)
-            add_warning(warnings[i].what(), messages);
-        if (warnings.size() > shown) {
-            add_warning(std::to_string(warnings.size() - shown) + " more warnings from the reader",
-                        messages);
-        }
+        collect_warnings(document);
     } catch (const std::exception&) {
+    }
+    // A badly damaged file can give thousands: the first few say enough.
+    for (const std::string& text : document->shown) add_warning(text, messages);
+    if (document->warning_count > document->shown.size()) {
+        add_warning(std::to_string(document->warning_count - document->shown.size()) +
+                        " more warnings from the reader",
+                    messages);
     }
 }

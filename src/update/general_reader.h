@@ -19,6 +19,14 @@ struct general_document_deleter {
 };
 using general_document_ptr = std::unique_ptr<general_document, general_document_deleter>;
 
+// What the library reads: the file's bytes, then (reading an output back)
+// the update after them, under the file's own name for its messages.
+struct general_source {
+    std::string_view image;
+    std::string_view appended;
+    std::string name = "input";
+};
+
 // The password to open a file with, and what became of it.
 struct password_attempt {
     bool given = false;      // a password was given; else the empty user password is tried
@@ -27,15 +35,20 @@ struct password_attempt {
     bool unmatched = false;  // out: the one given did not match, the file opened without one
 };
 
-// Opens `image` (which must outlive `*document`) and reads its outline tree
+// Opens the source (whose bytes must outlive `*document`) and reads its outline tree
 // into `model` (when not null): links as indices, titles as bytes. Returns ok, no_bookmarks
 // when there is no outline item, refused (with a line in `messages`) when
-// the file cannot be opened, or out_of_memory. A password given is tried as
-// it stands, then in PDFDocEncoding (the older revisions' passwords are
-// bytes of that encoding); where neither opens the file, the empty one is.
-run_status read_general(std::string_view image, general_document_ptr* document,
+// the file cannot be opened (the library's own words after the reason), or
+// out_of_memory. A password given is tried as it stands, then in
+// PDFDocEncoding (the older revisions' passwords are bytes of that
+// encoding); where neither opens the file, the empty one is.
+run_status read_general(const general_source& source, general_document_ptr* document,
                         outline_model* model, message_log* messages,
                         password_attempt* password = nullptr);
+
+// The same on `image` alone, named "input".
+run_status read_general(std::string_view image, general_document_ptr* document,
+                        outline_model* model, message_log* messages);
 
 // Opens `image` only, as read_general does, without reading the outline.
 run_status open_general(std::string_view image, general_document_ptr* document,

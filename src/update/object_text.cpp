@@ -1,6 +1,7 @@
 #include "update/object_text.h"
 
 #include <cstdio>
+#include <map>
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <vector>
 
@@ -137,22 +138,30 @@ static std::string scalar_text(QPDFObjectHandle value, const string_crypt& crypt
 
 // Pushes the parts of an array or dictionary, last first, so that they are
 // written in order.
-static void push_parts(QPDFObjectHandle value, std::vector<write_task>* tasks) {
+static bool push_parts(QPDFObjectHandle value, std::vector<write_task>* tasks) {
     if (value.isArray()) {
         tasks->push_back({QPDFObjectHandle(), "] ", true});
         std::vector<QPDFObjectHandle> items = value.getArrayAsVector();
         for (size_t i = items.size(); i-- > 0;) tasks->push_back({items[i], "", false});
-        return;
+        return true;
     }
     tasks->push_back({QPDFObjectHandle(), ">> ", true});
-    std::set<std::string> keys = value.getKeys();
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        tasks->push_back({value.getKey(*key), "", false});
-        tasks->push_back({QPDFObjectHandle(), name_text(*key) + " ", true});
+    // Every key, those whose reference finds nothing too: the file has them.
+    std::map<std::string, QPDFObjectHandle> values = value.getDictAsMap();
+    bool made_up = false;
+    for (auto at = values.rbegin(); at != values.rend(); ++at) {
+        tasks->push_back({at->second, "", false});
+        tasks->push_back({QPDFObjectHandle(), name_text(at->first) + " ", true});
+        made_up = made_up || is_made_up_key(at->first);
     }
+    return !made_up;
 }
 
-void append_object_text(QPDFObjectHandle value, const string_crypt& crypt, std::string* out) {
+bool is_made_up_key(const std::string& key) { return key.rfind("/QPDFFake", 0) == 0; }
+
+bool append_object_text(QPDFObjectHandle value, const string_crypt& crypt, std::string* out,
+                        std::vector<QPDFObjectHandle>* references) {
+    bool faithful = true;
     std::vector<write_task> tasks;
     tasks.push_back({value, "", false});
     while (!tasks.empty()) {
@@ -161,13 +170,15 @@ void append_object_text(QPDFObjectHandle value, const string_crypt& crypt, std::
         if (task.is_text) {
             *out += task.text;
         } else if (task.value.isIndirect()) {
+            if (references) references->push_back(task.value);
             *out += std::to_string(task.value.getObjectID()) + " " +
                     std::to_string(task.value.getGeneration()) + " R ";
         } else if (task.value.isArray() || task.value.isDictionary()) {
             *out += task.value.isArray() ? "[ " : "<< ";
-            push_parts(task.value, &tasks);
+            faithful = push_parts(task.value, &tasks) && faithful;
         } else {
             *out += scalar_text(task.value, crypt) + " ";
         }
     }
+    return faithful;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "update/general_reader.h"
+#include "update/section_check.h"
+#include "update/update_check.h"
 #include "update/update_messages.h"
 #include "update/update_writer.h"
 
@@ -24,18 +26,25 @@ byte_scan scan_bytes(std::string_view image) {
 }
 
 static run_status number_and_write(std::string_view image, general_document* document,
-                                   const update_settings& settings, update_run* run,
+                                   const update_settings& settings,
+                                   const password_attempt& password, update_run* run,
                                    message_log* log) {
     const outline_model& model = run->model;
     numbering& numbers = run->numbers;
     run_status status = number_outline(model, settings.rules, &numbers, log);
     if (status == run_status::no_first_item) return run_status::no_bookmarks;
     if (status != run_status::ok) return status;
+    update_basis basis{image, header_offset(image), {}, {}};
+    basis.chain = read_chain(image, basis.header);
+    if (password.given && !password.unmatched) basis.password = password.password;
     update_text text;
-    status = write_update(image, document, model, numbers, settings.close_all, &text, log);
+    status = write_update(basis, document, model, numbers, settings.close_all, &text, log);
+    if (status == run_status::ok && !text.appended.empty())
+        status = check_update(basis, settings.name, document, model, numbers, text, log);
     run->appended = std::move(text.appended);
     run->numbered = text.numbered;
     run->rewritten = text.rewritten;
+    run->repaired = text.repaired;
     return status;
 }
 
@@ -46,11 +55,11 @@ update_run run_update(std::string_view image, const update_settings& settings) {
     password_attempt password;
     password.given = settings.password_given;
     password.password = settings.password;
-    run.status = read_general(image, &document, &run.model, &log, &password);
+    run.status = read_general({image, {}, settings.name}, &document, &run.model, &log, &password);
     run.needs_password = password.needed;
     if (run.status == run_status::ok) run.status = check_permissions(document.get(), &log);
     if (run.status == run_status::ok)
-        run.status = number_and_write(image, document.get(), settings, &run, &log);
+        run.status = number_and_write(image, document.get(), settings, password, &run, &log);
     if (run.status != run_status::ok) run.appended.clear();
     run.is_signed =
         scan_bytes(image).signature || (document && has_signature_field(document.get()));
@@ -58,7 +67,7 @@ update_run run_update(std::string_view image, const update_settings& settings) {
         log_bytes(&log, std::string(signed_note) + "\n");
     if (document) take_warnings(document.get(), &log);
     run.messages = std::move(log.text);
-    run.reason = std::move(log.refusal);
+    if (run.status == run_status::refused) run.reason = std::move(log.refusal);
     run.warnings = std::move(log.warnings);
     return run;
 }

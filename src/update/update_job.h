@@ -14,20 +14,26 @@
 struct update_settings {
     bool close_all = false;
     numbering_rules rules;
+    std::string name = "input";  // the file's own name, as the library's messages give it
     bool password_given = false;
     std::string password;  // opens the file as its user or owner password
 };
 
 struct update_run {
     run_status status = run_status::ok;
-    std::string messages;  // diagnostics and the refusal reason, one line each, ending in '\n'
-    std::string reason;    // when refused: why, in one line without its line end
-    std::vector<std::string> warnings;  // the diagnostics among the messages, as data
+    std::string messages;    // diagnostics and the refusal reason, one line each, ending in '\n'
     std::string appended;    // the incremental update: the output is the input's bytes, then these
     int64_t numbered = 0;    // titles numbered
     bool is_signed = false;  // the file holds a signature (field or /ByteRange in any revision)
     bool needs_password = false;  // refused: no password given, or none given, opened it
     int64_t rewritten = 0;        // outline objects written again in the update
+    // The input was damaged: the update's section lists every object where
+    // the library found it, so that the output reads without repair.
+    bool repaired = false;
+    // When refused: the reason as one printable line, the tool's words first
+    // and the library's own after them ("...; the PDF library says: ...").
+    std::string reason;
+    std::vector<std::string> warnings;  // the diagnostics among the messages, as data
     // The outline as read and as numbered, for a preview or a check of the
     // titles before the update is written.
     outline_model model;
@@ -35,9 +41,12 @@ struct update_run {
 };
 
 // Reads `image` (the whole file) with the general reader, numbers its
-// outline and builds the update. No outline: no_bookmarks; a file that is
-// damaged beyond reading, needs a password or forbids assembly: refused,
-// with the reason in `messages`.
+// outline and builds the update, then reads the output back (the tool's own
+// reading of the new section, and the library's of the whole) and compares
+// it with the input. No outline: no_bookmarks; a file that is damaged beyond
+// a faithful update, needs a password or forbids assembly, or an output that
+// does not read back as planned: refused, with the reason in `reason` and
+// (as an "Error - " line) in `messages`.
 update_run run_update(std::string_view image, const update_settings& settings);
 
 // True when the file holds a signature: the in-place path must not move its bytes.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "reading/message_log.h"
 #include "reading/run_status.h"
@@ -26,8 +27,18 @@ inline constexpr const char* signed_note =
     "the file is signed: each signature still verifies for the revision it signed, "
     "and viewers will show that the bookmarks changed after signing";
 
+// `text` as one printable line: control bytes (line breaks among them) and
+// DEL written as \xNN, so that a file's bytes quoted by the library cannot
+// act on the terminal.
+std::string printable(std::string_view text);
+
 // Appends "Error - REASON" as one line and returns refused.
 run_status refuse(const std::string& reason, message_log* messages);
 
-// Appends "WARNING: TEXT" as one line (line breaks in `text` become spaces).
+// The same, with the library's own words (which name the object and the
+// offset) after the tool's: "Error - REASON; the PDF library says: TEXT".
+run_status refuse(const std::string& reason, const std::string& library_text,
+                  message_log* messages);
+
+// Appends "WARNING: TEXT" as one line (see printable).
 void add_warning(const std::string& text, message_log* messages);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <new>
 
 #include "update/numbered_title.h"
@@ -10,20 +11,22 @@
 #include "update/update_messages.h"
 
 namespace {
-// What changes in one item. The new title is made only as the item is
-// written, so a million of them are never held at once.
-struct item_change {
-    bool title = false;
-    bool count = false;
-    int64_t new_count = 0;
-};
-
-struct written_object {
+// One entry of a new section: type 0 (free), 1 (offset, generation) or 2
+// (object stream, index), by object number.
+struct section_row {
     int64_t number = 0;
-    int64_t generation = 0;
-    int64_t offset = 0;
+    int type = 1;
+    int64_t field2 = 0;
+    int64_t field3 = 0;
 };
 }  // namespace
+
+// PDF readers take no more objects than this; a larger /Size is not a count.
+static const int64_t max_objects = 8388607;
+// A table's entry holds ten digits of offset and five of generation.
+static const int64_t max_table_offset = 9999999999;
+static const int64_t max_generation = 65535;
+static const char* repair_hint = "repair it with: qpdf in.pdf repaired.pdf";
 
 // The number of items in each sibling chain that starts at a first child;
 // an item already counted in a chain (a cycle, a shared child) ends it, so
@@ -84,20 +87,23 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
 }
 
 // The item's dictionary with only /Title and /Count changed; every other
-// value written as it was read.
+// value written as it was read, a key whose reference finds nothing among
+// them. The references it holds are added to `references`; `*faithful` is
+// cleared where a value holds a key the library made up.
 static std::string item_text(general_document* document, const outline_model& model,
                              const outline_item& item, std::string_view number, int64_t drop,
-                             QPDFObjectHandle object, const item_change& change) {
+                             QPDFObjectHandle object, const item_change& change,
+                             std::vector<QPDFObjectHandle>* references, bool* faithful) {
     int64_t number_of_object = item_number(model, item);
     int64_t generation = item_generation(model, item);
     string_crypt crypt = object_crypt(document->pdf, static_cast<int>(number_of_object),
                                       static_cast<int>(generation));
     std::string text =
         std::to_string(number_of_object) + " " + std::to_string(generation) + " obj\n<< ";
-    std::set<std::string> keys = object.getKeys();
-    if (change.title) keys.insert("/Title");
-    if (change.count) keys.insert("/Count");
-    for (const std::string& key : keys) {
+    std::map<std::string, QPDFObjectHandle> values = object.getDictAsMap();
+    if (change.title) values["/Title"] = QPDFObjectHandle::newNull();
+    if (change.count) values["/Count"] = QPDFObjectHandle::newNull();
+    for (const auto& [key, value] : values) {
         text += name_text(key) + " ";
         if (key == "/Title" && change.title) {
             text +=
@@ -108,44 +114,57 @@ static std::string item_text(general_document* document, const outline_model& mo
                 " ";
         } else if (key == "/Count" && change.count) {
             text += std::to_string(change.new_count) + " ";
-        } else {
-            append_object_text(object.getKey(key), crypt, &text);
+        } else if (!append_object_text(value, crypt, &text, references)) {
+            *faithful = false;
         }
         text += "\n";
     }
     return text + ">>\nendobj\n";
 }
 
-// The offset the file's last startxref gives; -1 when there is none.
-static int64_t last_startxref(std::string_view image) {
-    size_t at = image.rfind("startxref");
-    if (at == std::string_view::npos) return -1;
-    at += 9;
-    while (at < image.size() && (image[at] == ' ' || image[at] == '\r' || image[at] == '\n' ||
-                                 image[at] == '\t' || image[at] == '\f' || image[at] == '\0'))
-        ++at;
-    int64_t value = 0;
-    size_t digits = 0;
-    for (; at < image.size() && image[at] >= '0' && image[at] <= '9' && digits < 18; ++at, ++digits)
-        value = value * 10 + (image[at] - '0');
-    return digits == 0 ? -1 : value;
+// Refuses an item that cannot be written back as the file has it: a number
+// out of range, or a dictionary the library read only by guessing (keys it
+// made up, values it put in place of what it could not read).
+static run_status check_item(general_document* document, const outline_model& model,
+                             const outline_item& item, QPDFObjectHandle object,
+                             message_log* messages) {
+    std::string name = "bookmark " + item_name(model, item);
+    int64_t generation = item_generation(model, item);
+    if (generation < 0 || generation > max_generation)
+        return refuse(name + " has a generation out of range; " + repair_hint, messages);
+    auto damaged = document->damaged.find(object_key(object.getObjGen()));
+    if (damaged != document->damaged.end()) {
+        return refuse(name + " is damaged: the PDF library read it only by guessing at it",
+                      damaged->second, messages);
+    }
+    for (const auto& [key, value] : object.getDictAsMap()) {
+        if (is_made_up_key(key))
+            return refuse(name + " is damaged: the PDF library made up its key " + key, messages);
+    }
+    return run_status::ok;
 }
 
-// True when the section at `offset` is a cross-reference stream: anything
-// but the xref keyword there (an offset the reader had to repair, say)
-// gets a table, which every reader of incremental updates takes.
-static bool section_is_stream(std::string_view image, int64_t offset) {
-    if (offset < 0 || offset >= static_cast<int64_t>(image.size())) return false;
-    size_t at = static_cast<size_t>(offset);
-    while (at < image.size() && (image[at] == ' ' || image[at] == '\r' || image[at] == '\n')) ++at;
-    if (image.substr(at, 4) == "xref") return false;
-    return at < image.size() && image[at] >= '0' && image[at] <= '9';
-}
-
-// Where the header starts; readers look for it in the first 1024 bytes.
-static int64_t header_offset(std::string_view image) {
-    size_t at = image.substr(0, 1024).find("%PDF-");
-    return at == std::string_view::npos ? 0 : static_cast<int64_t>(at);
+// Refuses an item whose references name an object the library cannot read
+// where the file holds one: in a damaged file (where the library's search
+// may have missed it) or where reading it gave a warning.
+static run_status check_references(general_document* document, const outline_model& model,
+                                   const outline_item& item, bool repaired,
+                                   const std::vector<QPDFObjectHandle>& references,
+                                   message_log* messages) {
+    for (QPDFObjectHandle reference : references) {
+        QPDFObjectHandle target = reference;
+        bool missing = target.isNull();
+        collect_warnings(document);
+        if (!missing || (!repaired && !document->damaged.count(object_key(reference.getObjGen()))))
+            continue;
+        return refuse("bookmark " + item_name(model, item) + " refers to object " +
+                          std::to_string(reference.getObjectID()) + " " +
+                          std::to_string(reference.getGeneration()) +
+                          ", which the PDF library cannot read in this damaged file; " +
+                          repair_hint,
+                      messages);
+    }
+    return run_status::ok;
 }
 
 static bool is_stream_key(const std::string& key) {
@@ -155,71 +174,88 @@ static bool is_stream_key(const std::string& key) {
 
 // The last trailer's keys but /Prev, /XRefStm and /Size (and, from a stream
 // dictionary, its own stream keys); trailer strings are never encrypted.
-static std::string trailer_keys(general_document* document) {
+// False when the library made one up: the trailer is damaged.
+static bool trailer_keys(general_document* document, std::string* text) {
     QPDFObjectHandle trailer = document->pdf.getTrailer();
     bool from_stream = trailer.getKey("/Type").isNameAndEquals("/XRef");
-    std::string text;
     for (const std::string& key : trailer.getKeys()) {
         if (key == "/Prev" || key == "/XRefStm" || key == "/Size") continue;
         if (from_stream && is_stream_key(key)) continue;
-        text += name_text(key) + " ";
-        append_object_text(trailer.getKey(key), string_crypt{}, &text);
-        text += "\n";
+        *text += name_text(key) + " ";
+        if (is_made_up_key(key) ||
+            !append_object_text(trailer.getKey(key), string_crypt{}, text, nullptr))
+            return false;
+        *text += "\n";
     }
-    return text;
+    return true;
+}
+
+static run_status refuse_trailer(message_log* messages) {
+    return refuse(
+        std::string("the file's trailer is damaged: the PDF library made up keys in it; ") +
+            repair_hint,
+        messages);
 }
 
 // One past the highest object number the file uses, so that a new object
-// cannot take an existing number. /Size says it; only where an item's number
-// shows /Size wrong is the whole table (a copy, large) consulted.
+// cannot take an existing number. /Size says it when it is a count a reader
+// takes; only where it is not, or an item's number shows it wrong, is the
+// whole table (a copy, large) consulted.
 static int64_t object_limit(general_document* document, const outline_model& model) {
     int64_t size = 0;
     QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
     if (declared.isInteger()) size = declared.getIntValue();
-    bool trusted = size > 0;
+    bool trusted = size > 0 && size <= max_objects + 1;
     for (const outline_item& item : model.items)
         if (item_number(model, item) >= size) trusted = false;
     if (trusted) return size;
     std::map<QPDFObjGen, QPDFXRefEntry> table = document->pdf.getXRefTable();
-    if (!table.empty())
-        size = std::max<int64_t>(size, static_cast<int64_t>(table.rbegin()->first.getObj()) + 1);
+    size = table.empty() ? 1 : static_cast<int64_t>(table.rbegin()->first.getObj()) + 1;
+    for (const outline_item& item : model.items)
+        size = std::max(size, item_number(model, item) + 1);
     return size;
 }
 
 // Runs of consecutive object numbers, as subsections: first, count.
-static std::vector<std::pair<int64_t, int64_t>> subsections(
-    const std::vector<written_object>& objects) {
+static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<section_row>& rows) {
     std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const written_object& object : objects) {
-        if (!runs.empty() && runs.back().first + runs.back().second == object.number) {
+    for (const section_row& row : rows) {
+        if (!runs.empty() && runs.back().first + runs.back().second == row.number) {
             ++runs.back().second;
         } else {
-            runs.push_back({object.number, 1});
+            runs.push_back({row.number, 1});
         }
     }
     return runs;
 }
 
-static void append_table(general_document* document, const std::vector<written_object>& objects,
-                         int64_t prev, int64_t section_offset, std::string* out) {
-    int64_t size = objects.empty() ? 0 : objects.back().number + 1;
-    QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
-    if (declared.isInteger()) size = std::max<int64_t>(size, declared.getIntValue());
+static std::string prev_text(int64_t prev) {
+    return prev < 0 ? std::string() : "/Prev " + std::to_string(prev) + "\n";
+}
+
+static run_status append_table(general_document* document, const std::vector<section_row>& rows,
+                               int64_t size, int64_t prev, int64_t section_offset, std::string* out,
+                               message_log* messages) {
     *out += "xref\n";
     size_t at = 0;
-    for (auto [first, count] : subsections(objects)) {
+    for (auto [first, count] : subsections(rows)) {
         *out += std::to_string(first) + " " + std::to_string(count) + "\n";
         for (int64_t i = 0; i < count; ++i, ++at) {
+            const section_row& row = rows[at];
+            if (row.type == 2 || row.field2 > max_table_offset)
+                return refuse("the file is too large for its cross-reference table", messages);
             char entry[40];
-            std::snprintf(entry, sizeof entry, "%010lld %05lld n\r\n",
-                          static_cast<long long>(objects[at].offset),
-                          static_cast<long long>(objects[at].generation));
+            std::snprintf(entry, sizeof entry, "%010lld %05lld %c\r\n",
+                          static_cast<long long>(row.field2), static_cast<long long>(row.field3),
+                          row.type == 0 ? 'f' : 'n');
             *out += entry;
         }
     }
-    *out += "trailer\n<< " + trailer_keys(document) + "/Size " + std::to_string(size) + "\n/Prev " +
-            std::to_string(prev) + "\n>>\nstartxref\n" + std::to_string(section_offset) +
-            "\n%%EOF\n";
+    std::string keys;
+    if (!trailer_keys(document, &keys)) return refuse_trailer(messages);
+    *out += "trailer\n<< " + keys + "/Size " + std::to_string(size) + "\n" + prev_text(prev) +
+            ">>\nstartxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
+    return run_status::ok;
 }
 
 static void put_field(int64_t value, int width, std::string* data) {
@@ -227,43 +263,108 @@ static void put_field(int64_t value, int width, std::string* data) {
         *data += static_cast<char>((value >> shift) & 0xFF);
 }
 
-// A cross-reference stream, itself a new object numbered with the old size,
+// A cross-reference stream, itself a new object numbered `number`,
 // unfiltered and never encrypted.
-static void append_stream(general_document* document, const outline_model& model,
-                          std::vector<written_object> objects, int64_t prev, int64_t section_offset,
-                          std::string* out) {
-    int64_t number = object_limit(document, model);
-    objects.push_back({number, 0, section_offset});
-    int offset_width = 1;
-    while (offset_width < 8 && (section_offset >> (offset_width * 8)) != 0) ++offset_width;
+static run_status append_stream(general_document* document, std::vector<section_row> rows,
+                                int64_t number, int64_t prev, int64_t section_offset,
+                                std::string* out, message_log* messages) {
+    std::string keys;
+    if (!trailer_keys(document, &keys)) return refuse_trailer(messages);
+    rows.push_back({number, 1, section_offset, 0});
+    int64_t widest = 0;
+    for (const section_row& row : rows) widest = std::max(widest, row.field2);
+    int width = 1;
+    while (width < 8 && (widest >> (width * 8)) != 0) ++width;
     std::string data, index;
-    for (const written_object& object : objects) {
-        put_field(1, 1, &data);
-        put_field(object.offset, offset_width, &data);
-        put_field(object.generation, 2, &data);
+    for (const section_row& row : rows) {
+        put_field(row.type, 1, &data);
+        put_field(row.field2, width, &data);
+        put_field(row.field3, 2, &data);
     }
-    for (auto [first, count] : subsections(objects))
+    for (auto [first, count] : subsections(rows))
         index += std::to_string(first) + " " + std::to_string(count) + " ";
-    *out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + trailer_keys(document) +
-            "/Size " + std::to_string(number + 1) + "\n/Prev " + std::to_string(prev) +
-            "\n/W [ 1 " + std::to_string(offset_width) + " 2 ]\n/Index [ " + index + "]\n/Length " +
+    *out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
+            std::to_string(number + 1) + "\n" + prev_text(prev) + "/W [ 1 " +
+            std::to_string(width) + " 2 ]\n/Index [ " + index + "]\n/Length " +
             std::to_string(data.size()) + "\n>>\nstream\n" + data +
             "\nendstream\nendobj\nstartxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
+    return run_status::ok;
 }
 
-static run_status write_sections(std::string_view image, general_document* document,
-                                 const outline_model& model, const numbering& numbers,
-                                 const std::vector<item_change>& changes, update_text* result,
-                                 message_log* messages) {
-    int64_t prev = last_startxref(image);
-    if (prev < 0) return refuse(damaged_reason, messages);
+// True when the file's version (its header, or the catalog's /Version)
+// allows cross-reference streams: from PDF 1.5 on.
+static bool allows_streams(general_document* document) {
+    auto at_least_1_5 = [](const std::string& version) {
+        int major = 0, minor = 0;
+        return std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2 &&
+               (major > 1 || (major == 1 && minor >= 5));
+    };
+    if (at_least_1_5(document->pdf.getPDFVersion())) return true;
+    QPDFObjectHandle version = document->pdf.getRoot().getKey("/Version");
+    return version.isName() && at_least_1_5(version.getName().substr(1));
+}
+
+static std::vector<section_row> rows_of(const std::vector<written_object>& objects) {
+    std::vector<section_row> rows;
+    rows.reserve(objects.size());
+    for (const written_object& object : objects)
+        rows.push_back({object.number, 1, object.offset, object.generation});
+    return rows;
+}
+
+// The section of a repaired file: every object where the library found it,
+// those written again where they now stand, and no /Prev, so that no reader
+// has to repair the output again.
+static run_status append_full_section(general_document* document,
+                                      const std::vector<written_object>& objects,
+                                      int64_t section_offset, std::string* out,
+                                      message_log* messages) {
+    std::map<int64_t, section_row> rows;
+    rows[0] = {0, 0, 0, max_generation};
+    for (const auto& [id, entry] : document->pdf.getXRefTable()) {
+        if (id.getObj() <= 0) continue;
+        if (id.getGen() < 0 || id.getGen() > max_generation || entry.getType() < 1 ||
+            entry.getType() > 2 || (entry.getType() == 2 && entry.getObjStreamIndex() > 65535) ||
+            !rows.try_emplace(id.getObj(), section_row{}).second)
+            return refuse(std::string("the file is damaged; ") + repair_hint, messages);
+        section_row& row = rows[id.getObj()];
+        row = {id.getObj(), entry.getType(),
+               entry.getType() == 1 ? entry.getOffset() : entry.getObjStreamNumber(),
+               entry.getType() == 1 ? id.getGen() : entry.getObjStreamIndex()};
+    }
+    bool streams = false;
+    for (const written_object& object : objects)
+        rows[object.number] = {object.number, 1, object.offset, object.generation};
+    std::vector<section_row> listed;
+    listed.reserve(rows.size());
+    for (const auto& [number, row] : rows) {
+        listed.push_back(row);
+        streams = streams || row.type == 2;
+    }
+    int64_t size = listed.back().number + 1;
+    if (size > max_objects + 1) {
+        return refuse(
+            std::string("the file is damaged, and holds an object number out of range; ") +
+                repair_hint,
+            messages);
+    }
+    if (!streams) return append_table(document, listed, size, -1, section_offset, out, messages);
+    if (!allows_streams(document)) {
+        return refuse(std::string("the file is damaged, and its objects in object streams cannot "
+                                  "be listed in a PDF 1.4 table; ") +
+                          repair_hint,
+                      messages);
+    }
+    return append_stream(document, listed, size, -1, section_offset, out, messages);
+}
+
+static run_status write_items(const update_basis& basis, general_document* document,
+                              const outline_model& model, const numbering& numbers,
+                              std::vector<written_object>* objects, update_text* result,
+                              message_log* messages) {
+    const std::vector<item_change>& changes = result->changes;
     std::string& out = result->appended;
-    // The update begins on a line of its own.
-    if (!image.empty() && image.back() != '\n' && image.back() != '\r') out += "\n";
-    // Offsets count from the %PDF header, as the file's own do when bytes
-    // come before it.
-    int64_t header = header_offset(image);
-    int64_t base = static_cast<int64_t>(image.size()) - header;
+    int64_t base = static_cast<int64_t>(basis.image.size()) - basis.header;
     std::vector<size_t> order;
     for (size_t i = 0; i < changes.size(); ++i) {
         if ((changes[i].title || changes[i].count) && item_number(model, model.items[i]) > 0)
@@ -272,37 +373,79 @@ static run_status write_sections(std::string_view image, general_document* docum
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return item_number(model, model.items[a]) < item_number(model, model.items[b]);
     });
-    std::vector<written_object> objects;
-    objects.reserve(order.size());
+    objects->reserve(order.size());
+    std::vector<QPDFObjectHandle> references;
     for (size_t i : order) {
         const outline_item& item = model.items[i];
-        if (!objects.empty() && objects.back().number == item_number(model, item)) continue;
-        objects.push_back({item_number(model, item), item_generation(model, item),
-                           base + static_cast<int64_t>(out.size())});
+        if (!objects->empty() && objects->back().number == item_number(model, item)) continue;
+        run_status status = check_item(document, model, item, document->items[i], messages);
+        if (status != run_status::ok) return status;
+        objects->push_back({item_number(model, item), item_generation(model, item),
+                            base + static_cast<int64_t>(out.size())});
         int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+        references.clear();
+        bool faithful = true;
         out += item_text(document, model, item, number_of(numbers, i), drop, document->items[i],
-                         changes[i]);
+                         changes[i], &references, &faithful);
+        if (!faithful) {
+            return refuse("bookmark " + item_name(model, item) +
+                              " is damaged: the PDF library made up keys in its values",
+                          messages);
+        }
+        status = check_references(document, model, item, !basis.chain.sound || document->repaired,
+                                  references, messages);
+        if (status != run_status::ok) return status;
     }
+    return run_status::ok;
+}
+
+static run_status write_sections(const update_basis& basis, general_document* document,
+                                 const outline_model& model, const numbering& numbers,
+                                 update_text* result, message_log* messages) {
+    std::string_view image = basis.image;
+    std::string& out = result->appended;
+    // The update begins on a line of its own.
+    if (!image.empty() && image.back() != '\n' && image.back() != '\r') out += "\n";
+    std::vector<written_object> objects;
+    run_status status = write_items(basis, document, model, numbers, &objects, result, messages);
+    if (status != run_status::ok) return status;
     result->rewritten = static_cast<int64_t>(objects.size());
     // Nothing changes (every bookmark skipped, say): the output is the input.
     if (objects.empty()) {
         out.clear();
         return run_status::ok;
     }
-    int64_t section_offset = base + static_cast<int64_t>(out.size());
-    if (section_is_stream(image, prev + header)) {
-        append_stream(document, model, objects, prev, section_offset, &out);
-    } else {
-        append_table(document, objects, prev, section_offset, &out);
+    int64_t section_offset =
+        static_cast<int64_t>(image.size()) - basis.header + static_cast<int64_t>(out.size());
+    // Reading the items' references may have made the library repair the file.
+    result->repaired = !basis.chain.sound || document->repaired;
+    result->section.objects = objects;
+    if (result->repaired) {
+        result->section.prev = -1;
+        return append_full_section(document, objects, section_offset, &out, messages);
     }
-    return run_status::ok;
+    int64_t prev = basis.chain.last_offset;
+    result->section.prev = prev;
+    int64_t limit = object_limit(document, model);
+    if (basis.chain.last_is_stream && allows_streams(document)) {
+        return append_stream(document, rows_of(objects), limit, prev, section_offset, &out,
+                             messages);
+    }
+    return append_table(document, rows_of(objects), std::max(limit, objects.back().number + 1),
+                        prev, section_offset, &out, messages);
 }
 
-run_status write_update(std::string_view image, general_document* document,
+int64_t header_offset(std::string_view image) {
+    size_t at = image.substr(0, 1024).find("%PDF-");
+    return at == std::string_view::npos ? 0 : static_cast<int64_t>(at);
+}
+
+run_status write_update(const update_basis& basis, general_document* document,
                         const outline_model& model, const numbering& numbers, bool close_all,
                         update_text* result, message_log* messages) {
     try {
-        std::vector<item_change> changes(model.items.size());
+        std::vector<item_change>& changes = result->changes;
+        changes.assign(model.items.size(), item_change{});
         result->numbered = plan_titles(model, numbers, &changes, messages);
         if (close_all || !numbers.counts.empty()) plan_counts(model, numbers, &changes);
         if (changes[0].count && item_number(model, model.items[0]) == 0) {
@@ -310,10 +453,10 @@ run_status write_update(std::string_view image, general_document* document,
                         messages);
             changes[0].count = false;
         }
-        return write_sections(image, document, model, numbers, changes, result, messages);
+        return write_sections(basis, document, model, numbers, result, messages);
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;
-    } catch (const std::exception&) {
-        return refuse(damaged_reason, messages);
+    } catch (const std::exception& error) {
+        return refuse(std::string("the file is damaged; ") + repair_hint, error.what(), messages);
     }
 }

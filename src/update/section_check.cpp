@@ -1,0 +1,271 @@
+#include "update/section_check.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "reading/pdf_lexer.h"
+#include "reading/xref_chain.h"
+
+// nb_update builds as C++17 under clang (see CMakeLists.txt): no std::ssize.
+static int64_t length_of(std::string_view text) { return static_cast<int64_t>(text.size()); }
+
+namespace {
+// The keys of a section's dictionary that the checks read.
+struct section_dict {
+    int64_t prev = -1;
+    int64_t size = -1;
+    int64_t xref_stream = -1;  // a hybrid table's /XRefStm
+    int64_t length = -1;
+    bool is_xref = false;  // /Type /XRef
+    bool filtered = false;
+    std::vector<int64_t> widths, index;
+};
+
+// One entry of a section: type 1 (offset, generation) or 2 (stream, index).
+struct section_entry {
+    int64_t number = 0;
+    int type = 0;
+    int64_t field2 = 0;
+    int64_t field3 = 0;
+};
+
+struct read_section {
+    section_dict dict;
+    std::vector<section_entry> entries;
+    bool is_stream = false;
+};
+}  // namespace
+
+// The integers of the array at `pos`; false when anything else stands in it.
+static bool read_integers(std::string_view text, int64_t pos, std::vector<int64_t>* out) {
+    pdf_token open = next_token(text, pos);
+    if (open.kind != token_kind::array_open) return false;
+    for (pdf_token t = next_token(text, open.end);; t = next_token(text, t.end)) {
+        if (t.kind == token_kind::array_close) return true;
+        if (t.kind != token_kind::integer) return false;
+        out->push_back(t.value);
+    }
+}
+
+// An integer value standing alone, or -1.
+static int64_t integer_value(const pdf_value& value) {
+    if (value.reference || value.first.kind != token_kind::integer ||
+        value.end != value.first.end || value.first.value < 0)
+        return -1;
+    return value.first.value;
+}
+
+// Reads the dictionary at `pos`; its end in `*end`. False when it is not one.
+static bool read_dict(std::string_view text, int64_t pos, section_dict* dict, int64_t* end) {
+    pdf_token open = next_token(text, pos);
+    if (open.kind != token_kind::dict_open) return false;
+    for (pos = open.end;;) {
+        pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) {
+            *end = key.end;
+            return true;
+        }
+        if (key.kind != token_kind::name) return false;
+        pdf_value value = read_value(text, key.end);
+        if (value.end < 0) return false;
+        if (token_is(text, key, "/Prev")) {
+            dict->prev = integer_value(value);
+            if (dict->prev < 0) return false;
+        } else if (token_is(text, key, "/Size")) {
+            dict->size = integer_value(value);
+        } else if (token_is(text, key, "/XRefStm")) {
+            dict->xref_stream = integer_value(value);
+        } else if (token_is(text, key, "/Length")) {
+            dict->length = integer_value(value);
+        } else if (token_is(text, key, "/Type")) {
+            dict->is_xref = token_is(text, value.first, "/XRef");
+        } else if (token_is(text, key, "/Filter")) {
+            dict->filtered = true;
+        } else if ((token_is(text, key, "/W") && !read_integers(text, key.end, &dict->widths)) ||
+                   (token_is(text, key, "/Index") && !read_integers(text, key.end, &dict->index))) {
+            return false;
+        }
+        pos = value.end;
+    }
+}
+
+static bool read_table(std::string_view text, int64_t pos, bool entries, read_section* section) {
+    xref_cursor cursor;
+    int64_t keyword = 0, end = 0;
+    if (!open_xref_section(text, pos, &cursor, &keyword)) return false;
+    for (;;) {
+        xref_entry entry;
+        xref_step step = next_xref_step(&cursor, &entry);
+        if (step == xref_step::trailer) return read_dict(text, cursor.pos, &section->dict, &end);
+        if (step == xref_step::broken || step == xref_step::more) return false;
+        if (entries && step == xref_step::entry && entry.in_use) {
+            section->entries.push_back(
+                {entry.object_number, 1, entry.offset.value, entry.generation});
+        }
+    }
+}
+
+// The value of `width` bytes from `at`, first byte highest.
+static int64_t field_value(std::string_view data, size_t at, int64_t width) {
+    int64_t value = 0;
+    for (int64_t i = 0; i < width; ++i)
+        value = value * 256 + static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+static bool read_stream_entries(std::string_view data, read_section* section) {
+    const section_dict& d = section->dict;
+    if (d.widths.size() != 3) return false;
+    int64_t row = 0;
+    for (int64_t width : d.widths) {
+        if (width < 0 || width > 8) return false;
+        row += width;
+    }
+    std::vector<int64_t> index = d.index.empty() ? std::vector<int64_t>{0, d.size} : d.index;
+    if (index.size() % 2 != 0 || row == 0) return false;
+    size_t at = 0;
+    for (size_t i = 0; i < index.size(); i += 2) {
+        if (index[i] < 0 || index[i + 1] < 0) return false;
+        for (int64_t k = 0; k < index[i + 1]; ++k, at += static_cast<size_t>(row)) {
+            if (at + static_cast<size_t>(row) > data.size()) return false;
+            int64_t type = d.widths[0] == 0 ? 1 : field_value(data, at, d.widths[0]);
+            int64_t two = field_value(data, at + static_cast<size_t>(d.widths[0]), d.widths[1]);
+            int64_t three =
+                field_value(data, at + static_cast<size_t>(d.widths[0] + d.widths[1]), d.widths[2]);
+            if (type == 1 || type == 2)
+                section->entries.push_back({index[i] + k, static_cast<int>(type), two, three});
+        }
+    }
+    return true;
+}
+
+// A cross-reference stream at `pos`: "N G obj", its dictionary, and (when
+// `entries`) its unfiltered data read.
+static bool read_stream_section(std::string_view text, int64_t pos, bool entries,
+                                read_section* section) {
+    pdf_token number = next_token(text, pos);
+    pdf_token generation = next_token(text, number.end);
+    pdf_token obj = next_token(text, generation.end);
+    int64_t end = 0;
+    if (number.kind != token_kind::integer || generation.kind != token_kind::integer ||
+        !token_is(text, obj, "obj") || !read_dict(text, obj.end, &section->dict, &end) ||
+        !section->dict.is_xref)
+        return false;
+    section->is_stream = true;
+    if (!entries) return true;
+    pdf_token keyword = next_token(text, end);
+    if (!token_is(text, keyword, "stream") || section->dict.filtered || section->dict.length < 0)
+        return false;
+    int64_t data = keyword.end;
+    if (data < length_of(text) && text[static_cast<size_t>(data)] == '\r') ++data;
+    if (data < length_of(text) && text[static_cast<size_t>(data)] == '\n') ++data;
+    if (section->dict.length > length_of(text) - data) return false;
+    return read_stream_entries(
+        text.substr(static_cast<size_t>(data), static_cast<size_t>(section->dict.length)), section);
+}
+
+static bool read_any_section(std::string_view text, int64_t pos, bool entries,
+                             read_section* section) {
+    if (pos < 0 || pos >= length_of(text)) return false;
+    if (read_table(text, pos, entries, section)) return true;
+    *section = read_section{};
+    return read_stream_section(text, pos, entries, section);
+}
+
+// The integer after the last startxref; -1 when there is none.
+static int64_t startxref_value(std::string_view text) {
+    int64_t keyword = last_startxref(text);
+    if (keyword < 0) return -1;
+    pdf_token value = next_token(text, keyword + 9);
+    return value.kind == token_kind::integer ? value.value : -1;
+}
+
+chain_report read_chain(std::string_view image, int64_t header) {
+    chain_report report;
+    report.last_offset = startxref_value(image);
+    std::unordered_set<int64_t> visited;
+    for (int64_t offset = report.last_offset; offset >= 0;) {
+        // A loop is a chain no reader can follow to its end.
+        if (offset > INT64_MAX - header || !visited.insert(offset).second) return report;
+        read_section section;
+        if (!read_any_section(image, header + offset, false, &section)) return report;
+        if (visited.size() == 1) report.last_is_stream = section.is_stream;
+        int64_t hybrid = section.dict.xref_stream;
+        read_section stream;
+        if (!section.is_stream && hybrid >= 0 &&
+            (hybrid > INT64_MAX - header ||
+             !read_stream_section(image, header + hybrid, false, &stream)))
+            return report;
+        offset = section.dict.prev;
+    }
+    report.sound = report.last_offset >= 0;
+    return report;
+}
+
+// True when "number generation obj" stands at `pos` of the output, which is
+// `image` followed by `appended`.
+static bool object_lands(std::string_view image, std::string_view appended, int64_t pos,
+                         int64_t number, int64_t generation) {
+    std::string_view text = pos < length_of(image) ? image : appended;
+    if (pos >= length_of(image)) pos -= length_of(image);
+    if (pos < 0 || pos >= length_of(text)) return false;
+    text = text.substr(0, std::min(text.size(), static_cast<size_t>(pos) + 64));
+    pdf_token n = next_token(text, pos);
+    pdf_token g = next_token(text, n.end);
+    pdf_token obj = next_token(text, g.end);
+    return n.kind == token_kind::integer && n.value == number && g.kind == token_kind::integer &&
+           g.value == generation && token_is(text, obj, "obj");
+}
+
+static std::string check_entries(std::string_view image, std::string_view appended, int64_t header,
+                                 const read_section& section) {
+    std::unordered_set<int64_t> listed;
+    for (const section_entry& e : section.entries)
+        if (e.type == 1) listed.insert(e.number);
+    for (const section_entry& e : section.entries) {
+        std::string object = "object " + std::to_string(e.number);
+        if (e.number >= section.dict.size) return "/Size does not cover " + object;
+        if (e.type == 2 && !listed.count(e.field2))
+            return object + " is listed in an object stream the section does not list";
+        if (e.type == 1 && (e.field2 > INT64_MAX - header ||
+                            !object_lands(image, appended, header + e.field2, e.number, e.field3)))
+            return "the offset listed for " + object + " does not land on it";
+    }
+    return "";
+}
+
+std::string check_appended_section(std::string_view image, std::string_view appended,
+                                   int64_t header, const section_expectation& expected) {
+    int64_t offset = startxref_value(appended);
+    int64_t at = offset < 0 || offset > INT64_MAX - header
+                     ? -1
+                     : header + offset - static_cast<int64_t>(image.size());
+    read_section section;
+    if (at < 0 || !read_any_section(appended, at, true, &section))
+        return "the new cross-reference section does not read";
+    if (section.dict.size < 0 || section.dict.size > INT32_MAX)
+        return "the new cross-reference section's /Size is out of range";
+    std::string fault = check_entries(image, appended, header, section);
+    if (!fault.empty()) return "the new cross-reference section is wrong: " + fault;
+    std::unordered_map<int64_t, const section_entry*> by_number;
+    for (const section_entry& e : section.entries) by_number[e.number] = &e;
+    for (const written_object& object : expected.objects) {
+        auto found = by_number.find(object.number);
+        if (found == by_number.end() || found->second->type != 1 ||
+            found->second->field2 != object.offset || found->second->field3 != object.generation) {
+            return "the new cross-reference section does not list object " +
+                   std::to_string(object.number) + " where it was written";
+        }
+    }
+    if (section.dict.prev != expected.prev) {
+        return expected.prev < 0 ? "the new cross-reference section names an older one"
+                                 : "the new cross-reference section's /Prev is not the last one";
+    }
+    read_section older;
+    if (expected.prev >= 0 && (expected.prev > INT64_MAX - header ||
+                               !read_any_section(image, header + expected.prev, false, &older)))
+        return "the new cross-reference section's /Prev names no section";
+    return "";
+}

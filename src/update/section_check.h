@@ -1,0 +1,42 @@
+// The tool's own reading of cross-reference sections, independent of the PDF
+// library: whether the input's chain of sections holds as written, and
+// whether the section an update appends says what it must. Standard library
+// only, so that it is a second reader beside the library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The input's chain as a reader walks it: from the last startxref through
+// every /Prev (and a hybrid table's /XRefStm), each landing on a section.
+struct chain_report {
+    bool sound = false;           // every section reached reads as one
+    int64_t last_offset = -1;     // what the last startxref gives
+    bool last_is_stream = false;  // the section it names is a cross-reference stream
+};
+
+// Offsets count from `header`, where %PDF- stands.
+chain_report read_chain(std::string_view image, int64_t header);
+
+// One object the update wrote, where it wrote it.
+struct written_object {
+    int64_t number = 0;
+    int64_t generation = 0;
+    int64_t offset = 0;  // from the header
+};
+
+// What the appended section must say.
+struct section_expectation {
+    std::vector<written_object> objects;  // each must be listed where it was written
+    int64_t prev = -1;                    // the /Prev it must give; -1: none at all
+};
+
+// Reads the section that the last startxref of `image` + `appended` names,
+// in `appended`: it must parse (table or stream), every offset it lists must
+// land on "N G obj" of its number, an object stream's entry must name an
+// object the section lists, /Size must cover every number, and /Prev must be
+// as expected and name a section. Returns what failed, or "" when it holds.
+std::string check_appended_section(std::string_view image, std::string_view appended,
+                                   int64_t header, const section_expectation& expected);
