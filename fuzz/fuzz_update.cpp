@@ -69,7 +69,7 @@ static void check_tree(const std::string& input, const update_settings& settings
                        const update_run& run) {
     general_document_ptr before_doc, after_doc;
     outline_model before, after;
-    std::string messages;
+    message_log messages;
     if (read_general(input, &before_doc, &before, &messages) != run_status::ok)
         fail("second read differs");
     if (read_general({input, run.appended, "input"}, &after_doc, &after, &messages) !=
