@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "numbering/number_outline.h"
 #include "update/general_reader.h"
 #include "update/numbered_title.h"
 #include "update/qpdf_document.h"

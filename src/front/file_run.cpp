@@ -11,6 +11,7 @@
 #include "front/outline_listing.h"
 #include "front/output_name.h"
 #include "front/signature_check.h"
+#include "numbering/number_outline.h"
 #include "numbering/numbered_titles.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "front/command_line.h"
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "reading/run_status.h"
 
 // Where main's signal handler finds the temporary output to remove.

@@ -1,5 +1,6 @@
 #include "front/job.h"
 
+#include "numbering/number_outline.h"
 #include "output/output_check.h"
 #include "output/relocation.h"
 #include "output/section_writer.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 
 struct run_settings {
     bool close_all = true;   // every bookmark is written closed

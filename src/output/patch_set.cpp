@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "reading/xref_chain.h"
+#include "reading/xref_entries.h"
 
 // True when `value`, not negative, is written in at most `width` digits.
 static bool fits_digits(int64_t value, int64_t width) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "numbering/number_outline.h"
 #include "update/general_reader.h"
 #include "update/update_messages.h"
 #include "update/update_writer.h"

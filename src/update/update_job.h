@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
+#include "reading/outline_model.h"
 #include "reading/run_status.h"
 
 struct update_settings {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "reading/outline_model.h"
 #include "reading/run_status.h"
 #include "update/general_reader.h"
