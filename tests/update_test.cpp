@@ -90,7 +90,7 @@ static void check_case(const update_case& c) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.pdf.empty());
     update_settings settings;
-    settings.close_all = c.close_all;
+    settings.rules.close_all = c.close_all;
     settings.rules.skip_count = c.skip;
     settings.rules.last_decimal = c.last;
     update_run run = run_update(c.pdf, settings);
@@ -404,7 +404,7 @@ TEST(update, close_all_counts) {
     std::vector<fixture_bookmark> tree = sample_tree();
     tree[2].open = false;  // Method is already closed: /Count -2 stays -2
     update_settings settings;
-    settings.close_all = true;
+    settings.rules.close_all = true;
     update_run run = run_update(build_outline_pdf(tree), settings);
     ASSERT_EQ(run.status, run_status::ok);
     for (const char* object : {"3 0 obj\n<< /Count 5 \n", "5 0 obj\n<< /Count -2 \n",

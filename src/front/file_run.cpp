@@ -196,7 +196,6 @@ static void list_numbered(file_state* s, const outline_model& model, const numbe
 
 static void run_update_path(file_state* s) {
     update_settings settings;
-    settings.close_all = s->options->close_all;
     settings.rules = rules_for(*s->options);
     update_run outcome = run_update(s->image, settings);
     s->log.text += outcome.messages;

@@ -35,6 +35,8 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
     rules.skip_count = settings.skip_count;
     rules.last_decimal = settings.last_decimal;
     rules.close_all = settings.close_all;
+    // The dialogue's answer closes by the counts as read (see written_count).
+    rules.closing = close_rule::negate_as_read;
     status = number_outline(job->outline.model, rules, &job->numbers, log);
     if (status != run_status::ok) return status;
     log_message(log, "New bookmark tree built succesfully\n");

@@ -135,6 +135,20 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
     }
 }
 
+// Sets up the /Count rule written_count applies: an open level, or close
+// all by the standard's rule (every item closed: open level 0), gives every
+// count from the tree; the dialogue's close-all negates the counts as read.
+static void choose_counts(const outline_model& model, const numbering_rules& rules,
+                          numbering* result) {
+    if (rules.open_level >= 0) {
+        result->counts = counts_for_open_level(model, rules.open_level);
+    } else if (rules.close_all && rules.closing == close_rule::standard) {
+        result->counts = counts_for_open_level(model, 0);
+    } else {
+        result->negate_read_counts = rules.close_all;
+    }
+}
+
 run_status number_outline(const outline_model& model, const numbering_rules& rules,
                           numbering* result, message_log* log, std::string_view image) {
     size_t size = model.items.size();
@@ -146,7 +160,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
     result->numbered = 0;
     result->looking_numbered = 0;
     result->reached[0] = true;  // the root is never numbered
-    result->close_all = rules.close_all;
+    result->negate_read_counts = false;
     if (model.items[0].first_child < 0) {
         log_message(log, "index builder called with null pointer! ptr=%d prefix=%s\n", 0, "1");
         return run_status::no_first_item;
@@ -158,7 +172,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
         return run_status::refused;
     }
     number_tree(model, rules, left_out, result);
-    if (rules.open_level >= 0) result->counts = counts_for_open_level(model, rules.open_level);
+    choose_counts(model, rules, result);
     if (!rules.renumber && !rules.count_old_numbers) return run_status::ok;
     number_forms forms;
     forms.letter_runs = rules.letters_past_z && rules.last_decimal >= 0;

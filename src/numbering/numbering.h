@@ -13,11 +13,18 @@
 // any real outline's top level, so letters never begin.
 inline constexpr int32_t no_annexes_last_decimal = 9999;
 
+// The two /Count rules that close every bookmark (see written_count).
+enum class close_rule : uint8_t {
+    standard,        // the root's count never negative, a closed item's minus what reopening shows
+    negate_as_read,  // each count as read negated, the root's included
+};
+
 // How the numbers are chosen; the dialogue's answers.
 struct numbering_rules {
     int32_t skip_count = 0;  // leading bookmarks, in tree order, left unnumbered
     int32_t last_decimal = no_annexes_last_decimal;  // the top-level bookmark after this one is "A"
     bool close_all = false;                          // every bookmark is written closed
+    close_rule closing = close_rule::standard;       // the /Count rule close_all writes by
     // The command line's further schemes; the defaults are the dialogue's.
     bool letters_past_z = false;  // annexes go on AA, AB ... rather than stopping before Z
     int32_t depth = 0;            // only levels 1 to depth take numbers; 0: every level
@@ -47,16 +54,19 @@ struct numbering {
     std::vector<int64_t> number_start;
     // By item index: true for the items the tree reaches from the root.
     std::vector<bool> reached;
-    bool close_all = false;  // as the rules said
     // By item index: how many bytes of the title's decoded text, after its
     // byte-order mark, give way to the number (an old number being
     // replaced). Empty, or 0, when none do.
     std::vector<int64_t> drop;
     int64_t numbered = 0;          // titles given a number
     int64_t looking_numbered = 0;  // of those, the ones that began with one already
-    // By item index, with rules.open_level: the /Count each item then
-    // carries, the root's included. Empty when states are kept.
+    // How the items' /Count values are written (see written_count): by
+    // item index, the root's included, the counts an open level or the
+    // standard's close-all gives; empty when none does. With
+    // `negate_read_counts`, the dialogue's close-all, each count as read
+    // negated instead.
     std::vector<int64_t> counts;
+    bool negate_read_counts = false;
 };
 
 // number_start holds a number's start shifted left by this many bits and
@@ -75,10 +85,18 @@ inline std::string_view number_of(const numbering& numbers, size_t index) {
     return {text, static_cast<size_t>(length)};
 }
 
-// The /Count a writer gives item `index`, whose count as read is `count`:
-// that of --open-level when it chose one; else that count, negated when
-// every bookmark is to be closed and it was open.
+// The /Count a writer gives item `index`, whose count as read is `count`;
+// the in-place section writer and the update writer both take it from
+// here. Closing every bookmark has two rules, and rules.closing says which
+// one number_outline set up. The command line's -c and --open-level follow
+// the standard on both paths, so that viewers show what was asked: the
+// root's count is never negative, and a closed item's is minus the number
+// of items reopening it shows (its children, when they are closed too);
+// those counts come from the tree, made once into numbers.counts. The
+// dialogue keeps the rule its "Y" has always written, byte for byte as its
+// tests pin it: each count as read negated, the root's included, which
+// needs no table.
 inline int64_t written_count(const numbering& numbers, size_t index, int64_t count) {
     if (index < numbers.counts.size()) return numbers.counts[index];
-    return numbers.close_all && count > 0 ? -count : count;
+    return numbers.negate_read_counts && count > 0 ? -count : count;
 }

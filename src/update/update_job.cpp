@@ -34,8 +34,7 @@ static run_status number_and_write(std::string_view image, general_document* doc
     if (status == run_status::no_first_item) return run_status::no_bookmarks;
     if (status != run_status::ok) return status;
     update_text text;
-    status =
-        write_update(image, document, model, numbers, settings.close_all, &text, &run->messages);
+    status = write_update(image, document, model, numbers, &text, &run->messages);
     run->appended = std::move(text.appended);
     run->numbered = text.numbered;
     run->rewritten = text.rewritten;

@@ -12,7 +12,6 @@
 #include "reading/run_status.h"
 
 struct update_settings {
-    bool close_all = false;
     numbering_rules rules;
 };
 

@@ -25,34 +25,15 @@ struct written_object {
 };
 }  // namespace
 
-// The number of items in each sibling chain that starts at a first child;
-// an item already counted in a chain (a cycle, a shared child) ends it, so
-// the whole pass is linear.
-static std::vector<int64_t> child_counts(const outline_model& model, const numbering& numbers) {
-    std::vector<int64_t> counts(model.items.size(), 0);
-    std::vector<bool> counted(model.items.size(), false);
-    for (size_t i = 0; i < model.items.size(); ++i) {
-        if (!numbers.reached[i]) continue;
-        for (int32_t at = model.items[i].first_child; at >= 0 && !counted[static_cast<size_t>(at)];
-             at = model.items[static_cast<size_t>(at)].next_sibling) {
-            counted[static_cast<size_t>(at)] = true;
-            ++counts[i];
-        }
-    }
-    return counts;
-}
-
-// Close-all: an item with children shows none of them (minus their number);
-// the root shows the top-level items, as the standard has no negative root count.
-// An open level chosen by the numbering gives every reached item's count.
+// Every item the tree reaches whose /Count the numbering's rule changes
+// (see written_count).
 static void plan_counts(const outline_model& model, const numbering& numbers,
                         std::vector<item_change>* changes) {
-    bool chosen = !numbers.counts.empty();
-    std::vector<int64_t> counts = chosen ? numbers.counts : child_counts(model, numbers);
     for (size_t i = 0; i < model.items.size(); ++i) {
-        if (chosen ? !numbers.reached[i] : counts[i] == 0) continue;
-        int64_t wanted = chosen || i == 0 ? counts[i] : -counts[i];
-        if (item_count(model, model.items[i]) == wanted) continue;
+        if (!numbers.reached[i]) continue;
+        int64_t count = item_count(model, model.items[i]);
+        int64_t wanted = written_count(numbers, i, count);
+        if (count == wanted) continue;
         (*changes)[i].count = true;
         (*changes)[i].new_count = wanted;
     }
@@ -299,12 +280,12 @@ static run_status write_sections(std::string_view image, general_document* docum
 }
 
 run_status write_update(std::string_view image, general_document* document,
-                        const outline_model& model, const numbering& numbers, bool close_all,
-                        update_text* result, std::string* messages) {
+                        const outline_model& model, const numbering& numbers, update_text* result,
+                        std::string* messages) {
     try {
         std::vector<item_change> changes(model.items.size());
         result->numbered = plan_titles(model, numbers, &changes, messages);
-        if (close_all || !numbers.counts.empty()) plan_counts(model, numbers, &changes);
+        plan_counts(model, numbers, &changes);
         if (changes[0].count && item_number(model, model.items[0]) == 0) {
             add_warning("the outline root is not an indirect object; its /Count is left as it is",
                         messages);

@@ -22,5 +22,5 @@ struct update_text {
 // file ends with, its trailer, startxref and %%EOF. Returns ok, refused
 // (with the reason in `messages`) or out_of_memory.
 run_status write_update(std::string_view image, general_document* document,
-                        const outline_model& model, const numbering& numbers, bool close_all,
-                        update_text* result, std::string* messages);
+                        const outline_model& model, const numbering& numbers, update_text* result,
+                        std::string* messages);
