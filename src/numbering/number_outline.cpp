@@ -135,15 +135,20 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
     }
 }
 
-// Sets up the /Count rule written_count applies: an open level, or close
-// all by the standard's rule (every item closed: open level 0), gives every
-// count from the tree; the dialogue's close-all negates the counts as read.
+// Sets up the /Count rule written_count applies: an open level gives every
+// count from the tree, and so does close all by the standard's rule (every
+// item closed: open level 0), but for the items without children, whose
+// counts stay as read, as closing shows none of them (an object that only
+// looks like an item, reached through a damaged link, keeps its /Count);
+// the dialogue's close-all negates the counts as read.
 static void choose_counts(const outline_model& model, const numbering_rules& rules,
                           numbering* result) {
     if (rules.open_level >= 0) {
         result->counts = counts_for_open_level(model, rules.open_level);
     } else if (rules.close_all && rules.closing == close_rule::standard) {
         result->counts = counts_for_open_level(model, 0);
+        for (size_t i = 0; i < result->counts.size(); ++i)
+            if (result->counts[i] == 0) result->counts[i] = item_count(model, model.items[i]);
     } else {
         result->negate_read_counts = rules.close_all;
     }
