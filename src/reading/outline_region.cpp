@@ -104,6 +104,12 @@ static bool key_is(std::string_view key, const char (&word)[size]) {
            std::memcmp(key.data(), word, size - 1) == 0;
 }
 
+// True when `text` begins with `word`, compared as key_is compares.
+template <size_t size>
+static bool begins_with(std::string_view text, const char (&word)[size]) {
+    return key_is(text.substr(0, size - 1), word);
+}
+
 static object_ref* reference_field(std::string_view key, outline_record* record, bool root) {
     if (key_is(key, "/First")) return &record->first;
     if (key_is(key, "/Last")) return &record->last;
@@ -327,7 +333,7 @@ static const char* held_line(std::string_view text, byte_span object) {
         int64_t after = 0;
         // A line that starts with a name holds no header: most lines do.
         if (text[static_cast<size_t>(pos)] == '/') {
-            if (key_is(text.substr(static_cast<size_t>(pos), 9), "/Outlines"))
+            if (begins_with(text.substr(static_cast<size_t>(pos)), "/Outlines"))
                 return "an /Outlines line";
         } else if (read_object_header(text, pos, &header, &after) && header.pos < object.end) {
             return "another object's header";

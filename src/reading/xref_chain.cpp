@@ -99,15 +99,18 @@ static bool integer_follows(std::string_view text, size_t keyword_end) {
     return next_token(window, static_cast<int64_t>(keyword_end)).kind == token_kind::integer;
 }
 
+// The keyword before the number that names the last section.
+constexpr std::string_view startxref_word = "startxref";
+
 int64_t last_startxref(std::string_view text) {
-    const std::string_view word = "startxref";
     size_t at = text.size();
-    while (at >= word.size()) {
-        size_t found = text.rfind(word, at - word.size());
+    while (at >= startxref_word.size()) {
+        size_t found = text.rfind(startxref_word, at - startxref_word.size());
         if (found == std::string_view::npos) return -1;
-        if (integer_follows(text, found + word.size())) return static_cast<int64_t>(found);
+        if (integer_follows(text, found + startxref_word.size()))
+            return static_cast<int64_t>(found);
         if (found == 0) return -1;
-        at = found + word.size() - 1;
+        at = found + startxref_word.size() - 1;
     }
     return -1;
 }
@@ -265,9 +268,10 @@ static int64_t first_page_section(std::string_view image, const document_map& ma
          {&map.linearized_length, &map.main_xref_offset, &map.first_page_end})
         if (site->pos >= 0 && (from < 0 || site->pos < from)) from = site->pos;
     if (from < 0) return -1;
-    size_t endobj = image.find("endobj", static_cast<size_t>(from));
+    const std::string_view endobj_word = "endobj";
+    size_t endobj = image.find(endobj_word, static_cast<size_t>(from));
     if (endobj == std::string_view::npos) return -1;
-    pdf_token word = next_token(image, static_cast<int64_t>(endobj) + 6);
+    pdf_token word = next_token(image, static_cast<int64_t>(endobj + endobj_word.size()));
     return token_is(image, word, "xref") ? word.start : -1;
 }
 
@@ -277,7 +281,7 @@ static int64_t first_page_section(std::string_view image, const document_map& ma
 static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
     int64_t keyword = last_startxref(w->image);
     if (keyword < 0) return run_status::ok;
-    pdf_token number = next_token(w->image, keyword + 9);
+    pdf_token number = next_token(w->image, keyword + std::ssize(startxref_word));
     if (in_region(*w->map, number.start)) {
         log_message(w->log,
                     "Error - the last startxref, at offset %" PRId64
