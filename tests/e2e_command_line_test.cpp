@@ -409,7 +409,7 @@ TEST(e2e_command_line, argument_cases) {
         EXPECT_EQ(run.err, r.err);
         EXPECT_EQ(list_dir(dir), r.files);
         EXPECT_EQ(read_file(dir + "/doc.pdf"), build_outline_pdf(report_outline));
-        if (!r.checked.empty() && qpdf_available()) {
+        if (!r.checked.empty()) {
             std::string path = dir + "/" + r.checked;
             EXPECT_EQ(qpdf_problems(path, true), qpdf_problems(dir + "/doc.pdf", true));
             std::vector<read_back_item> items;
@@ -559,7 +559,6 @@ TEST(e2e_command_line, numbered_titles_in_every_encoding) {
         EXPECT_EQ(listed.out, "- 1 Intro\n    1.1 Aim\n- 2 Method\n    2.1 Data\n");
         command_run forced = run_with_args(dir, {"-f", "-o", "f.pdf", "n.pdf"});
         EXPECT_EQ(forced.status, 0) << forced.err;
-        if (!qpdf_available()) continue;
         EXPECT_EQ(titles_of(dir + "/p.num.pdf"), renumbered);
         EXPECT_EQ(titles_of(dir + "/r.pdf"), renumbered);
         EXPECT_EQ(qpdf_problems(dir + "/r.pdf", true), qpdf_problems(dir + "/n.pdf", true));
@@ -609,14 +608,12 @@ TEST(e2e_command_line, a_year_or_a_letter_alone_is_not_a_number) {
         command_run plain = run_with_args(dir, {"doc.pdf"});
         EXPECT_EQ(plain.status, r.status) << plain.err;
         EXPECT_EQ(file_exists(dir + "/doc.num.pdf"), r.status == 0);
-        if (qpdf_available() && r.status == 0) {
+        if (r.status == 0) {
             EXPECT_EQ(titles_of(dir + "/doc.num.pdf"), r.titles);
         }
         command_run again = run_with_args(dir, {"--renumber", "-o", "r.pdf", "doc.pdf"});
         EXPECT_EQ(again.status, 0) << again.err;
-        if (qpdf_available()) {
-            EXPECT_EQ(titles_of(dir + "/r.pdf"), r.renumbered);
-        }
+        EXPECT_EQ(titles_of(dir + "/r.pdf"), r.renumbered);
     }
 }
 
