@@ -39,6 +39,7 @@ run_status prepare_job(std::string_view image, const run_settings& settings, pre
     rules.closing = close_rule::negate_as_read;
     status = number_outline(job->outline.model, rules, &job->numbers, log);
     if (status != run_status::ok) return status;
+    // Spelled as the dialogue has always printed it, and pinned by its tests: not a typo to fix.
     log_message(log, "New bookmark tree built succesfully\n");
     return run_status::ok;
 }

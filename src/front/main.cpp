@@ -25,6 +25,7 @@ namespace {
 // What the out-of-memory and signal handlers need; main sets them as the run
 // goes on. Nothing else in the tool keeps state outside its arguments but
 // input_image, which records the one mapping whose pages may be given back.
+// Worded as the dialogue has always printed it, and pinned by its tests: meant.
 const char* oom_message = "Error allocation input_pdf_buffer\n";
 int oom_fd = STDOUT_FILENO;  // the command line tells of it on standard error
 char oom_text[4200] = "";

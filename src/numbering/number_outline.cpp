@@ -1,7 +1,9 @@
 #include "numbering/number_outline.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <cstdint>
 
 #include "numbering/numbered_titles.h"
 #include "numbering/open_states.h"
@@ -52,6 +54,7 @@ static void put_prefix(std::string* out, const prefix& p, const numbering_rules&
 static void add_number(numbering* result, size_t index, const prefix& p,
                        const numbering_rules& rules) {
     auto start = static_cast<int64_t>(result->number_text.size());
+    assert(start <= (INT64_MAX >> number_length_bits));
     put_prefix(&result->number_text, p, rules);
     auto length = static_cast<int64_t>(result->number_text.size()) - start;
     result->number_text += '\0';
@@ -167,6 +170,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
     result->reached[0] = true;  // the root is never numbered
     result->negate_read_counts = false;
     if (model.items[0].first_child < 0) {
+        // The dialogue's words for an outline without items, pinned by its tests: meant.
         log_message(log, "index builder called with null pointer! ptr=%d prefix=%s\n", 0, "1");
         return run_status::no_first_item;
     }

@@ -72,6 +72,8 @@ struct numbering {
 // number_start holds a number's start shifted left by this many bits and
 // its length below them, or `number_length_unknown` for a longer one (a
 // deep hostile outline's), whose length is found by its NUL.
+// No risk of overflow: a start shifted left by 16 bits reaches INT64_MAX only
+// past 2^47 bytes of number_text (128 TiB); add_number asserts it.
 inline constexpr int number_length_bits = 16;
 inline constexpr int64_t number_length_unknown = (int64_t{1} << number_length_bits) - 1;
 

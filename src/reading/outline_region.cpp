@@ -43,7 +43,9 @@ static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit
         std::memcpy(&word, text.data() + pos, 8);
         uint64_t cr = word ^ (ones * '\r');
         // The lowest bit set marks the first byte that is zero in `word` or
-        // in `cr`: the first line end (bytes are read little-endian).
+        // in `cr`: the first line end (bytes are read little-endian). Exact
+        // for the lowest: a borrow runs up only from a zero byte, so no byte
+        // below the first zero is marked; marks above it are not looked at.
         uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
         if (ends != 0) return pos + std::countr_zero(ends) / 8;
     }
@@ -70,6 +72,7 @@ static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) 
 
 static void warn_unicode_title(std::string_view decoded, message_log* log) {
     log_message(log, "WARNING: found a Unicode string\n");
+    // Printed after the Unicode warning, as the dialogue always has, and pinned by its tests.
     log_message(log, "Found closing paren\n");
     log_message(log, "Unicode string is :%s: \n", utf16be_to_utf8(decoded.substr(2)).c_str());
 }

@@ -22,13 +22,19 @@ static uint64_t word_at(const char* p) {
 
 constexpr uint64_t zero_bytes = 0x3030303030303030;
 
-// True when the eight bytes of `word` are all digits.
+// True when the eight bytes of `word` are all digits. The first test admits
+// bytes 0x30 to 0x3F alone; adding 6 then carries into a byte's high half
+// exactly for 0x3A to 0x3F, and never into the next byte (0x3F + 6 = 0x45).
 static bool all_digits(uint64_t word) {
     constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0;
     return (word & high) == zero_bytes && ((word + 0x0606060606060606) & high) == zero_bytes;
 }
 
 // The number that eight digit values, the first in the lowest byte, write.
+// Exact: each pair is at most 99 and holds its byte alone; the top half of
+// the sum is then p0 10^6 + p1 10^4 + p2 100 + p3 <= 99,999,999 < 2^32, the
+// low half (at most 9,999) carries nothing into it, and the products that
+// pass 2^64 are the unwanted ones.
 static int64_t eight_digit_value(uint64_t d) {
     d = d * 10 + (d >> 8);  // pairs
     constexpr uint64_t pair = 0x000000FF000000FF;
