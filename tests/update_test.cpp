@@ -274,8 +274,8 @@ TEST(update, signed_and_repaired_files) {
         {20, 0,
          "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
     std::string signed_pdf = build_outline_pdf(sample_tree(), signed_options);
-    EXPECT_TRUE(has_signature(signed_pdf));
-    EXPECT_FALSE(has_signature(sample_pdf()));
+    EXPECT_TRUE(has_signature(signed_pdf, scan_bytes(signed_pdf)));
+    EXPECT_FALSE(has_signature(sample_pdf(), scan_bytes(sample_pdf())));
     update_settings settings;
     settings.rules.skip_count = 1;
     settings.rules.last_decimal = 3;

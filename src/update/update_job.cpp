@@ -57,8 +57,6 @@ update_run run_update(std::string_view image, const update_settings& settings) {
     return run;
 }
 
-bool has_signature(std::string_view image) { return has_signature(image, scan_bytes(image)); }
-
 bool has_signature(std::string_view image, const byte_scan& found) {
     if (found.signature || !found.object_streams) return found.signature;
     general_document_ptr document;
