@@ -20,6 +20,7 @@
 #include "front/job.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
+#include "reading/xref_entries.h"
 
 static void fail(const char* what) {
     std::fprintf(stderr, "oracle failed: %s\n", what);

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "numbering/number_outline.h"
 #include "update/general_reader.h"
 #include "update/numbered_title.h"
 #include "update/qpdf_document.h"
@@ -90,7 +91,7 @@ static void check_tree(const std::string& input, const update_settings& settings
             a.next_sibling != b.next_sibling)
             fail("tree changed");
         check_keys(before_doc->items[i], after_doc->items[i]);
-        if (!settings.close_all && item_count(before, a) != item_count(after, b))
+        if (!settings.rules.close_all && item_count(before, a) != item_count(after, b))
             fail("count changed");
         if (i == 0 || a.title != title_form::bytes) continue;
         std::string old_title(span_text(before.title_store, item_title_raw(before, a)));
@@ -105,7 +106,7 @@ static void check_tree(const std::string& input, const update_settings& settings
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     update_settings settings;
-    settings.close_all = (data[0] & 1) != 0;
+    settings.rules.close_all = (data[0] & 1) != 0;
     settings.rules.skip_count = static_cast<int8_t>(data[1]);
     settings.rules.last_decimal = data[2] % 32 == 0 ? 9999 : data[2] % 32;
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);

@@ -409,7 +409,7 @@ TEST(e2e_command_line, argument_cases) {
         EXPECT_EQ(run.err, r.err);
         EXPECT_EQ(list_dir(dir), r.files);
         EXPECT_EQ(read_file(dir + "/doc.pdf"), build_outline_pdf(report_outline));
-        if (!r.checked.empty() && qpdf_available()) {
+        if (!r.checked.empty()) {
             std::string path = dir + "/" + r.checked;
             EXPECT_EQ(qpdf_problems(path, true), qpdf_problems(dir + "/doc.pdf", true));
             std::vector<read_back_item> items;
@@ -559,7 +559,6 @@ TEST(e2e_command_line, numbered_titles_in_every_encoding) {
         EXPECT_EQ(listed.out, "- 1 Intro\n    1.1 Aim\n- 2 Method\n    2.1 Data\n");
         command_run forced = run_with_args(dir, {"-f", "-o", "f.pdf", "n.pdf"});
         EXPECT_EQ(forced.status, 0) << forced.err;
-        if (!qpdf_available()) continue;
         EXPECT_EQ(titles_of(dir + "/p.num.pdf"), renumbered);
         EXPECT_EQ(titles_of(dir + "/r.pdf"), renumbered);
         EXPECT_EQ(qpdf_problems(dir + "/r.pdf", true), qpdf_problems(dir + "/n.pdf", true));
@@ -609,14 +608,12 @@ TEST(e2e_command_line, a_year_or_a_letter_alone_is_not_a_number) {
         command_run plain = run_with_args(dir, {"doc.pdf"});
         EXPECT_EQ(plain.status, r.status) << plain.err;
         EXPECT_EQ(file_exists(dir + "/doc.num.pdf"), r.status == 0);
-        if (qpdf_available() && r.status == 0) {
+        if (r.status == 0) {
             EXPECT_EQ(titles_of(dir + "/doc.num.pdf"), r.titles);
         }
         command_run again = run_with_args(dir, {"--renumber", "-o", "r.pdf", "doc.pdf"});
         EXPECT_EQ(again.status, 0) << again.err;
-        if (qpdf_available()) {
-            EXPECT_EQ(titles_of(dir + "/r.pdf"), r.renumbered);
-        }
+        EXPECT_EQ(titles_of(dir + "/r.pdf"), r.renumbered);
     }
 }
 
@@ -631,7 +628,7 @@ TEST(e2e_command_line, writes_the_dialogues_bytes) {
     };
     const row rows[] = {
         {"n\n0\n0\n", {"doc.pdf"}},
-        {"y\n1\n3\n", {"-c", "-s", "1", "-a", "3", "doc.pdf"}},
+        {"n\n1\n3\n", {"-s", "1", "-a", "3", "doc.pdf"}},
         {"n\n2\n1\n", {"--skip=2", "--annexes-after=1", "doc.pdf"}},
     };
     outline_fixture_options linearized;
@@ -645,6 +642,42 @@ TEST(e2e_command_line, writes_the_dialogues_bytes) {
         ::unlink((dir + "/doc.num.pdf").c_str());
         ASSERT_EQ(run_with_args(dir, r.args).status, 0);
         EXPECT_EQ(read_file(dir + "/doc.num.pdf"), by_dialogue);
+    }
+}
+
+// Closing every bookmark. The command line's -c writes the counts a viewer
+// reads as all closed, on both paths: the root's the top-level items, each
+// closed item's minus its children. The dialogue's "y" negates each count as
+// read, the root's included, as it always has.
+TEST(e2e_command_line, closing_all_counts_by_front) {
+    auto counts = [](const char* root, const char* method) {
+        return std::string("root=") + root +
+               "; 1 Contents=0; 2 Introduction=-2; 2.1 Purpose=0; 2.2 Scope=0; 3 Method=" + method +
+               "; 3.1 Data=-2; 3.1.1 Sources=0; 3.1.2 Cleaning=0; 3.2 Analysis=0; 4 Results=0; "
+               "5 Glossary=-1; 5.1 Terms=0";
+    };
+    std::string dir = make_temp_dir();
+    write_file(dir + "/doc.pdf", read_file(NB_SOURCE_DIR "/examples/sample.pdf"));
+    ASSERT_EQ(run_tool(dir, "doc.pdf\ny\n0\n0\n").status, 0);
+    EXPECT_EQ(outline_counts(dir + "/doc.num.pdf"), counts("-12", "-4"));
+    for (const char* path : {"in place", "--append"}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> args = {"-c", "-o", "out.pdf", "doc.pdf"};
+        if (std::string(path) == "--append") args.insert(args.begin(), path);
+        command_run run = run_with_args(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(outline_counts(dir + "/out.pdf"), counts("5", "-2"));
+        EXPECT_EQ(qpdf_problems(dir + "/out.pdf", true), qpdf_problems(dir + "/doc.pdf", true));
+        // MuPDF reads both as the same outline, every bookmark closed.
+        std::string by_mutool, dialogue_by_mutool;
+        ASSERT_EQ(
+            run_command("mutool show " + shell_quoted(dir + "/out.pdf") + " outline", &by_mutool),
+            0);
+        ASSERT_EQ(run_command("mutool show " + shell_quoted(dir + "/doc.num.pdf") + " outline",
+                              &dialogue_by_mutool),
+                  0);
+        EXPECT_EQ(by_mutool, dialogue_by_mutool);
+        EXPECT_NE(by_mutool.find("+\t\"3 Method\""), std::string::npos) << by_mutool;
     }
 }
 

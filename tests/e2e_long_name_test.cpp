@@ -20,9 +20,7 @@ TEST(e2e_long_name, every_name_whose_output_name_fits_is_numbered) {
         if (output.size() <= 255) {
             EXPECT_EQ(result.run.status, 0) << out;
             EXPECT_EQ(list_dir(result.dir), (std::vector<std::string>{output, name}));  // sorted
-            if (qpdf_available()) {
-                EXPECT_EQ(reader_view(result), "1 Alpha; 2 Beta");
-            }
+            EXPECT_EQ(reader_view(result), "1 Alpha; 2 Beta");
             continue;
         }
         // Over the limit: the output cannot be opened, and nothing is left.

@@ -8,11 +8,6 @@
 
 namespace {
 
-TEST(reader, qpdf_is_installed) {
-    if (!qpdf_available())
-        GTEST_SKIP() << "qpdf is not installed: the checks by an independent reader are skipped";
-}
-
 const std::vector<fixture_bookmark> report_outline = {
     {lit("Contents"), {}},
     {lit("Introduction"), {{lit("Purpose"), {}}, {lit("Scope"), {}, false}}},
@@ -74,9 +69,7 @@ TEST(e2e_output, settings_and_layouts) {
         EXPECT_EQ(result.run.stdout_text, success_text("doc.num.pdf", delta_of(result)));
         EXPECT_EQ(read_file(result.input_path), result.input_bytes);
         std::string view = reader_view(result);
-        if (qpdf_available()) {
-            EXPECT_EQ(view, r.expected);
-        }
+        EXPECT_EQ(view, r.expected);
     }
 }
 
@@ -97,11 +90,9 @@ TEST(e2e_output, every_title_form_reads_back_numbered) {
     numbered_run result = number_file(build_outline_pdf(outline), "y\n0\n0\n");
     ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
     std::string view = reader_view(result);
-    if (qpdf_available()) {
-        EXPECT_EQ(view,
-                  "1 Plain; 2 Nested (escaped) text; 3 Part one and two; 4 Line one\nline two; "
-                  "5 Hi; 6 Ok; 7 Hello; 8 Hi; 9 \xE4\xB8\xA8!; 10 A (b) c; 11 ");
-    }
+    EXPECT_EQ(view,
+              "1 Plain; 2 Nested (escaped) text; 3 Part one and two; 4 Line one\nline two; "
+              "5 Hi; 6 Ok; 7 Hello; 8 Hi; 9 \xE4\xB8\xA8!; 10 A (b) c; 11 ");
     std::string out = read_file(result.output_path);
     EXPECT_NE(out.find("/Title <372048656C6C6F>"), std::string::npos)
         << "hex stays hex, upper case";
@@ -177,9 +168,7 @@ TEST(e2e_output, other_keys_and_objects_are_carried_over) {
                              "stream\r\nq\rQ\r\nendstream"})
         EXPECT_NE(out.find(kept), std::string::npos) << kept;
     std::string view = reader_view(result);
-    if (qpdf_available()) {
-        EXPECT_EQ(view, "1 Actions; 2 Inline");
-    }
+    EXPECT_EQ(view, "1 Actions; 2 Inline");
 }
 
 TEST(e2e_output, incremental_update_with_several_subsections) {
@@ -195,9 +184,7 @@ TEST(e2e_output, incremental_update_with_several_subsections) {
     numbered_run result = number_file(pdf, "n\n0\n0\n");
     ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
     std::string view = reader_view(result);
-    if (qpdf_available()) {
-        EXPECT_EQ(view.substr(0, 36), "1 Contents; 2 Introduction [2.1 Purp");
-    }
+    EXPECT_EQ(view.substr(0, 36), "1 Contents; 2 Introduction [2.1 Purp");
     std::string out = read_file(result.output_path);
     // The update's entries point at their objects' new places.
     long long delta = delta_of(result);

@@ -62,7 +62,6 @@ TEST(e2e_reader_chain, sections_and_values_off_the_line_start_are_relocated) {
         numbered_run result = number_file(r.pdf, "n\n0\n0\n");
         ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
         EXPECT_EQ(read_file(result.input_path), r.pdf);
-        if (!qpdf_available()) continue;
         EXPECT_EQ(qpdf_problems(result.output_path, true), std::vector<std::string>{});
         EXPECT_EQ(reader_view(result), "1 Alpha [1.1 Alpha one]; 2 Beta");
     }

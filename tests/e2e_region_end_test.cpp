@@ -67,9 +67,7 @@ TEST(e2e_region_end, items_numbered_below_a_root_stored_first_are_numbered) {
                       "error object range 4 vs 10\nerror object range 5 vs 10\n"
                       "error object range 6 vs 10\nerror object range 7 vs 10\n");
         std::string view = reader_view(result);
-        if (qpdf_available()) {
-            EXPECT_EQ(view, "1 Alpha; 2 Beta [2.1 Beta one]; 3 Gamma");
-        }
+        EXPECT_EQ(view, "1 Alpha; 2 Beta [2.1 Beta one]; 3 Gamma");
     }
 }
 

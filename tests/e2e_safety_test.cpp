@@ -168,9 +168,7 @@ TEST(e2e_safety, values_inside_lines_are_patched) {
     numbered_run result = number_file(update, "n\n0\n0\n");
     ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
     std::string view = reader_view(result);
-    if (qpdf_available()) {
-        EXPECT_EQ(view, "1 Alpha [1.1 Alpha one]; 2 Beta");
-    }
+    EXPECT_EQ(view, "1 Alpha [1.1 Alpha one]; 2 Beta");
     std::string out = read_file(result.output_path);
     long long delta = static_cast<long long>(out.size() - update.size());
     EXPECT_NE(out.find("/L " + std::to_string(static_cast<long long>(pdf.size()) + delta)),

@@ -39,7 +39,6 @@ const std::string front = "--unnumbered=abstract|CONTENTS";
 const std::string back = "--unnumbered=references|index";
 
 TEST(e2e_schemes, titles_of_each_option_set_and_renumbering_them_again) {
-    if (!qpdf_available()) GTEST_SKIP() << "qpdf is not installed";
     struct row {
         const char* name;
         std::vector<std::string> options;
@@ -145,7 +144,6 @@ TEST(e2e_schemes, annexes_past_z_take_double_letters) {
     ASSERT_EQ(run.status, 0) << run.err;
     run = run_with_args(dir, {"-a", "1", "--renumber", "-o", "again.pdf", "many.num.pdf"});
     ASSERT_EQ(run.status, 0) << run.err;
-    if (!qpdf_available()) return;
     std::string titles = titles_of(dir + "/again.pdf");
     EXPECT_EQ(titles, titles_of(dir + "/many.num.pdf"));
     EXPECT_NE(titles.find("; Z S27; AA S28; AB S29; AC S30 [AC.1 Last]"), std::string::npos)
@@ -192,7 +190,6 @@ TEST(e2e_schemes, open_levels_set_every_count) {
             if (std::string(path) == "--append") args.insert(args.begin(), path);
             command_run run = run_with_args(dir, args);
             ASSERT_EQ(run.status, 0) << run.err;
-            if (!qpdf_available()) continue;
             EXPECT_EQ(outline_counts(dir + "/out.pdf"), r.counts);
             EXPECT_EQ(qpdf_problems(dir + "/out.pdf", true),
                       qpdf_problems(dir + "/thesis.pdf", true));

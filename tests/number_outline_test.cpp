@@ -118,6 +118,51 @@ TEST(number_outline, root_without_first_item_ends_the_run) {
     EXPECT_EQ(log.text, "index builder called with null pointer! ptr=0 prefix=1\n");
 }
 
+// The counts the writers are given, by rule: root, A (open, one child B
+// with a child C), B, C, and D (childless, with a stale count), as read
+// 4, 2, 1, 0, 3.
+TEST(number_outline, written_counts_by_rule) {
+    outline_model list;
+    list.items.resize(5);
+    list.items[0].first_child = 1;
+    list.items[1].first_child = 2;
+    list.items[1].next_sibling = 4;
+    list.items[2].first_child = 3;
+    const int32_t read[] = {4, 2, 1, 0, 3};
+    for (size_t i = 0; i < 5; ++i) list.items[i].count = read[i];
+    struct row {
+        const char* name;
+        bool close_all;
+        close_rule closing;
+        int32_t open_level;
+        std::vector<int64_t> expected;
+    };
+    const row rows[] = {
+        {"kept", false, close_rule::standard, -1, {4, 2, 1, 0, 3}},
+        {"closed, the standard's rule", true, close_rule::standard, -1, {2, -1, -1, 0, 3}},
+        {"closed, the counts as read negated",
+         true,
+         close_rule::negate_as_read,
+         -1,
+         {-4, -2, -1, 0, -3}},
+        {"open level 1", false, close_rule::standard, 1, {3, 1, -1, 0, 0}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        numbering_rules rules;
+        rules.close_all = r.close_all;
+        rules.closing = r.closing;
+        rules.open_level = r.open_level;
+        numbering result;
+        message_log log;
+        ASSERT_EQ(number_outline(list, rules, &result, &log), run_status::ok);
+        std::vector<int64_t> written;
+        for (size_t i = 0; i < 5; ++i)
+            written.push_back(written_count(result, i, item_count(list, list.items[i])));
+        EXPECT_EQ(written, r.expected);
+    }
+}
+
 // Cycles and shared children are numbered once; deep trees do not recurse.
 TEST(number_outline, cycles_shared_children_and_deep_chains) {
     outline_model list;

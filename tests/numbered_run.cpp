@@ -29,7 +29,6 @@ std::string success_text(const std::string& output_name, long long delta) {
 }
 
 std::string reader_view(const numbered_run& run) {
-    if (!qpdf_available()) return "";
     std::vector<std::string> before = qpdf_problems(run.input_path, true);
     std::vector<std::string> after = qpdf_problems(run.output_path, true);
     for (const std::string& problem : after) {

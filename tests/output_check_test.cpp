@@ -102,13 +102,24 @@ TEST(output_check, reads_the_output_back_against_the_input) {
     }
 }
 
-// An input whose /L was already off (bytes after %%EOF) is not refused for it.
+// The bytes between a linearized file's /L and its end: 0 when /L is right.
+long long past_length(const std::string& pdf) {
+    size_t at = pdf.find("/L ");
+    if (at == std::string::npos) return -1;
+    return static_cast<long long>(pdf.size()) - std::stoll(pdf.substr(at + 3, 20));
+}
+
+// An input whose /L was already off (bytes after %%EOF) is not refused for
+// it, and its /L stays as far from the end as it was.
 TEST(output_check, an_input_already_off_stays_as_it_was) {
     outline_fixture_options linear;
     linear.file.linearized = true;
     std::string image = build_outline_pdf(outline, linear) + "\r\r\r";
+    ASSERT_EQ(past_length(image), 3);
     memory_run run = run_in_memory(image, run_settings{});
-    EXPECT_EQ(run.status, run_status::ok) << run.messages;
+    ASSERT_EQ(run.status, run_status::ok) << run.messages;
+    EXPECT_NE(run.output.size(), image.size());
+    EXPECT_EQ(past_length(run.output), 3);
 }
 
 // A table longer than the window the output is read through: the windows

@@ -6,11 +6,6 @@
 
 #include "e2e_harness.h"
 
-bool qpdf_available() {
-    std::string output;
-    return run_command("qpdf --version", &output) == 0;
-}
-
 std::vector<std::string> qpdf_problems(const std::string& path, bool ignore_hints) {
     std::string output;
     int status = run_command("qpdf --check " + shell_quoted(path), &output);

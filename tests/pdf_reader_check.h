@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-// True when qpdf can be run here; the checks that need it are skipped otherwise.
-bool qpdf_available();
-
 // The problems `qpdf --check` reports, one per line without the file's name.
 // Hint-table warnings are left out when `ignore_hints`: the tool leaves /H as
 // it stands, so a linearized file's hint tables may no longer match.

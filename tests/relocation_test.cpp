@@ -5,7 +5,7 @@
 #include "front/job.h"
 #include "output/output_plan.h"
 #include "pdf_builder.h"
-#include "reading/xref_chain.h"
+#include "reading/xref_entries.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     int at = 1;
     for (; at + 2 < argc; ++at) {
         if (std::strcmp(argv[at], "--close") == 0) {
-            settings.close_all = true;
+            settings.rules.close_all = true;
         } else if (std::strcmp(argv[at], "--copy") == 0) {
             copy = true;
         } else if (std::strcmp(argv[at], "--timing") == 0) {

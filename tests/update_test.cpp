@@ -90,7 +90,7 @@ static void check_case(const update_case& c) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.pdf.empty());
     update_settings settings;
-    settings.close_all = c.close_all;
+    settings.rules.close_all = c.close_all;
     settings.rules.skip_count = c.skip;
     settings.rules.last_decimal = c.last;
     update_run run = run_update(c.pdf, settings);
@@ -274,8 +274,8 @@ TEST(update, signed_and_repaired_files) {
         {20, 0,
          "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
     std::string signed_pdf = build_outline_pdf(sample_tree(), signed_options);
-    EXPECT_TRUE(has_signature(signed_pdf));
-    EXPECT_FALSE(has_signature(sample_pdf()));
+    EXPECT_TRUE(has_signature(signed_pdf, scan_bytes(signed_pdf)));
+    EXPECT_FALSE(has_signature(sample_pdf(), scan_bytes(sample_pdf())));
     update_settings settings;
     settings.rules.skip_count = 1;
     settings.rules.last_decimal = 3;
@@ -382,7 +382,8 @@ TEST(update, the_dialogue_numbers_what_the_command_line_numbers) {
          converted(base, "--object-streams=generate"),
          "n\n1\n3\n",
          {"-f", "-s", "1", "-a", "3"}},
-        {"line feeds, closed", converted(base, "--qdf"), "y\n0\n0\n", {"-f", "-c"}},
+        // Closing, the fronts count as their own rules say (see written_count).
+        {"line feeds", converted(base, "--qdf"), "n\n0\n0\n", {"-f"}},
         {"signed, old layout",
          build_outline_pdf(sample_tree(), signed_options),
          "n\n1\n3\n",
@@ -424,7 +425,7 @@ TEST(update, close_all_counts) {
     std::vector<fixture_bookmark> tree = sample_tree();
     tree[2].open = false;  // Method is already closed: /Count -2 stays -2
     update_settings settings;
-    settings.close_all = true;
+    settings.rules.close_all = true;
     update_run run = run_update(build_outline_pdf(tree), settings);
     ASSERT_EQ(run.status, run_status::ok);
     for (const char* object : {"3 0 obj\n<< /Count 5 \n", "5 0 obj\n<< /Count -2 \n",

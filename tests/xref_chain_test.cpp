@@ -4,6 +4,7 @@
 
 #include "front/job.h"
 #include "pdf_builder.h"
+#include "reading/xref_entries.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "front/job.h"
 #include "front/outline_listing.h"
 #include "front/signature_check.h"
+#include "numbering/number_outline.h"
 #include "numbering/numbered_titles.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
@@ -121,7 +122,6 @@ static void run_update_path(file_job* j) {
     r->path = number_path::update;
     r->in_place_log = message_log{};
     update_settings settings;
-    settings.close_all = j->request->rules.close_all;
     settings.rules = j->request->rules;
     settings.password_given = j->request->password_given;
     settings.password = j->request->password;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "reading/input_image.h"
 #include "reading/message_log.h"
 #include "reading/run_status.h"

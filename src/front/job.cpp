@@ -1,5 +1,6 @@
 #include "front/job.h"
 
+#include "numbering/number_outline.h"
 #include "output/output_check.h"
 #include "output/relocation.h"
 #include "output/section_writer.h"
@@ -30,6 +31,7 @@ run_status number_job(std::string_view image, const numbering_rules& rules, prep
                       message_log* log) {
     run_status status = number_outline(job->outline.model, rules, &job->numbers, log, image);
     if (status != run_status::ok) return status;
+    // Spelled as the dialogue has always printed it, and pinned by its tests: not a typo to fix.
     log_message(log, "New bookmark tree built succesfully\n");
     return run_status::ok;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "front/run_settings.h"
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "output/output_plan.h"
 #include "reading/document_map.h"
 #include "reading/message_log.h"

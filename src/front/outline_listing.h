@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "reading/outline_model.h"
 
 // One line a bookmark in tree order: two spaces of indent a level below the

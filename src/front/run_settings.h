@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 
 struct run_settings {
     bool close_all = true;   // every bookmark is written closed
@@ -19,5 +19,7 @@ inline numbering_rules dialogue_rules(const run_settings& settings) {
     rules.skip_count = settings.skip_count;
     rules.last_decimal = settings.last_decimal;
     rules.close_all = settings.close_all;
+    // The dialogue's answer closes by the counts as read (see written_count).
+    rules.closing = close_rule::negate_as_read;
     return rules;
 }

@@ -1,7 +1,9 @@
 #include "numbering/number_outline.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <cstdint>
 
 #include "numbering/numbered_titles.h"
 #include "numbering/open_states.h"
@@ -52,6 +54,7 @@ static void put_prefix(std::string* out, const prefix& p, const numbering_rules&
 static void add_number(numbering* result, size_t index, const prefix& p,
                        const numbering_rules& rules) {
     auto start = static_cast<int64_t>(result->number_text.size());
+    assert(start <= (INT64_MAX >> number_length_bits));
     put_prefix(&result->number_text, p, rules);
     auto length = static_cast<int64_t>(result->number_text.size()) - start;
     result->number_text += '\0';
@@ -135,6 +138,25 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
     }
 }
 
+// Sets up the /Count rule written_count applies: an open level gives every
+// count from the tree, and so does close all by the standard's rule (every
+// item closed: open level 0), but for the items without children, whose
+// counts stay as read, as closing shows none of them (an object that only
+// looks like an item, reached through a damaged link, keeps its /Count);
+// the dialogue's close-all negates the counts as read.
+static void choose_counts(const outline_model& model, const numbering_rules& rules,
+                          numbering* result) {
+    if (rules.open_level >= 0) {
+        result->counts = counts_for_open_level(model, rules.open_level);
+    } else if (rules.close_all && rules.closing == close_rule::standard) {
+        result->counts = counts_for_open_level(model, 0);
+        for (size_t i = 0; i < result->counts.size(); ++i)
+            if (result->counts[i] == 0) result->counts[i] = item_count(model, model.items[i]);
+    } else {
+        result->negate_read_counts = rules.close_all;
+    }
+}
+
 run_status number_outline(const outline_model& model, const numbering_rules& rules,
                           numbering* result, message_log* log, std::string_view image) {
     size_t size = model.items.size();
@@ -146,8 +168,9 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
     result->numbered = 0;
     result->looking_numbered = 0;
     result->reached[0] = true;  // the root is never numbered
-    result->close_all = rules.close_all;
+    result->negate_read_counts = false;
     if (model.items[0].first_child < 0) {
+        // The dialogue's words for an outline without items, pinned by its tests: meant.
         log_message(log, "index builder called with null pointer! ptr=%d prefix=%s\n", 0, "1");
         return run_status::no_first_item;
     }
@@ -158,7 +181,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
         return run_status::refused;
     }
     number_tree(model, rules, left_out, result);
-    if (rules.open_level >= 0) result->counts = counts_for_open_level(model, rules.open_level);
+    choose_counts(model, rules, result);
     if (!rules.renumber && !rules.count_old_numbers) return run_status::ok;
     number_forms forms;
     forms.letter_runs = rules.letters_past_z && rules.last_decimal >= 0;

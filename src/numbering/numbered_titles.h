@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "reading/outline_model.h"
 
 // Which forms of number a title may begin with, besides 3, C, 3.1 and C.2

@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "reading/xref_chain.h"
+#include "reading/xref_entries.h"
 
 // True when `value`, not negative, is written in at most `width` digits.
 static bool fits_digits(int64_t value, int64_t width) {
@@ -160,7 +160,7 @@ static void put_ten_digits(int64_t value, char* out) {
         return p;
     }();
     auto v = static_cast<uint64_t>(value);
-    uint64_t top = v / 100000000;
+    uint64_t top = v / 100000000;  // below 100, as value is below 10^10: one pair
     uint64_t rest = v % 100000000;
     uint64_t high = rest / 10000;
     uint64_t low = rest % 10000;

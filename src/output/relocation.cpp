@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "reading/xref_chain.h"
+#include "reading/xref_entries.h"
 
 namespace {
 struct relocation {

@@ -8,6 +8,26 @@
 #include "reading/input_image.h"
 #include "reading/pdf_string.h"
 
+// The fixed bytes of a rewritten object, each named once: the writers put
+// them and the sizes are counted from them (a byte put alone counts 1).
+constexpr std::string_view header_end = " obj\r<< \r";
+constexpr std::string_view count_key = "/Count ";
+constexpr std::string_view value_end = " \r";  // after a count
+constexpr std::string_view reference_end = " R \r";
+constexpr std::string_view dest_key = "/Dest ";
+constexpr std::string_view literal_title_open = "/Title (";
+constexpr std::string_view hex_title_open = "/Title <";
+constexpr std::string_view literal_title_close = ")\r";
+constexpr std::string_view hex_title_close = ">\r";
+constexpr std::string_view object_end = ">> \rendobj";
+
+constexpr int64_t size_of(std::string_view bytes) { return static_cast<int64_t>(bytes.size()); }
+
+static std::string_view title_open(bool hex) { return hex ? hex_title_open : literal_title_open; }
+static std::string_view title_close(bool hex) {
+    return hex ? hex_title_close : literal_title_close;
+}
+
 // Where the bytes of a record go: room made for them all, as they were
 // measured, so that each is put without a check.
 namespace {
@@ -73,23 +93,25 @@ static void put_reference(byte_sink* out, const char (&key)[size], const object_
     put_number(out, ref.number);
     put(out, ' ');
     put_number(out, ref.generation);
-    put(out, " R \r");
+    put(out, reference_end);
 }
 
 static int64_t reference_size(std::string_view key, const object_ref& ref) {
     if (ref.number == 0) return 0;
-    return static_cast<int64_t>(key.size()) + number_width(ref.number) +
-           number_width(ref.generation) + 6;
+    return size_of(key) + 1 + number_width(ref.number) + 1 + number_width(ref.generation) +
+           size_of(reference_end);
 }
 
 static void put_count(byte_sink* out, int64_t count) {
     if (count == 0) return;
-    put(out, "/Count ");
+    put(out, count_key);
     put_number(out, count);
-    put(out, " \r");
+    put(out, value_end);
 }
 
-static int64_t count_size(int64_t count) { return count == 0 ? 0 : number_width(count) + 9; }
+static int64_t count_size(int64_t count) {
+    return count == 0 ? 0 : size_of(count_key) + number_width(count) + size_of(value_end);
+}
 
 // The string body, in the same form, of the title `raw` without the `drop`
 // bytes that follow its byte-order mark (an old number). A literal string is
@@ -153,7 +175,7 @@ static std::string other_title(const title_parts& title) {
         rest = body_without(hex, raw, title.drop);
         raw = rest;
     }
-    std::string out = hex ? "/Title <" : "/Title (";
+    std::string out(title_open(hex));
     if (!hex && cannot_begin_with_mark(raw)) {
         out += title.number;
         out += ' ';
@@ -163,7 +185,7 @@ static std::string other_title(const title_parts& title) {
         prefix += ' ';
         out += prefix_string(hex ? string_form::hex : string_form::literal, raw, prefix);
     }
-    out += hex ? ">\r" : ")\r";
+    out += title_close(hex);
     return out;
 }
 
@@ -172,20 +194,21 @@ static void put_title(byte_sink* out, const title_parts& title) {
         put(out, other_title(title));
         return;
     }
-    put(out, title.hex ? "/Title <" : "/Title (");
+    put(out, title_open(title.hex));
     if (!title.number.empty()) {
         put(out, title.number);
         put(out, ' ');
     }
     put(out, title.raw);
-    put(out, title.hex ? ">\r" : ")\r");
+    put(out, title_close(title.hex));
 }
 
 // The bytes put_title writes.
 static int64_t title_size(const title_parts& title) {
     if (!plainly_prefixed(title)) return static_cast<int64_t>(other_title(title).size());
-    int64_t number = static_cast<int64_t>(title.number.size());
-    return 10 + static_cast<int64_t>(title.raw.size()) + (number > 0 ? number + 1 : 0);
+    int64_t number = size_of(title.number);
+    return size_of(title_open(title.hex)) + (number > 0 ? number + 1 : 0) + size_of(title.raw) +
+           size_of(title_close(title.hex));
 }
 
 // True when `pos` begins a line as the line reader sees lines.
@@ -219,20 +242,24 @@ static int64_t other_keys_size(std::string_view image, const inplace_outline& ou
 // What follows endobj on its line stays on that line, so that no header
 // there comes to start a line of its own.
 static void put_end(byte_sink* out, const outline_record& record) {
-    put(out, record.endobj_ends_line ? ">> \rendobj\r" : ">> \rendobj");
+    put(out, object_end);
+    if (record.endobj_ends_line) put(out, '\r');
 }
 
-static int64_t end_size(const outline_record& record) { return record.endobj_ends_line ? 11 : 10; }
+static int64_t end_size(const outline_record& record) {
+    return size_of(object_end) + (record.endobj_ends_line ? 1 : 0);
+}
 
 static void put_header(byte_sink* out, const item_values& item) {
     put_number(out, item.object_number);
     put(out, ' ');
     put_number(out, item.generation);
-    put(out, " obj\r<< \r");
+    put(out, header_end);
 }
 
 static int64_t header_size(const item_values& item) {
-    return number_width(item.object_number) + number_width(item.generation) + 10;
+    return number_width(item.object_number) + 1 + number_width(item.generation) +
+           size_of(header_end);
 }
 
 // What one record is written from.
@@ -287,7 +314,7 @@ static void put_object(byte_sink* out, std::string_view image, const inplace_out
     } else {
         if (parts.item.title != title_form::other) put_title(out, parts.title);
         if (record.dest.end > record.dest.start) {
-            put(out, "/Dest ");
+            put(out, dest_key);
             put(out, span_text(image, record.dest));
             put(out, '\r');
         }
@@ -311,7 +338,8 @@ static int64_t object_size(std::string_view image, const inplace_outline& outlin
         size += reference_size("/First", record.first) + reference_size("/Last", record.last);
     } else {
         if (parts.item.title != title_form::other) size += title_size(parts.title);
-        if (record.dest.end > record.dest.start) size += record.dest.end - record.dest.start + 7;
+        if (record.dest.end > record.dest.start)
+            size += size_of(dest_key) + record.dest.end - record.dest.start + 1;
         for (const auto& [key, field] : item_references) size += reference_size(key, record.*field);
     }
     return size + other_keys_size(image, outline, record) + end_size(record);

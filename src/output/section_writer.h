@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "reading/document_map.h"
 #include "reading/number_table.h"
 #include "reading/outline_record.h"

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "reading/object_header.h"
+#include "reading/pdf_lexer.h"
 
 // A decimal number in the image.
 struct number_site {
@@ -15,6 +17,10 @@ struct number_site {
     int64_t value = 0;
     int64_t room = 0;  // spaces that follow it on its line, free to take digits
 };
+
+// The number `token` as a site to patch, with the spaces after it that may
+// take more digits.
+number_site site_of(std::string_view text, const pdf_token& token);
 
 // One cross-reference entry as read; entries are not kept, but read again
 // from the image where they are needed.

@@ -24,6 +24,7 @@ mapped_range current_mapping;
 static run_status read_whole(int fd, int64_t size, input_image* image, message_log* log) {
     image->owned.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
     if (!image->owned) {
+        // Worded as the dialogue has always printed it, and pinned by its tests: meant.
         log_message(log, "Error allocation input_pdf_buffer\n");
         return run_status::out_of_memory;
     }

@@ -39,6 +39,9 @@ struct outline_item {
     title_form title = title_form::none;
     bool wide = false;
 };
+// 28 bytes, against 48 for item_values alone: a million items take 28 MB.
+// Nothing is cut: add_item keeps an item with any value that does not fit
+// whole in `wide`.
 static_assert(sizeof(outline_item) == 28, "the model holds one item a bookmark");
 
 struct outline_model {

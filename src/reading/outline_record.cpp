@@ -8,6 +8,7 @@
 namespace {
 enum : uint8_t { dictionary_bit = 1, endobj_line_bit = 2, wide_bit = 4, gap_shift = 3 };
 constexpr int64_t most_gap = 31;
+static_assert((most_gap << gap_shift | 7) <= 0xFF, "the gap and the three flags share the byte");
 }  // namespace
 
 template <typename narrow>

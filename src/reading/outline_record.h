@@ -49,6 +49,9 @@ struct packed_record {
     uint8_t dest_length = 0;   // 0 when there is none
     uint8_t bits = 0;          // see outline_record.cpp
 };
+// 32 bytes, against 152 for an outline_record: a million records take 32 MB.
+// Nothing is cut: pack() refuses a value that does not fit, and the record
+// is then kept whole.
 static_assert(sizeof(packed_record) == 32, "one record a bookmark, in 32 bytes");
 
 // A key of a packed record: from the object's start.

@@ -28,10 +28,6 @@ struct region_reader {
 };
 }  // namespace
 
-static item_values& current_item(region_reader* r) { return r->item; }
-
-static outline_record& current_record(region_reader* r) { return r->record; }
-
 // The first line end (CR or zero byte) in [pos, limit), or limit. Eight
 // bytes at a time: every line of every outline object is passed over.
 static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit) {
@@ -43,7 +39,9 @@ static int64_t line_end_within(std::string_view text, int64_t pos, int64_t limit
         std::memcpy(&word, text.data() + pos, 8);
         uint64_t cr = word ^ (ones * '\r');
         // The lowest bit set marks the first byte that is zero in `word` or
-        // in `cr`: the first line end (bytes are read little-endian).
+        // in `cr`: the first line end (bytes are read little-endian). Exact
+        // for the lowest: a borrow runs up only from a zero byte, so no byte
+        // below the first zero is marked; marks above it are not looked at.
         uint64_t ends = ((word - ones) & ~word & highs) | ((cr - ones) & ~cr & highs);
         if (ends != 0) return pos + std::countr_zero(ends) / 8;
     }
@@ -70,6 +68,7 @@ static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) 
 
 static void warn_unicode_title(std::string_view decoded, message_log* log) {
     log_message(log, "WARNING: found a Unicode string\n");
+    // Printed after the Unicode warning, as the dialogue always has, and pinned by its tests.
     log_message(log, "Found closing paren\n");
     log_message(log, "Unicode string is :%s: \n", utf16be_to_utf8(decoded.substr(2)).c_str());
 }
@@ -85,7 +84,7 @@ static bool capture_title(region_reader* r, const pdf_value& value) {
         open == '(' && (first.kind == token_kind::literal_string || value.end > first.start);
     if (!literal && first.kind != token_kind::hex_string) return false;
     if (value.end - first.start < 2) return false;
-    item_values& item = current_item(r);
+    item_values& item = r->item;
     item.title = literal ? title_form::literal : title_form::hex;
     item.title_raw = {first.start + 1, value.end - 1};
     std::string_view raw = span_text(text, item.title_raw);
@@ -104,6 +103,12 @@ static bool key_is(std::string_view key, const char (&word)[size]) {
            std::memcmp(key.data(), word, size - 1) == 0;
 }
 
+// True when `text` begins with `word`, compared as key_is compares.
+template <size_t size>
+static bool begins_with(std::string_view text, const char (&word)[size]) {
+    return key_is(text.substr(0, size - 1), word);
+}
+
 static object_ref* reference_field(std::string_view key, outline_record* record, bool root) {
     if (key_is(key, "/First")) return &record->first;
     if (key_is(key, "/Last")) return &record->last;
@@ -119,10 +124,10 @@ static object_ref* reference_field(std::string_view key, outline_record* record,
 static bool capture_key(region_reader* r, std::string_view key, const pdf_value& value) {
     if (key_is(key, "/Count")) {
         if (value.first.kind != token_kind::integer || value.reference) return false;
-        current_item(r).count = value.first.value;
+        r->item.count = value.first.value;
         return true;
     }
-    if (object_ref* field = reference_field(key, &current_record(r), r->root)) {
+    if (object_ref* field = reference_field(key, &r->record, r->root)) {
         if (!value.reference) return false;
         *field = {value.number, value.generation};
         return true;
@@ -130,14 +135,14 @@ static bool capture_key(region_reader* r, std::string_view key, const pdf_value&
     if (r->root) return false;
     if (key_is(key, "/Title")) {
         if (capture_title(r, value)) return true;
-        current_item(r).title = title_form::other;
+        r->item.title = title_form::other;
         log_message(r->log,
                     "WARNING: the title of object %" PRId64 " is not a string and stays as it is\n",
-                    current_item(r).object_number);
+                    r->item.object_number);
         return false;
     }
     if (key_is(key, "/Dest")) {
-        current_record(r).dest = {value.first.start, value.end};
+        r->record.dest = {value.first.start, value.end};
         return true;
     }
     return false;
@@ -266,7 +271,7 @@ struct body_end {
 static int64_t read_dictionary_body(region_reader* r, int64_t header_end, const pdf_token& open,
                                     pdf_token* next) {
     std::string_view text = r->text;
-    outline_record& record = current_record(r);
+    outline_record& record = r->record;
     bool rewritable = true;
     int64_t after = read_dictionary(r, open.end, &rewritable);
     if (after >= 0) *next = next_token(text, after);
@@ -278,7 +283,7 @@ static int64_t read_dictionary_body(region_reader* r, int64_t header_end, const 
         log_message(r->log,
                     "WARNING: object %" PRId64 " at offset %" PRId64
                     " is not a dictionary this tool can read; it is copied as it stands\n",
-                    current_item(r).object_number, record.object.start);
+                    r->item.object_number, record.object.start);
     }
     return after;
 }
@@ -286,7 +291,7 @@ static int64_t read_dictionary_body(region_reader* r, int64_t header_end, const 
 // Reads the body of the object whose header ends at `pos`.
 static body_end read_object_body(region_reader* r, int64_t pos) {
     std::string_view text = r->text;
-    outline_record& record = current_record(r);
+    outline_record& record = r->record;
     pdf_token token = next_token(text, pos);
     pdf_token next;
     int64_t after = -1;
@@ -327,7 +332,7 @@ static const char* held_line(std::string_view text, byte_span object) {
         int64_t after = 0;
         // A line that starts with a name holds no header: most lines do.
         if (text[static_cast<size_t>(pos)] == '/') {
-            if (key_is(text.substr(static_cast<size_t>(pos), 9), "/Outlines"))
+            if (begins_with(text.substr(static_cast<size_t>(pos)), "/Outlines"))
                 return "an /Outlines line";
         } else if (read_object_header(text, pos, &header, &after) && header.pos < object.end) {
             return "another object's header";
@@ -357,7 +362,7 @@ static bool read_region_object(region_reader* r, const object_header& header, in
                     header.number, header.pos);
         return false;
     }
-    outline_record& record = current_record(r);
+    outline_record& record = r->record;
     record.object.end = end->endobj ? end_of_endobj_line(r->text, end->pos) : end->pos;
     record.endobj_ends_line = end->endobj && record.object.end != end->pos;
     const char* held = record.dictionary ? held_line(r->text, record.object) : nullptr;

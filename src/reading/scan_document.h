@@ -16,7 +16,3 @@
 // none was found), or refused after an "Error - ..." line.
 run_status scan_document(std::string_view text, document_map* map, inplace_outline* outline,
                          message_log* log);
-
-// The number `token` as a site to patch, with the spaces after it that may
-// take more digits.
-number_site site_of(std::string_view text, const pdf_token& token);

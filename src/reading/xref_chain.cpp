@@ -1,14 +1,12 @@
 #include "reading/xref_chain.h"
 
 #include <algorithm>
-#include <bit>
 #include <cinttypes>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "reading/pdf_lexer.h"
-#include "reading/scan_document.h"
+#include "reading/xref_entries.h"
 
 bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* cursor,
                        int64_t* keyword) {
@@ -20,152 +18,6 @@ bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* curso
     cursor->left = 0;
     *keyword = word.start;
     return true;
-}
-
-// The eight bytes at `p` as a word, the first in the lowest byte, on a
-// machine of either byte order.
-static uint64_t word_at(const char* p) {
-    uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-        uint64_t swapped = 0;
-        for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xFF);
-        word = swapped;
-    }
-    return word;
-}
-
-constexpr uint64_t zero_bytes = 0x3030303030303030;
-
-// True when the eight bytes of `word` are all digits.
-static bool all_digits(uint64_t word) {
-    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0;
-    return (word & high) == zero_bytes && ((word + 0x0606060606060606) & high) == zero_bytes;
-}
-
-// The number that eight digit values, the first in the lowest byte, write.
-static int64_t eight_digit_value(uint64_t d) {
-    d = d * 10 + (d >> 8);  // pairs
-    constexpr uint64_t pair = 0x000000FF000000FF;
-    d = ((d & pair) * (100 + (1000000ULL << 32)) + ((d >> 16) & pair) * (1 + (10000ULL << 32))) >>
-        32;
-    return static_cast<int64_t>(d);
-}
-
-// The fields "dddddddddd ddddd" at `p`, the offset and the generation: its
-// sixteen bytes tested and added up two words at a time, as a table of a
-// million entries is read four times over.
-static bool read_plain_fields(const char* p, xref_entry* entry) {
-    uint64_t first = word_at(p);
-    uint64_t second = word_at(p + 8);  // the offset's last two digits, the space, the generation
-    constexpr uint64_t space_byte = uint64_t{0xFF} << 16;
-    if ((second & space_byte) != uint64_t{' '} << 16) return false;
-    second = (second & ~space_byte) | (uint64_t{'0'} << 16);
-    if (!all_digits(first) || !all_digits(second)) return false;
-    uint64_t low = second - zero_bytes;
-    entry->offset.value = eight_digit_value(first - zero_bytes) * 100 +
-                          static_cast<int64_t>((low & 0xFF) * 10 + ((low >> 8) & 0xFF));
-    entry->generation = eight_digit_value(low & ~uint64_t{0xFFFFFF});
-    return true;
-}
-
-// The entry whose offset field starts at `start`, as read_plain_xref_entry
-// reads it.
-static bool read_plain_entry_from(std::string_view text, int64_t start, xref_entry* entry,
-                                  int64_t* after) {
-    constexpr int64_t flag_at = 17;  // "dddddddddd ddddd "
-    int64_t size = std::ssize(text);
-    if (size - start <= flag_at) return false;
-    const char* p = text.data() + start;
-    char flag = p[flag_at];
-    if (p[16] != ' ' || (flag != 'n' && flag != 'f')) return false;
-    if (start + flag_at + 1 < size && is_regular(p[flag_at + 1])) return false;
-    if (!read_plain_fields(p, entry)) return false;
-    // As site_of reads it: the space after it is the generation's separator.
-    entry->offset.pos = start;
-    entry->offset.width = 10;
-    entry->offset.room = 0;
-    entry->in_use = flag == 'n';
-    *after = start + flag_at + 1;
-    return true;
-}
-
-// The entry at `pos` when it is written as tables almost always are, ten
-// digits, five digits and the flag with single spaces between: read without
-// tokenising, to the same result. False leaves it to read_xref_entry.
-static bool read_plain_xref_entry(std::string_view text, int64_t pos, xref_entry* entry,
-                                  int64_t* after) {
-    int64_t size = std::ssize(text);
-    int64_t start = pos;
-    while (start < size && is_pdf_white(text[static_cast<size_t>(start)])) ++start;
-    if (start < size && text[static_cast<size_t>(start)] == '%') start = skip_white(text, start);
-    return read_plain_entry_from(text, start, entry, after);
-}
-
-bool read_xref_entry(std::string_view text, int64_t pos, xref_entry* entry, int64_t* after) {
-    if (read_plain_xref_entry(text, pos, entry, after)) return true;
-    pdf_token offset = next_token(text, pos);
-    pdf_token generation = next_token(text, offset.end);
-    pdf_token flag = next_token(text, generation.end);
-    if (offset.kind != token_kind::integer || generation.kind != token_kind::integer) return false;
-    if (!token_is(text, flag, "n") && !token_is(text, flag, "f")) return false;
-    entry->offset = site_of(text, offset);
-    entry->generation = generation.value;
-    entry->in_use = token_is(text, flag, "n");
-    *after = flag.end;
-    return true;
-}
-
-void add_xref_entry(document_map* map, xref_subsection* sub, int64_t pos, int64_t end) {
-    std::vector<int64_t>& listed = map->entry_positions;
-    if (sub->count == 0) {
-        sub->first_entry = pos;
-    } else if (sub->count == 1) {
-        sub->step = pos - sub->first_entry;
-    } else if (sub->listed < 0 && pos != sub->first_entry + sub->count * sub->step) {
-        sub->listed = static_cast<int64_t>(listed.size());
-        for (int64_t i = 0; i < sub->count; ++i) listed.push_back(sub->first_entry + i * sub->step);
-    }
-    if (sub->listed >= 0) listed.push_back(pos);
-    ++sub->count;
-    sub->entries_end = end;
-}
-
-int64_t read_xref_entries(std::string_view text, int64_t pos, int64_t count, document_map* map,
-                          xref_subsection* sub) {
-    for (int64_t i = 0; i < count; ++i) {
-        xref_entry entry;
-        int64_t after = 0;
-        if (!read_xref_entry(text, pos, &entry, &after)) break;
-        add_xref_entry(map, sub, entry.offset.pos, after);
-        pos = after;
-    }
-    return pos;
-}
-
-int64_t xref_entry_pos(const document_map& map, const xref_subsection& sub, int64_t index) {
-    if (sub.listed < 0) return sub.first_entry + index * sub.step;
-    return map.entry_positions[static_cast<size_t>(sub.listed + index)];
-}
-
-xref_entry xref_entry_at(std::string_view text, const document_map& map, const xref_subsection& sub,
-                         int64_t index) {
-    xref_entry entry;
-    int64_t after = 0;
-    // The entry was read there: its offset field starts at no white space.
-    int64_t pos = xref_entry_pos(map, sub, index);
-    if (!read_plain_entry_from(text, pos, &entry, &after))
-        read_xref_entry(text, pos, &entry, &after);
-    entry.object_number = sub.first_object + index;
-    return entry;
-}
-
-int64_t xref_entry_before(const document_map& map, const xref_subsection& sub, int64_t pos) {
-    if (sub.count == 0 || pos < sub.first_entry) return 0;
-    if (sub.listed < 0)
-        return sub.step > 0 ? std::min(sub.count - 1, (pos - sub.first_entry) / sub.step) : 0;
-    auto first = map.entry_positions.begin() + sub.listed;
-    return std::upper_bound(first, first + sub.count, pos) - first - 1;
 }
 
 // The end of the `count`th token from `pos`.
@@ -247,15 +99,18 @@ static bool integer_follows(std::string_view text, size_t keyword_end) {
     return next_token(window, static_cast<int64_t>(keyword_end)).kind == token_kind::integer;
 }
 
+// The keyword before the number that names the last section.
+constexpr std::string_view startxref_word = "startxref";
+
 int64_t last_startxref(std::string_view text) {
-    const std::string_view word = "startxref";
     size_t at = text.size();
-    while (at >= word.size()) {
-        size_t found = text.rfind(word, at - word.size());
+    while (at >= startxref_word.size()) {
+        size_t found = text.rfind(startxref_word, at - startxref_word.size());
         if (found == std::string_view::npos) return -1;
-        if (integer_follows(text, found + word.size())) return static_cast<int64_t>(found);
+        if (integer_follows(text, found + startxref_word.size()))
+            return static_cast<int64_t>(found);
         if (found == 0) return -1;
-        at = found + word.size() - 1;
+        at = found + startxref_word.size() - 1;
     }
     return -1;
 }
@@ -413,9 +268,10 @@ static int64_t first_page_section(std::string_view image, const document_map& ma
          {&map.linearized_length, &map.main_xref_offset, &map.first_page_end})
         if (site->pos >= 0 && (from < 0 || site->pos < from)) from = site->pos;
     if (from < 0) return -1;
-    size_t endobj = image.find("endobj", static_cast<size_t>(from));
+    const std::string_view endobj_word = "endobj";
+    size_t endobj = image.find(endobj_word, static_cast<size_t>(from));
     if (endobj == std::string_view::npos) return -1;
-    pdf_token word = next_token(image, static_cast<int64_t>(endobj) + 6);
+    pdf_token word = next_token(image, static_cast<int64_t>(endobj + endobj_word.size()));
     return token_is(image, word, "xref") ? word.start : -1;
 }
 
@@ -425,7 +281,7 @@ static int64_t first_page_section(std::string_view image, const document_map& ma
 static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
     int64_t keyword = last_startxref(w->image);
     if (keyword < 0) return run_status::ok;
-    pdf_token number = next_token(w->image, keyword + 9);
+    pdf_token number = next_token(w->image, keyword + std::ssize(startxref_word));
     if (in_region(*w->map, number.start)) {
         log_message(w->log,
                     "Error - the last startxref, at offset %" PRId64

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "numbering/number_outline.h"
 #include "update/general_reader.h"
 #include "update/section_check.h"
 #include "update/update_check.h"
@@ -38,7 +39,7 @@ static run_status number_and_write(std::string_view image, general_document* doc
     basis.chain = read_chain(image, basis.header);
     if (password.given && !password.unmatched) basis.password = password.password;
     update_text text;
-    status = write_update(basis, document, model, numbers, settings.close_all, &text, log);
+    status = write_update(basis, document, model, numbers, &text, log);
     if (status == run_status::ok && !text.appended.empty())
         status = check_update(basis, settings.name, document, model, numbers, text, log);
     run->appended = std::move(text.appended);
@@ -71,8 +72,6 @@ update_run run_update(std::string_view image, const update_settings& settings) {
     run.warnings = std::move(log.warnings);
     return run;
 }
-
-bool has_signature(std::string_view image) { return has_signature(image, scan_bytes(image)); }
 
 bool has_signature(std::string_view image, const byte_scan& found) {
     if (found.signature || !found.object_streams) return found.signature;

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
+#include "reading/outline_model.h"
 #include "reading/run_status.h"
 
 struct update_settings {
-    bool close_all = false;
     numbering_rules rules;
     std::string name = "input";  // the file's own name, as the library's messages give it
     bool password_given = false;
@@ -49,17 +49,16 @@ struct update_run {
 // (as an "Error - " line) in `messages`.
 update_run run_update(std::string_view image, const update_settings& settings);
 
-// True when the file holds a signature: the in-place path must not move its bytes.
-bool has_signature(std::string_view image);
-
 // What one pass over the file's bytes finds.
 struct byte_scan {
     bool signature = false;       // a /ByteRange, or /Sig as a field or dictionary type
     bool object_streams = false;  // /ObjStm: dictionaries the bytes do not show
 };
 
-// The pass has_signature makes first; where the bytes show no signature but
-// object streams, has_signature(image, scan) then opens the file to look.
+// True when the file holds a signature: the in-place path must not move its
+// bytes. `scan` is scan_bytes(image), the pass made first (on a thread of its
+// own beside the in-place reading); where the bytes show no signature but
+// object streams, the file is opened to look.
 byte_scan scan_bytes(std::string_view image);
 bool has_signature(std::string_view image, const byte_scan& scan);
 

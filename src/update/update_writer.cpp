@@ -28,34 +28,15 @@ static const int64_t max_table_offset = 9999999999;
 static const int64_t max_generation = 65535;
 static const char* repair_hint = "repair it with: qpdf in.pdf repaired.pdf";
 
-// The number of items in each sibling chain that starts at a first child;
-// an item already counted in a chain (a cycle, a shared child) ends it, so
-// the whole pass is linear.
-static std::vector<int64_t> child_counts(const outline_model& model, const numbering& numbers) {
-    std::vector<int64_t> counts(model.items.size(), 0);
-    std::vector<bool> counted(model.items.size(), false);
-    for (size_t i = 0; i < model.items.size(); ++i) {
-        if (!numbers.reached[i]) continue;
-        for (int32_t at = model.items[i].first_child; at >= 0 && !counted[static_cast<size_t>(at)];
-             at = model.items[static_cast<size_t>(at)].next_sibling) {
-            counted[static_cast<size_t>(at)] = true;
-            ++counts[i];
-        }
-    }
-    return counts;
-}
-
-// Close-all: an item with children shows none of them (minus their number);
-// the root shows the top-level items, as the standard has no negative root count.
-// An open level chosen by the numbering gives every reached item's count.
+// Every item the tree reaches whose /Count the numbering's rule changes
+// (see written_count).
 static void plan_counts(const outline_model& model, const numbering& numbers,
                         std::vector<item_change>* changes) {
-    bool chosen = !numbers.counts.empty();
-    std::vector<int64_t> counts = chosen ? numbers.counts : child_counts(model, numbers);
     for (size_t i = 0; i < model.items.size(); ++i) {
-        if (chosen ? !numbers.reached[i] : counts[i] == 0) continue;
-        int64_t wanted = chosen || i == 0 ? counts[i] : -counts[i];
-        if (item_count(model, model.items[i]) == wanted) continue;
+        if (!numbers.reached[i]) continue;
+        int64_t count = item_count(model, model.items[i]);
+        int64_t wanted = written_count(numbers, i, count);
+        if (count == wanted) continue;
         (*changes)[i].count = true;
         (*changes)[i].new_count = wanted;
     }
@@ -441,13 +422,13 @@ int64_t header_offset(std::string_view image) {
 }
 
 run_status write_update(const update_basis& basis, general_document* document,
-                        const outline_model& model, const numbering& numbers, bool close_all,
-                        update_text* result, message_log* messages) {
+                        const outline_model& model, const numbering& numbers, update_text* result,
+                        message_log* messages) {
     try {
         std::vector<item_change>& changes = result->changes;
         changes.assign(model.items.size(), item_change{});
         result->numbered = plan_titles(model, numbers, &changes, messages);
-        if (close_all || !numbers.counts.empty()) plan_counts(model, numbers, &changes);
+        plan_counts(model, numbers, &changes);
         if (changes[0].count && item_number(model, model.items[0]) == 0) {
             add_warning("the outline root is not an indirect object; its /Count is left as it is",
                         messages);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numbering/number_outline.h"
+#include "numbering/numbering.h"
 #include "reading/outline_model.h"
 #include "reading/run_status.h"
 #include "update/general_reader.h"
@@ -48,8 +48,8 @@ struct update_text {
 // could only guess at, a number out of range, a repair that cannot be
 // written) or out_of_memory.
 run_status write_update(const update_basis& basis, general_document* document,
-                        const outline_model& model, const numbering& numbers, bool close_all,
-                        update_text* result, message_log* messages);
+                        const outline_model& model, const numbering& numbers, update_text* result,
+                        message_log* messages);
 
 // Where the header starts; readers look for it in the first 1024 bytes.
 int64_t header_offset(std::string_view image);
