@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "reading/run_status.h"
+#include "base/run_status.h"
 
 // Asks on `in` and `out` and numbers the file; how the run ended.
 run_status run_dialogue(std::FILE* in, std::FILE* out);

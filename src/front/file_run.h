@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "numbering/numbering.h"
 #include "reading/input_image.h"
-#include "reading/message_log.h"
-#include "reading/run_status.h"
 
 enum class number_path { in_place, update };
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "front/run_settings.h"
 #include "numbering/numbering.h"
 #include "output/output_plan.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
 #include "reading/outline_record.h"
-#include "reading/run_status.h"
 #include "reading/xref_chain.h"
 
 struct prepared_job {

@@ -5,10 +5,10 @@
 
 #include <string_view>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "numbering/numbering.h"
-#include "reading/message_log.h"
 #include "reading/outline_model.h"
-#include "reading/run_status.h"
 
 // Numbers the tree that starts at the root's first child, in depth-first
 // order; the first `skip_count` bookmarks keep their titles. An item reached

@@ -6,10 +6,10 @@
 
 #include <string_view>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "output/output_plan.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
-#include "reading/run_status.h"
 #include "reading/xref_chain.h"
 
 // Checks that the output's last startxref and every /Prev reach sections of

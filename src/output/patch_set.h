@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/message_log.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
 #include "reading/number_table.h"
 
 // A number rewritten in place: its text (see patch_text) replaces the

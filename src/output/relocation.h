@@ -5,11 +5,11 @@
 
 #include <string_view>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "output/patch_set.h"
 #include "output/section_writer.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
-#include "reading/run_status.h"
 
 // Checks that every number for `section` in place of the outline region can
 // be rewritten in place, each once, and sets `patches` to make them. Returns

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "reading/message_log.h"
-#include "reading/run_status.h"
+#include "base/message_log.h"
+#include "base/run_status.h"
 
 // The image: the file's bytes exactly as stored. Either mapped read-only or,
 // where mapping is not possible, read into `owned`.

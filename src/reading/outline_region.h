@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
 #include "reading/outline_record.h"
-#include "reading/run_status.h"
 
 // Reads the region whose root header starts at `start` into `outline`, with
 // every value as the file writes it, and sets map->outline_start and

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
 #include "reading/outline_model.h"
-#include "reading/run_status.h"
 
 // Returns ok, or refused after the message, for the outline read from a file.
 run_status check_rewritable(const document_map& map, const outline_model& model, message_log* log);

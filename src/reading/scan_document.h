@@ -6,11 +6,11 @@
 
 #include <string_view>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
 #include "reading/outline_record.h"
 #include "reading/pdf_lexer.h"
-#include "reading/run_status.h"
 
 // Runs the pass over `text`. Returns ok (the outline may still be empty when
 // none was found), or refused after an "Error - ..." line.

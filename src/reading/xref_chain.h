@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "reading/document_map.h"
-#include "reading/message_log.h"
-#include "reading/run_status.h"
 
 // How a reader comes to a section: by the startxref value, by the /Prev of
 // the link before it, or (the first page of a linearized file) by its place

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "reading/message_log.h"
+#include "base/message_log.h"
+#include "base/run_status.h"
 #include "reading/outline_model.h"
-#include "reading/run_status.h"
 
 // The opened document, kept for the update writer; its type is known only
 // inside this folder.

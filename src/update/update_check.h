@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "base/run_status.h"
 #include "numbering/number_outline.h"
 #include "reading/outline_model.h"
-#include "reading/run_status.h"
 #include "update/general_reader.h"
 #include "update/update_writer.h"
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_status.h"
 #include "numbering/numbering.h"
 #include "reading/outline_model.h"
-#include "reading/run_status.h"
 
 struct update_settings {
     numbering_rules rules;

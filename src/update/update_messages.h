@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "reading/message_log.h"
-#include "reading/run_status.h"
+#include "base/message_log.h"
+#include "base/run_status.h"
 
 inline constexpr const char* damaged_reason =
     "the file is damaged; repair it with: qpdf in.pdf repaired.pdf";

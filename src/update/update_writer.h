@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_status.h"
 #include "numbering/numbering.h"
 #include "reading/outline_model.h"
-#include "reading/run_status.h"
 #include "update/general_reader.h"
 #include "update/section_check.h"
 

@@ -1,4 +1,4 @@
-#include "reading/message_log.h"
+#include "base/message_log.h"
 
 #include <cstdarg>
 #include <string_view>
