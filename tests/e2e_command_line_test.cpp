@@ -551,7 +551,8 @@ TEST(e2e_command_line, numbered_titles_in_every_encoding) {
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err,
                   "number-bookmarks: n.pdf: already numbered (4 of 4 titles begin with a number); "
-                  "--renumber replaces the numbers, --force numbers them again\n");
+                  "--renumber replaces the numbers, --strip takes them away, --force numbers "
+                  "them again\n");
         EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"n.pdf", "p.num.pdf", "p.pdf"}));
         command_run again = run_with_args(dir, {"--renumber", "-o", "r.pdf", "n.pdf"});
         EXPECT_EQ(again.status, 0) << again.err;

@@ -53,6 +53,48 @@ TEST(numbered_titles, leading_numbers_of_each_depth) {
     }
 }
 
+// The exact form, which --strip takes away: what the numbering writes with
+// the same settings, and its one space.
+TEST(numbered_titles, exact_forms_only) {
+    struct row {
+        const char* text;
+        int64_t groups;
+        bool letters;
+        const char* annex_word;
+        bool final_dot;
+        int64_t length;
+    };
+    const row rows[] = {
+        {"3 Intro", 1, false, "", false, 2},
+        {"3  Intro", 1, false, "", false, 2},  // the second space was the title's
+        {"3\tIntro", 1, false, "", false, 0},
+        {"3", 1, false, "", false, 0},
+        {"3 ", 1, false, "", false, 2},
+        {"3. Intro", 1, false, "", false, 0},
+        {"3. Intro", 1, false, "", true, 3},
+        {"3 Intro", 1, false, "", true, 0},
+        {"3.1. Scope", 2, false, "", true, 5},
+        {"C Annex", 1, false, "", false, 0},
+        {"C Annex", 1, true, "", false, 2},
+        {"C.2 Terms", 2, true, "", false, 4},
+        {"AB Annex", 1, true, "", false, 3},
+        {"Appendix C Terms", 1, true, "Appendix", false, 11},
+        {"C Terms", 1, true, "Appendix", false, 0},
+        {"3 Intro", 1, true, "Appendix", false, 2},
+        {"C.1 Terms", 2, true, "Appendix", false, 4},
+        {"Appendix C. Terms", 1, true, "Appendix", true, 12},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        number_forms forms;
+        forms.exact = true;
+        forms.letter_runs = r.letters;
+        forms.annex_word = r.annex_word;
+        forms.final_dot = r.final_dot;
+        EXPECT_EQ(leading_number_length(r.text, r.groups, forms), r.length);
+    }
+}
+
 TEST(numbered_titles, groups_of_written_numbers) {
     EXPECT_EQ(number_groups("3"), 1);
     EXPECT_EQ(number_groups("3."), 1);

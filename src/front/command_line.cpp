@@ -29,7 +29,8 @@ enum class option_id {
     open_level,
     in_place,
     password,
-    password_file
+    password_file,
+    strip
 };
 
 struct option_entry {
@@ -60,6 +61,7 @@ const option_entry known_options[] = {
     {"in-place", 'i', false, option_id::in_place},
     {"password", 0, true, option_id::password},
     {"password-file", 0, true, option_id::password_file},
+    {"strip", 0, false, option_id::strip},
 };
 }  // namespace
 
@@ -91,9 +93,25 @@ static bool set_count(const std::string& name, const std::string& value, int32_t
     return false;
 }
 
+// The options that choose numbers, which --strip writes none of.
+static bool numbers_option(option_id id) {
+    switch (id) {
+        case option_id::close:
+        case option_id::skip:
+        case option_id::renumber:
+        case option_id::force:
+        case option_id::start:
+        case option_id::depth:
+        case option_id::unnumbered:
+        case option_id::open_level: return true;
+        default: return false;
+    }
+}
+
 // Stores one option, `name` as the user wrote it, for the messages.
 static bool apply_option(const option_entry& option, const std::string& name,
                          const std::string& value, command_options* o, std::string* error) {
+    if (numbers_option(option.id) && o->strip_clash.empty()) o->strip_clash = name;
     switch (option.id) {
         case option_id::close: o->close_all = true; return true;
         case option_id::skip: return set_count(name, value, 0, &o->skip_count, error);
@@ -135,6 +153,7 @@ static bool apply_option(const option_entry& option, const std::string& name,
             if (value.empty()) *error = "the file name for " + name + " is empty";
             o->password_file = value;
             return !value.empty();
+        case option_id::strip: o->strip = true; return true;
     }
     return true;
 }
@@ -197,6 +216,8 @@ static bool check_combination(const command_options& o, std::string* error) {
         *error = "--output names one output, for one file only";
     } else if (!o.annex_word.empty() && o.annexes_after == 0) {
         *error = "--annex-word needs annexes (--annexes-after)";
+    } else if (o.strip && !o.strip_clash.empty()) {
+        *error = "--strip and " + o.strip_clash + " cannot be given together";
     } else if (o.close_all && o.open_level >= 0) {
         *error = "--close and --open-level cannot be given together";
     } else if (o.in_place && !o.output.empty()) {
@@ -248,6 +269,8 @@ std::string help_text() {
            "  -l, --list               write nothing; print the outline as it would be numbered\n"
            "      --append             number by appending an update to the file\n"
            "      --renumber           replace the numbers that titles already begin with\n"
+           "      --strip              take away the numbers that titles begin with (as\n"
+           "                           -a, --annex-word and --dot write them)\n"
            "  -f, --force              number titles even when they look numbered already\n"
            "      --depth=N            number levels 1 to N only\n"
            "      --unnumbered=REGEX   leave titles matching REGEX (and what is below them)\n"
@@ -264,6 +287,7 @@ std::string help_text() {
            "thesis.pdf\n"
            "          number-bookmarks --renumber -i report.pdf    (in a build, every time)\n"
            "          number-bookmarks --password-file=key.txt locked.pdf\n"
+           "          number-bookmarks --strip -a 5 -o plain.pdf thesis.num.pdf\n"
            "Exit status: 0 when every file was numbered, 1 when any was not, 2 for a usage error.\n"
            "Full documentation: man number-bookmarks\n";
 }

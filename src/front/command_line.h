@@ -27,6 +27,8 @@ struct command_options {
     bool password_given = false;          // --password PASSWORD
     std::string password;
     std::string password_file;  // --password-file FILE; "-": standard input
+    bool strip = false;         // --strip: take the numbers away
+    std::string strip_clash;    // the first option given that --strip cannot take, as written
     std::vector<std::string> files;
 };
 

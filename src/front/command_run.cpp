@@ -26,6 +26,7 @@ numbering_rules rules_for(const command_options& options) {
     rules.annex_word = options.annex_word;
     rules.unnumbered = options.unnumbered;
     rules.renumber = options.renumber;
+    rules.strip = options.strip;
     rules.count_old_numbers = !options.force && !options.renumber;
     rules.open_level = options.open_level;
     return rules;
@@ -68,7 +69,7 @@ static std::string failure_reason(const file_result& r, const std::string& targe
                 return "already numbered (" + std::to_string(r.looking_numbered) + " of " +
                        std::to_string(r.numbered) +
                        " titles begin with a number); --renumber replaces the numbers, "
-                       "--force numbers them again";
+                       "--strip takes them away, --force numbers them again";
             }
             return r.reason.empty() ? "refused" : r.reason;
         case run_status::out_of_memory: return "out of memory";
@@ -111,7 +112,8 @@ static bool run_one(const command_options& options, const std::string& name) {
     request.password = options.password;
     request.append = options.append;
     request.list = options.list;
-    request.refuse_numbered = !options.force && !options.renumber && !options.list;
+    request.refuse_numbered =
+        !options.force && !options.renumber && !options.list && !options.strip;
     file_result r;
     number_file(name, image, request, &r);
     release_image(&image);
@@ -136,8 +138,9 @@ static bool run_one(const command_options& options, const std::string& name) {
                                             : std::to_string(r.size_change) + " bytes larger");
     }
     std::string target = options.in_place ? name : request.target;
-    say(stdout,
-        name + ": " + bookmarks_text(r.numbered) + " numbered into " + target + " (" + how + ")\n");
+    std::string done = options.strip ? "numbers taken from " + bookmarks_text(r.numbered) + " into "
+                                     : bookmarks_text(r.numbered) + " numbered into ";
+    say(stdout, name + ": " + done + target + " (" + how + ")\n");
     return true;
 }
 

@@ -157,8 +157,28 @@ static void choose_counts(const outline_model& model, const numbering_rules& rul
     }
 }
 
-run_status number_outline(const outline_model& model, const numbering_rules& rules,
+// The rules of the walk that --strip makes: every reached item numbered, so
+// that its number's groups give its depth; the numbers are then taken away.
+static numbering_rules every_depth(numbering_rules rules) {
+    rules.skip_count = 0;
+    rules.depth = 0;
+    rules.unnumbered.clear();
+    rules.letters_past_z = true;
+    rules.open_level = -1;
+    return rules;
+}
+
+// Leaves only the numbers found in the titles to be taken away.
+static void take_numbers_away(numbering* result, const old_numbers& found) {
+    result->number_text.clear();
+    result->number_start.assign(result->number_start.size(), -1);
+    result->numbered = found.looking_numbered;
+    result->looking_numbered = 0;
+}
+
+run_status number_outline(const outline_model& model, const numbering_rules& asked,
                           numbering* result, message_log* log, std::string_view image) {
+    const numbering_rules& rules = asked.strip ? every_depth(asked) : asked;
     size_t size = model.items.size();
     result->number_text.clear();
     result->number_start.assign(size, -1);
@@ -182,11 +202,15 @@ run_status number_outline(const outline_model& model, const numbering_rules& rul
     }
     number_tree(model, rules, left_out, result);
     choose_counts(model, rules, result);
-    if (!rules.renumber && !rules.count_old_numbers) return run_status::ok;
+    if (!rules.renumber && !rules.count_old_numbers && !rules.strip) return run_status::ok;
     number_forms forms;
     forms.letter_runs = rules.letters_past_z && rules.last_decimal >= 0;
     forms.annex_word = rules.annex_word;
-    old_numbers counts = find_old_numbers(model, image, forms, rules.renumber, result);
+    forms.exact = rules.strip;
+    forms.final_dot = rules.final_dot;
+    old_numbers counts =
+        find_old_numbers(model, image, forms, rules.renumber || rules.strip, result);
     result->looking_numbered = counts.looking_numbered;
+    if (rules.strip) take_numbers_away(result, counts);
     return run_status::ok;
 }

@@ -18,15 +18,30 @@ static bool take_run(std::string_view text, size_t* i, size_t limit, accept_fn a
 }
 
 // Past the first group: digits, or capital letters with the annex word
-// optionally in front of them at the top level.
+// optionally in front of them at the top level (required in the exact form).
 static bool take_first_group(std::string_view text, size_t* i, int64_t groups,
                              const number_forms& forms) {
     if (*i < text.size() && is_digit(text[*i])) return take_run(text, i, 18, is_digit);
-    if (groups == 1 && !forms.annex_word.empty() && text.substr(*i).starts_with(forms.annex_word)) {
+    if (forms.exact && !forms.letter_runs) return false;
+    if (groups == 1 && !forms.annex_word.empty()) {
         size_t after = *i + forms.annex_word.size();
-        if (after < text.size() && text[after] == ' ') *i = after + 1;
+        bool word = text.substr(*i).starts_with(forms.annex_word) && after < text.size() &&
+                    text[after] == ' ';
+        if (word) *i = after + 1;
+        if (!word && forms.exact) return false;
     }
     return take_run(text, i, forms.letter_runs ? 3 : 1, is_capital);
+}
+
+// Past the end of a number in the exact form: the final dot as asked, then
+// one space; 0 when they are not there.
+static int64_t exact_end(std::string_view text, size_t i, const number_forms& forms) {
+    if (forms.final_dot) {
+        if (i >= text.size() || text[i] != '.') return 0;
+        ++i;
+    }
+    if (i >= text.size() || text[i] != ' ') return 0;
+    return static_cast<int64_t>(i + 1);
 }
 
 int64_t leading_number_length(std::string_view text, int64_t groups, const number_forms& forms) {
@@ -37,6 +52,7 @@ int64_t leading_number_length(std::string_view text, int64_t groups, const numbe
         ++i;
         if (!take_run(text, &i, 18, is_digit)) return 0;
     }
+    if (forms.exact) return exact_end(text, i, forms);
     if (i < text.size() && text[i] == '.') ++i;
     if (i < text.size() && !is_space(text[i])) return 0;
     while (i < text.size() && is_space(text[i])) ++i;

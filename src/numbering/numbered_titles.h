@@ -15,13 +15,19 @@
 struct number_forms {
     bool letter_runs = false;  // annexes past Z: AA, AB ... as well as single letters
     std::string annex_word;    // top-level annexes may read "WORD C"
+    // Only the form the numbering writes with these settings (for taking
+    // numbers away): capital letters only with letter_runs, at the top level
+    // only after the annex word when there is one; the final dot exactly when
+    // `final_dot`; then one space, the only white space taken with it.
+    bool exact = false;
+    bool final_dot = false;
 };
 
 // The length of the number that `text` begins with, followed by its optional
 // final dot and the white space after it, when the number has `groups`
 // dot-separated groups: the first decimal digits or capital letters, the
 // others decimal digits. 0 when the text does not begin so; a number that is
-// the whole text counts too.
+// the whole text counts too, but not in the exact form.
 int64_t leading_number_length(std::string_view text, int64_t groups, const number_forms& forms);
 
 // How many groups `number` (a number as the numbering writes it) has.
@@ -34,6 +40,7 @@ struct old_numbers {
 
 // Looks at every title that `numbers` numbers. With `renumber`, sets
 // numbers->drop so that each such title loses the number it begins with.
+// Counts in `looking_numbered` the titles that begin with one.
 old_numbers find_old_numbers(const outline_model& model, std::string_view image,
                              const number_forms& forms, bool renumber, numbering* numbers);
 

@@ -38,6 +38,10 @@ struct numbering_rules {
     // Each title that is numbered first loses a number of the form written
     // at its depth that it already begins with (see numbered_titles.h).
     bool renumber = false;
+    // No number is written: each reached title that begins with a number of
+    // its depth, in the form these rules write (see number_forms::exact),
+    // loses it and its space. `numbered` then counts those titles.
+    bool strip = false;
     // Count the numbered titles that already begin with such a number.
     bool count_old_numbers = false;
     // Levels 1 to open_level open, deeper ones closed (see `counts`); -1
@@ -56,7 +60,8 @@ struct numbering {
     std::vector<bool> reached;
     // By item index: how many bytes of the title's decoded text, after its
     // byte-order mark, give way to the number (an old number being
-    // replaced). Empty, or 0, when none do.
+    // replaced, or taken away where the item has no number). Empty, or 0,
+    // when none do.
     std::vector<int64_t> drop;
     int64_t numbered = 0;          // titles given a number
     int64_t looking_numbered = 0;  // of those, the ones that began with one already
@@ -85,6 +90,13 @@ inline std::string_view number_of(const numbering& numbers, size_t index) {
     int64_t length = packed & number_length_unknown;
     if (length == number_length_unknown) return text;
     return {text, static_cast<size_t>(length)};
+}
+
+// True when item `index`'s title is written changed: numbered, or its old
+// number taken away.
+inline bool title_changes(const numbering& numbers, size_t index) {
+    return numbers.number_start[index] >= 0 ||
+           (index < numbers.drop.size() && numbers.drop[index] > 0);
 }
 
 // The /Count a writer gives item `index`, whose count as read is `count`;

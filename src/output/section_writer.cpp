@@ -161,22 +161,25 @@ struct title_parts {
 // True when the title is written as its number, a space and the body as
 // read: what prefix_string gives such a string, without decoding it.
 static bool plainly_prefixed(const title_parts& title) {
-    if (title.number.empty()) return true;
+    if (title.number.empty()) return title.drop <= 0;
     return !title.hex && title.drop <= 0 && cannot_begin_with_mark(title.raw);
 }
 
 // "/Title (...)\r" in the title's own form, the number and a space in
-// front, for the titles that are not plainly prefixed.
+// front (where it has a number), for the titles that are not plainly
+// prefixed.
 static std::string other_title(const title_parts& title) {
     bool hex = title.hex;
     std::string_view raw = title.raw;
     std::string rest;
-    if (!title.number.empty() && title.drop > 0) {
+    if (title.drop > 0) {
         rest = body_without(hex, raw, title.drop);
         raw = rest;
     }
     std::string out(title_open(hex));
-    if (!hex && cannot_begin_with_mark(raw)) {
+    if (title.number.empty()) {
+        out += raw;  // an old number taken away, and none put in its place
+    } else if (!hex && cannot_begin_with_mark(raw)) {
         out += title.number;
         out += ' ';
         out += raw;

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 std::string numbered_title(std::string_view number, std::string_view old_title, int64_t drop) {
-    std::string head = std::string(number) + " ";
+    // No number: the old one is only taken away.
+    std::string head = number.empty() ? std::string() : std::string(number) + " ";
     size_t mark = old_title.substr(0, 2) == "\xFE\xFF"       ? 2
                   : old_title.substr(0, 3) == "\xEF\xBB\xBF" ? 3
                                                              : 0;

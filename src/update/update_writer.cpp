@@ -51,7 +51,7 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
                            std::vector<item_change>* changes, message_log* messages) {
     int64_t numbered = 0;
     for (size_t i = 1; i < model.items.size(); ++i) {
-        if (number_of(numbers, i).empty()) continue;
+        if (!title_changes(numbers, i)) continue;
         const outline_item& item = model.items[i];
         if (item.title != title_form::bytes) {
             add_warning("bookmark " + item_name(model, item) +
