@@ -503,16 +503,6 @@ std::vector<fixture_bookmark> two_chapters(std::string (*title)(const std::strin
 
 std::string literal(const std::string& text) { return lit(text); }
 std::string utf8_literal(const std::string& text) { return lit("\357\273\277" + text); }
-std::string escaped_literal(const std::string& text) {
-    // Every character an octal escape, as some writers store titles.
-    std::string out = "(";
-    for (char c : text) {
-        char octal[8];
-        std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
-        out += octal;
-    }
-    return out + ")";
-}
 // UTF-16BE units written as raw bytes after a raw mark, as many writers store them.
 std::string raw_utf16_literal(const std::string& text) {
     std::string out = "(\xFE\xFF";
@@ -532,7 +522,7 @@ TEST(e2e_command_line, numbered_titles_in_every_encoding) {
     };
     const encoding encodings[] = {
         {"PDFDocEncoding", literal},
-        {"escaped bytes", escaped_literal},
+        {"escaped bytes", octal_literal},
         {"hex bytes", pdfdoc_hex},
         {"UTF-16BE hex", utf16_hex},
         {"UTF-16BE literal", utf16_literal},

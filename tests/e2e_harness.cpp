@@ -156,3 +156,9 @@ std::string last_line(const std::string& text) {
     size_t start = text.rfind('\n', end > 0 ? end - 1 : 0);
     return text.substr(start == std::string::npos ? 0 : start + 1);
 }
+
+std::vector<std::string> joined(std::vector<std::string> options,
+                                const std::vector<std::string>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}

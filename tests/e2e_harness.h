@@ -21,6 +21,10 @@ struct command_run {
 command_run run_with_args(const std::string& dir, const std::vector<std::string>& args,
                           const std::string& input = "");
 
+// `options` followed by `more`.
+std::vector<std::string> joined(std::vector<std::string> options,
+                                const std::vector<std::string>& more);
+
 // A new empty directory under the system's temporary directory.
 std::string make_temp_dir();
 

@@ -23,18 +23,6 @@ const std::vector<fixture_bookmark> thesis = {
     {lit("Index"), {}},
 };
 
-std::string titles_of(const std::string& path) {
-    std::vector<read_back_item> items;
-    if (!read_outline(path, &items)) return "(unreadable)";
-    return outline_summary(items);
-}
-
-std::vector<std::string> joined(std::vector<std::string> options,
-                                const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
-
 const std::string front = "--unnumbered=abstract|CONTENTS";
 const std::string back = "--unnumbered=references|index";
 
@@ -115,14 +103,14 @@ TEST(e2e_schemes, titles_of_each_option_set_and_renumbering_them_again) {
             std::vector<std::string> options = joined(path, r.options);
             command_run run = run_with_args(dir, joined(options, {"thesis.pdf"}));
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(titles_of(dir + "/thesis.num.pdf"), r.titles);
+            EXPECT_EQ(summary_of_file(dir + "/thesis.num.pdf"), r.titles);
             EXPECT_EQ(qpdf_problems(dir + "/thesis.num.pdf", true),
                       qpdf_problems(dir + "/thesis.pdf", true));
             // Numbering the output again with --renumber changes no title.
             run = run_with_args(
                 dir, joined(options, {"--renumber", "-o", "again.pdf", "thesis.num.pdf"}));
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(titles_of(dir + "/again.pdf"), r.titles);
+            EXPECT_EQ(summary_of_file(dir + "/again.pdf"), r.titles);
         }
     }
 }
@@ -144,8 +132,8 @@ TEST(e2e_schemes, annexes_past_z_take_double_letters) {
     ASSERT_EQ(run.status, 0) << run.err;
     run = run_with_args(dir, {"-a", "1", "--renumber", "-o", "again.pdf", "many.num.pdf"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string titles = titles_of(dir + "/again.pdf");
-    EXPECT_EQ(titles, titles_of(dir + "/many.num.pdf"));
+    std::string titles = summary_of_file(dir + "/again.pdf");
+    EXPECT_EQ(titles, summary_of_file(dir + "/many.num.pdf"));
     EXPECT_NE(titles.find("; Z S27; AA S28; AB S29; AC S30 [AC.1 Last]"), std::string::npos)
         << titles;
 }

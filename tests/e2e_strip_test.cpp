@@ -30,16 +30,6 @@ std::string utf16(const std::string& ascii) {
     return out;
 }
 
-std::string escaped(const std::string& text) {
-    std::string out = "(";
-    for (char c : text) {
-        char octal[8];
-        std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
-        out += octal;
-    }
-    return out + ")";
-}
-
 // Front and back matter, three levels and room for annexes, the titles in
 // every form and encoding the tool keeps: PDFDocEncoding literal, escaped and
 // hex; UTF-16BE hex, escaped and raw; UTF-8.
@@ -48,7 +38,7 @@ const std::vector<fixture_bookmark> thesis = {
     {hex_of(utf16("Introduction")),
      {{lit("Background"), {{lit("\xEF\xBB\xBFHistory"), {}}, {"(" + utf16("Scope") + ")", {}}}},
       {hex_of("Aims"), {}}}},
-    {escaped("Method"), {{escaped(utf16("Data")), {}}}},
+    {octal_literal("Method"), {{octal_literal(utf16("Data")), {}}}},
     {lit("Results"), {}},
     {lit("Glossary"), {{hex_of(utf16("Terms")), {}}}},
     {lit("Symbols"), {}},
@@ -58,18 +48,6 @@ const std::vector<fixture_bookmark> thesis = {
 const std::string plain_titles =
     "Contents; Introduction [Background [History; Scope]; Aims]; Method [Data]; Results; "
     "Glossary [Terms]; Symbols; Index";
-
-std::string summary_of(const std::string& path) {
-    std::vector<read_back_item> items;
-    if (!read_outline(path, &items)) return "(unreadable)";
-    return outline_summary(items);
-}
-
-std::vector<std::string> joined(std::vector<std::string> options,
-                                const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
 
 size_t count_of(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -152,7 +130,7 @@ TEST(e2e_strip, numbers_of_each_scheme_taken_away_on_both_paths) {
             command_run run = run_with_args(dir, joined(r.numbered_with, {"thesis.pdf"}));
             ASSERT_EQ(run.status, 0) << run.err;
             std::string numbered = dir + "/thesis.num.pdf";
-            std::string first_numbering = summary_of(numbered);
+            std::string first_numbering = summary_of_file(numbered);
             if (*path.qpdf_args) convert(numbered, path.qpdf_args);
             std::string before = read_file(numbered);
 
@@ -196,7 +174,7 @@ TEST(e2e_strip, numbers_of_each_scheme_taken_away_on_both_paths) {
             run = run_with_args(dir,
                                 joined(r.numbered_with, {"-o", "again.pdf", "thesis.num.num.pdf"}));
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(summary_of(dir + "/again.pdf"), first_numbering);
+            EXPECT_EQ(summary_of_file(dir + "/again.pdf"), first_numbering);
         }
     }
 }
@@ -231,8 +209,8 @@ TEST(e2e_strip, titles_without_a_number_of_their_depth_stay) {
         EXPECT_NE(run.out.find("mixed.pdf: numbers taken from 3 bookmarks into mixed.num.pdf"),
                   std::string::npos)
             << run.out;
-        EXPECT_EQ(summary_of(dir + "/plain.num.pdf"), plain_titles);
-        EXPECT_EQ(summary_of(dir + "/mixed.num.pdf"),
+        EXPECT_EQ(summary_of_file(dir + "/plain.num.pdf"), plain_titles);
+        EXPECT_EQ(summary_of_file(dir + "/mixed.num.pdf"),
                   "1.2 Deeper [3 Shallower; Kept]; 2-Dash [ Two spaces]; 3; ; 5Five [5.1.Dot]");
         EXPECT_EQ(titles_of(mutool_outline(dir + "/mixed.num.pdf")),
                   titles_of(qpdf_outline(dir + "/mixed.num.pdf")));
@@ -253,7 +231,7 @@ TEST(e2e_strip, in_place_of_the_numbered_file) {
     EXPECT_EQ(run.out.rfind("thesis.pdf: numbers taken from 13 bookmarks into thesis.pdf (", 0), 0u)
         << run.out;
     EXPECT_EQ(list_dir(dir), std::vector<std::string>{"thesis.pdf"});
-    EXPECT_EQ(summary_of(dir + "/thesis.pdf"), plain_titles);
+    EXPECT_EQ(summary_of_file(dir + "/thesis.pdf"), plain_titles);
     EXPECT_EQ(qpdf_check(dir + "/thesis.pdf", true), std::vector<std::string>{});
 }
 

@@ -278,3 +278,13 @@ int64_t offset_of(const std::string& text, const std::string& needle) {
     size_t at = text.find(needle);
     return at == std::string::npos ? -1 : static_cast<int64_t>(at);
 }
+
+std::string octal_literal(const std::string& text) {
+    std::string out = "(";
+    for (char c : text) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+        out += octal;
+    }
+    return out + ")";
+}

@@ -58,3 +58,7 @@ std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
 
 // The offset of the first occurrence of `needle` in `text`; -1 when none.
 int64_t offset_of(const std::string& text, const std::string& needle);
+
+// `text` as a literal string with every byte an octal escape, as some
+// writers store titles.
+std::string octal_literal(const std::string& text);

@@ -239,3 +239,9 @@ std::string outline_counts(const std::string& path) {
     take_counts(*outlines, objects, &out);
     return out;
 }
+
+std::string summary_of_file(const std::string& path) {
+    std::vector<read_back_item> items;
+    if (!read_outline(path, &items)) return "(unreadable)";
+    return outline_summary(items);
+}

@@ -26,6 +26,9 @@ bool read_outline(const std::string& path, std::vector<read_back_item>* items);
 // and in { } when closed. Leaves without a destination are marked "!".
 std::string outline_summary(const std::vector<read_back_item>& items);
 
+// The outline summary of the file at `path`, or "(unreadable)" when qpdf fails.
+std::string summary_of_file(const std::string& path);
+
 // The /Count of every outline item as qpdf reads them, as "title=count"
 // joined by "; " in tree order, the root's first as "root=count"; an absent
 // /Count reads as 0. Empty when qpdf fails.
