@@ -33,7 +33,8 @@ static std::string expected_title(const std::string& old, const std::string& num
     if (old.starts_with("\xEF\xBB\xBF")) return old.substr(0, 3) + prefix + old.substr(3);
     if (!is_utf16(old)) return prefix + old;
     std::string units;
-    for (char c : prefix) units += std::string(1, '\0') + c;
+    for (char c : prefix)
+        units += is_utf16le(old) ? std::string(1, c) + '\0' : '\0' + std::string(1, c);
     return old.substr(0, 2) + units + old.substr(2);
 }
 

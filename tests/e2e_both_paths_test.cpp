@@ -99,4 +99,70 @@ TEST(e2e_both_paths, a_bookmark_without_a_title_gets_its_number) {
     EXPECT_EQ(run.out, "doc.pdf: 6 bookmarks numbered into doc.num.pdf (update appended)\n");
 }
 
+// UTF-16LE titles (FF FE first), in each form a literal or hex string
+// takes: the number goes after the mark as UTF-16LE units. The raw literal
+// holds balanced parentheses, an escaped ")" low byte (U+4E29), an escaped
+// backslash high byte (U+5C0F) and a raw line feed low byte (U+4E0A).
+TEST(e2e_both_paths, utf16le_titles_are_numbered_after_the_mark) {
+    const std::string raw_units("A\0(\0b\0)\0\\)\x4E\x0A\x4E\x0F\\\\", 16);
+    std::vector<fixture_bookmark> tree = {
+        {lit("\xFF\xFE" + raw_units), {{"<FFFE4E00E900>", {}}}},
+        {lit("\\377\\376I\\000n\\000t\\000r\\000o\\000"), {}},
+    };
+    std::string pdf = build_outline_pdf(tree);
+    outputs out = number_every_way(
+        pdf, {"1 A(b)\xE4\xB8\xA9\xE4\xB8\x8A\xE5\xB0\x8F", "1.1 N\xC3\xA9", "2 Intro"});
+    for (const std::string& title : {"/Title (\xFF\xFE"
+                                     "1\\000 \\000" +
+                                         raw_units + ")\r",
+                                     std::string("/Title <FFFE31002E0031002000"
+                                                 "4E00E900>\r"),
+                                     std::string("/Title (\\377\\3762\\000 \\000I\\000n")})
+        EXPECT_NE(out.in_place.find(title), std::string::npos) << "the form is kept: " << title;
+
+    // The dialogue says of each what it says of a UTF-16BE title.
+    std::vector<fixture_bookmark> big_endian = {
+        {lit(std::string("\xFE\xFF\0A\0(\0b\0)\x4E\\)\x4E\x0A\\\\\x0F", 18)),
+         {{"<FEFF004E00E9>", {}}}},
+        {lit("\\376\\377\\000I\\000n\\000t\\000r\\000o"), {}},
+    };
+    numbered_run be = number_file(build_outline_pdf(big_endian), "n\n0\n0\n");
+    EXPECT_EQ(out.dialogue_text, be.run.stdout_text);
+    EXPECT_NE(out.dialogue_text.find("WARNING: found a Unicode string\nFound closing paren\n"
+                                     "Unicode string is :N\xC3\xA9: \n"),
+              std::string::npos)
+        << out.dialogue_text;
+}
+
+// Raw code units keep every byte, in place: a carriage return, a zero, a
+// parenthesis or a backslash as a low byte, a parenthesis as a high byte,
+// and U+4E29, whose low byte is ")" though no end of the string follows it.
+TEST(e2e_both_paths, raw_utf16le_units_survive_byte_for_byte) {
+    struct row {
+        const char* name;
+        std::string units;  // after the mark
+    };
+    // clang-format off
+    const row rows[] = {
+        {"carriage return", std::string("\x0D\x4E" "a\0", 4)},
+        {"parentheses and backslash", std::string("\x29\x01\x28\x01\x5C\x4E" "a\0", 8)},
+        {"a parenthesis as a high byte", std::string("\x41\x29" "a\0", 4)},
+        {"U+4E29", std::string("\x29\x4E" "a\0", 4)},
+    };
+    // clang-format on
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string title = "\xFF\xFE" + r.units;
+        numbered_run result =
+            number_file(build_outline_pdf({{lit(title), {}}, {lit("Next"), {}}}), "n\n0\n0\n");
+        ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+        std::string out = read_file(result.output_path);
+        EXPECT_NE(out.find("/Title (\xFF\xFE"
+                           "1\\000 \\000" +
+                           r.units + ")\r"),
+                  std::string::npos);
+        EXPECT_NE(out.find("/Title (2 Next)\r"), std::string::npos) << "the walk stays in step";
+    }
+}
+
 }  // namespace
