@@ -261,15 +261,11 @@ int64_t last_startxref(std::string_view text) {
 }
 
 int64_t revision_startxref(std::string_view text, int64_t end) {
-    auto size = static_cast<int64_t>(text.size());
-    int64_t at = std::clamp<int64_t>(end, 0, size);
-    while (at < size && is_pdf_white(text[static_cast<size_t>(at)])) ++at;
-    int64_t line_end = at;
-    while (line_end < size && text[static_cast<size_t>(line_end)] != '\r' &&
-           text[static_cast<size_t>(line_end)] != '\n')
-        ++line_end;
-    size_t found = text.substr(0, static_cast<size_t>(line_end))
-                       .find("startxref", static_cast<size_t>(std::clamp<int64_t>(end, 0, size)));
+    size_t from = static_cast<size_t>(std::clamp<int64_t>(end, 0, std::ssize(text)));
+    size_t at = from;
+    while (at < text.size() && is_pdf_white(text[at])) ++at;
+    size_t line_end = text.find_first_of("\r\n", at);
+    size_t found = text.substr(0, line_end).find("startxref", from);
     if (found == std::string_view::npos || !integer_follows(text, found + 9)) return -1;
     return static_cast<int64_t>(found);
 }
@@ -363,7 +359,7 @@ static bool read_section(std::string_view text, int64_t offset, document_map* ma
 // holds it already; refused when the value lies inside the outline region.
 static run_status take_startxref_value(chain_walk* w, int64_t keyword, const char* which) {
     std::string_view window =
-        w->image.substr(0, std::min(w->image.size(), static_cast<size_t>(keyword) + 4096));
+        w->image.substr(0, std::min(w->image.size(), static_cast<size_t>(keyword) + 9 + 4096));
     pdf_token number = next_token(window, keyword + 9);
     if (in_region(*w->map, number.start)) {
         log_message(w->log,
