@@ -33,7 +33,7 @@ static void check_tree(const std::string& input, const update_settings& settings
                        const std::string& output) {
     general_document_ptr before_doc, after_doc;
     outline_model before, after;
-    std::string messages;
+    message_log messages;
     if (read_general(input, &before_doc, &before, &messages) != run_status::ok)
         fail("second read differs");
     // A file the reader had to repair may read back in another way; the
