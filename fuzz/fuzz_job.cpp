@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,8 @@ static std::string expected_title(const std::string& old, const std::string& num
     if (old.starts_with("\xEF\xBB\xBF")) return old.substr(0, 3) + prefix + old.substr(3);
     if (!is_utf16(old)) return prefix + old;
     std::string units;
-    for (char c : prefix) units += std::string(1, '\0') + c;
+    for (char c : prefix)
+        units += is_utf16le(old) ? std::string(1, c) + '\0' : '\0' + std::string(1, c);
     return old.substr(0, 2) + units + old.substr(2);
 }
 
@@ -109,9 +111,9 @@ static int64_t reader_startxref(std::string_view text) {
     return -1;
 }
 
-// The trailer dictionary after `pos`: its /Prev (-1 when none); false when
-// it does not close.
-static bool reader_trailer(std::string_view text, int64_t pos, int64_t* prev) {
+// The trailer dictionary after `pos`: its /Prev (-1 when none) and where it
+// ends; false when it does not close.
+static bool reader_trailer(std::string_view text, int64_t pos, int64_t* prev, int64_t* end) {
     pdf_token token = next_token(text, pos);
     if (token.kind != token_kind::dict_open) return false;
     int depth = 1;
@@ -129,18 +131,39 @@ static bool reader_trailer(std::string_view text, int64_t pos, int64_t* prev) {
                 *prev = value.first.value;
         }
     }
+    *end = token.end;
     return true;
 }
 
-// One section at `offset`; appends its entries and sets its /Prev.
+// The value of the startxref that ends the revision of a trailer ending at
+// `end`, as a reader that cuts the file at each %%EOF finds it: on the rest
+// of the trailer's line or the next line that is not blank. -1 when none.
+static int64_t reader_revision_startxref(std::string_view text, int64_t end) {
+    size_t at = static_cast<size_t>(end);
+    while (at < text.size() && std::memchr(" \t\r\n\f\0", text[at], 6)) ++at;
+    size_t line_end = text.find_first_of("\r\n", at);
+    size_t found = text.substr(0, line_end).find("startxref", static_cast<size_t>(end));
+    if (found == std::string_view::npos) return -1;
+    pdf_token number = next_token(text.substr(0, std::min(text.size(), found + 4096)),
+                                  static_cast<int64_t>(found + 9));
+    return number.kind == token_kind::integer ? number.value : -1;
+}
+
+// One section at `offset`; appends its entries and sets its /Prev and the
+// value of the startxref that ends its revision (-1 when none).
 static bool reader_section(std::string_view text, int64_t offset,
-                           std::vector<reader_entry>* entries, int64_t* prev) {
+                           std::vector<reader_entry>* entries, int64_t* prev, int64_t* revision) {
     if (offset < 0 || offset >= static_cast<int64_t>(text.size())) return false;
     pdf_token token = next_token(text, offset);
     if (!token_is(text, token, "xref")) return false;
     for (;;) {
         pdf_token first = next_token(text, token.end);
-        if (token_is(text, first, "trailer")) return reader_trailer(text, first.end, prev);
+        int64_t end = 0;
+        if (token_is(text, first, "trailer")) {
+            if (!reader_trailer(text, first.end, prev, &end)) return false;
+            *revision = reader_revision_startxref(text, end);
+            return true;
+        }
         pdf_token count = next_token(text, first.end);
         if (first.kind != token_kind::integer || count.kind != token_kind::integer ||
             first.value < 0 || count.value < 0 || count.value > INT32_MAX)
@@ -160,20 +183,61 @@ static bool reader_section(std::string_view text, int64_t offset,
     }
 }
 
+// A reader's chain: the offsets of its sections, and the value of the
+// startxref that ends each one's revision (-1 when none).
+struct reader_links {
+    std::vector<int64_t> offsets;
+    std::vector<int64_t> revisions;
+};
+
 // Every section from the last startxref back; each ends with a marker entry
 // whose object is -1.
-static chain_state reader_chain(std::string_view text, std::vector<reader_entry>* entries) {
+static chain_state reader_chain(std::string_view text, std::vector<reader_entry>* entries,
+                                reader_links* links) {
     int64_t offset = reader_startxref(text);
     if (offset < 0) return chain_state::none;
-    std::vector<int64_t> seen;
+    std::vector<int64_t>& seen = links->offsets;
     while (offset >= 0) {
         if (std::find(seen.begin(), seen.end(), offset) != seen.end() || seen.size() > 64)
             return chain_state::broken;
         seen.push_back(offset);
-        if (!reader_section(text, offset, entries, &offset)) return chain_state::broken;
+        int64_t revision = -1;
+        if (!reader_section(text, offset, entries, &offset, &revision)) return chain_state::broken;
+        links->revisions.push_back(revision);
         entries->push_back({-1, 0, false});
     }
     return chain_state::readable;
+}
+
+// The keyword of the section a reader finds at `offset`; -1 when none.
+static int64_t reader_keyword(std::string_view text, int64_t offset) {
+    if (offset < 0 || offset >= static_cast<int64_t>(text.size())) return -1;
+    pdf_token token = next_token(text, offset);
+    return token_is(text, token, "xref") ? token.start : -1;
+}
+
+// Where a revision's startxref misleads a reader that cuts the file at its
+// %%EOF: it named one of the chain's sections in the input, and names
+// another in the output. One that named a section outside the chain makes
+// no claim.
+static const char* revisions_fault(std::string_view in, std::string_view out, const reader_links& a,
+                                   const reader_links& b, bool* claim) {
+    std::vector<int64_t> in_keywords, out_keywords;
+    for (int64_t offset : a.offsets) in_keywords.push_back(reader_keyword(in, offset));
+    for (int64_t offset : b.offsets) out_keywords.push_back(reader_keyword(out, offset));
+    for (size_t i = 0; i < a.revisions.size(); ++i) {
+        int64_t named = reader_keyword(in, a.revisions[i]);
+        if (named < 0) continue;
+        auto section = std::find(in_keywords.begin(), in_keywords.end(), named);
+        if (section == in_keywords.end()) {
+            *claim = false;
+            continue;
+        }
+        int64_t wanted = out_keywords[static_cast<size_t>(section - in_keywords.begin())];
+        if (b.revisions[i] < 0 || reader_keyword(out, b.revisions[i]) != wanted)
+            return "a revision's startxref names another section";
+    }
+    return nullptr;
 }
 
 static bool header_at(std::string_view text, int64_t pos, int64_t number) {
@@ -191,10 +255,11 @@ static bool header_at(std::string_view text, int64_t pos, int64_t number) {
 static const char* entries_fault(std::string_view in, std::string_view out, bool* claim) {
     std::vector<reader_entry> a;
     std::vector<reader_entry> b;
-    chain_state before = reader_chain(in, &a);
+    reader_links in_links, out_links;
+    chain_state before = reader_chain(in, &a, &in_links);
     *claim = before != chain_state::broken;
     if (before != chain_state::readable) return nullptr;
-    if (reader_chain(out, &b) != chain_state::readable)
+    if (reader_chain(out, &b, &out_links) != chain_state::readable)
         return "the output's chain cannot be followed";
     if (a.size() != b.size()) return "xref sections changed";
     for (size_t e = 0; e < a.size(); ++e) {
@@ -207,7 +272,7 @@ static const char* entries_fault(std::string_view in, std::string_view out, bool
             return "an entry lost its object";
         }
     }
-    return nullptr;
+    return revisions_fault(in, out, in_links, out_links, claim);
 }
 
 // The last token of the value that starts with `token`: arrays and

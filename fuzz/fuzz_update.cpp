@@ -93,7 +93,17 @@ static void check_tree(const std::string& input, const update_settings& settings
         check_keys(before_doc->items[i], after_doc->items[i]);
         if (!settings.rules.close_all && item_count(before, a) != item_count(after, b))
             fail("count changed");
-        if (i == 0 || a.title != title_form::bytes) continue;
+        if (i == 0) continue;
+        if (a.title == title_form::none) {
+            // An item without a title gets one when it is numbered: its number alone.
+            if (!number_of(numbers, i).empty() &&
+                (b.title != title_form::bytes ||
+                 span_text(after.title_store, item_title_raw(after, b)) !=
+                     std::string(number_of(numbers, i)) + " "))
+                fail("missing title not written");
+            continue;
+        }
+        if (a.title != title_form::bytes) continue;
         std::string old_title(span_text(before.title_store, item_title_raw(before, a)));
         std::string expected = number_of(numbers, i).empty()
                                    ? old_title

@@ -514,6 +514,27 @@ std::string utf16_literal(const std::string& text) {
     for (char c : text) out += std::string("\\000") + (c == '(' || c == ')' ? "\\" : "") + c;
     return out + ")";
 }
+// UTF-16LE, which some writers make: the low byte of each unit first.
+std::string utf16le_hex(const std::string& ascii) {
+    std::string out = "<FFFE";
+    const char* digits = "0123456789ABCDEF";
+    for (char c : ascii) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[c & 15];
+        out += "00";
+    }
+    return out + ">";
+}
+std::string utf16le_literal(const std::string& text) {
+    std::string out = "(\\377\\376";
+    for (char c : text) out += (c == '(' || c == ')' ? "\\" : "") + std::string(1, c) + "\\000";
+    return out + ")";
+}
+std::string raw_utf16le_literal(const std::string& text) {
+    std::string out = "(\xFF\xFE";
+    for (char c : text) out += std::string(1, c) + '\0';
+    return out + ")";
+}
 
 TEST(e2e_command_line, numbered_titles_in_every_encoding) {
     struct encoding {
@@ -527,6 +548,9 @@ TEST(e2e_command_line, numbered_titles_in_every_encoding) {
         {"UTF-16BE hex", utf16_hex},
         {"UTF-16BE literal", utf16_literal},
         {"UTF-16BE raw literal", raw_utf16_literal},
+        {"UTF-16LE hex", utf16le_hex},
+        {"UTF-16LE literal", utf16le_literal},
+        {"UTF-16LE raw literal", raw_utf16le_literal},
         {"UTF-8", utf8_literal},
     };
     const std::vector<std::string> numbered = {"1 Intro", "1.1 Aim", "2. Method", "2.1\tData"};

@@ -183,12 +183,14 @@ TEST(e2e_damaged, what_cannot_be_numbered_faithfully_is_refused) {
         EXPECT_EQ(list_dir(dir), std::vector<std::string>{"in.pdf"});
         EXPECT_EQ(run.err.find('\x15'), std::string::npos);
     }
-    // A damaged item that keeps its bytes (it has no title to number): the
-    // file is numbered, and the library's words quote its byte escaped.
+    // A damaged title: the item, which would be given its number alone, is
+    // one the library guessed at, so the file is refused, and the library's
+    // words quote the file's byte escaped.
     std::string dir = make_temp_dir();
     write_file(dir + "/in.pdf", hex);
     command_run run = run_with_args(dir, {"-s", "1", "in.pdf"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"in.pdf"});
     expect_tool_lines(run.err);
     EXPECT_NE(run.err.find("invalid character (\\x15) in hexstring"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\x15'), std::string::npos);

@@ -3,6 +3,8 @@
 // the tool relocates what a reader reaches, or refuses the file.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "numbered_run.h"
 #include "pdf_builder.h"
 #include "pdf_reader_check.h"
@@ -64,6 +66,63 @@ TEST(e2e_reader_chain, sections_and_values_off_the_line_start_are_relocated) {
         EXPECT_EQ(read_file(result.input_path), r.pdf);
         EXPECT_EQ(qpdf_problems(result.output_path, true), std::vector<std::string>{});
         EXPECT_EQ(reader_view(result), "1 Alpha [1.1 Alpha one]; 2 Beta");
+    }
+}
+
+// The output cut just after each %%EOF and its line end, as a tool that
+// reads each revision on its own cuts it.
+std::vector<std::string> revisions(const std::string& pdf) {
+    std::vector<std::string> cuts;
+    for (size_t at = pdf.find("%%EOF"); at != std::string::npos; at = pdf.find("%%EOF", at + 5))
+        cuts.push_back(pdf.substr(0, at + 6));
+    return cuts;
+}
+
+// qpdf's problems with `pdf` with the offsets they name left out: the
+// revisions of the output stand further on than the input's.
+std::vector<std::string> problems_of(const std::string& dir, const std::string& pdf) {
+    write_file(dir + "/cut.pdf", pdf);
+    std::vector<std::string> problems = qpdf_problems(dir + "/cut.pdf", true);
+    for (std::string& problem : problems)
+        problem = std::regex_replace(problem, std::regex("offset [0-9]+"), "offset");
+    return problems;
+}
+
+// The startxref that ends an earlier revision is relocated too, where the
+// line pass does not see it: after ">>" and a stray byte, or behind a stream
+// whose endstream is misspelt, which the line pass reads to the end of the
+// file. Each revision, cut at its %%EOF, reads as it did in the input.
+TEST(e2e_reader_chain, every_revisions_startxref_is_relocated) {
+    outline_fixture_options damaged;
+    damaged.extra_objects = {
+        {20, 0, lines({"<< ", "/Length 4 ", ">> ", "stream\r\nabcd\rendstrem"})}};
+    damaged.file.filler = 100;  // no offset that moves gains a digit
+    std::string stray = updated();
+    stray.replace(stray.find(">>\rstartxref"), 12, ">>" + control + "startxref");
+    const std::pair<const char*, std::string> rows[] = {
+        {"the first revision's startxref after >> and a control byte", stray},
+        {"behind a damaged endstream",
+         append_update(build_outline_pdf(outline, damaged),
+                       {{50, 0, lines({"<< ", "/Producer (update) ", ">> "})}}, 1, 51)},
+    };
+    for (const auto& [name, pdf] : rows) {
+        SCOPED_TRACE(name);
+        numbered_run result = number_file(pdf, "n\n0\n0\n");
+        ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+        EXPECT_NE(result.run.stdout_text.find("Updating bookmark image\n"), std::string::npos)
+            << "rewritten in place";
+        std::vector<std::string> before = revisions(pdf);
+        std::vector<std::string> after = revisions(read_file(result.output_path));
+        ASSERT_EQ(after.size(), 2u);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE("revision " + std::to_string(i + 1));
+            std::string dir = make_temp_dir();
+            EXPECT_EQ(problems_of(dir, after[i]), problems_of(dir, before[i]));
+            std::vector<read_back_item> items;
+            EXPECT_TRUE(read_outline(dir + "/cut.pdf", &items));
+            EXPECT_EQ(outline_summary(items), "1 Alpha [1.1 Alpha one]; 2 Beta");
+        }
     }
 }
 

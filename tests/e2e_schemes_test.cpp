@@ -219,23 +219,26 @@ TEST(e2e_schemes, usage_errors) {
 }
 
 TEST(e2e_schemes, utf16_titles_match_after_decoding) {
-    // "Contents" and "Préface" as UTF-16BE, one hex and one literal.
+    // "Contents" and "Préface" as UTF-16BE, one hex and one literal;
+    // "Annexe" and "Notes" as UTF-16LE, one hex and one raw literal.
     std::vector<fixture_bookmark> outline = {
         {"<FEFF0043006F006E00740065006E00740073>", {}},
         {lit("\\376\\377\\000P\\000r\\000\\351\\000f\\000a\\000c\\000e"), {}},
         {lit("Chapter"), {}},
         {lit("  Index \t"), {}},
+        {"<FFFE41006E006E00650078006500>", {}},
+        {lit(std::string("\xFF\xFEN\0o\0t\0e\0s\0", 12)), {}},
     };
     std::string dir = make_temp_dir();
     write_file(dir + "/u.pdf", build_outline_pdf(outline));
     command_run run = run_with_args(dir, {"-l",
                                           "--unnumbered=contents|pr\xC3\xA9"
-                                          "face|index",
+                                          "face|index|annexe",
                                           "u.pdf"});
     // Titles are matched with the white space at their ends trimmed.
     EXPECT_EQ(run.out,
               "  Contents\n  Pr\xC3\xA9"
-              "face\n  1 Chapter\n    Index  \n");
+              "face\n  1 Chapter\n    Index  \n  Annexe\n  2 Notes\n");
 }
 
 TEST(e2e_schemes, a_long_title_against_a_pattern_takes_no_longer_than_a_file) {

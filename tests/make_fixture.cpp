@@ -66,6 +66,16 @@ static std::vector<std::pair<std::string, std::string>> seeds() {
         {6, 0, lines({"<< ", "/S /GoTo ", "/D [ 2 0 R /Fit ] ", ">> "})},
     };
     add("cycle", std::string("\1\0\0", 3), build_pdf(cycle));
+    // UTF-16LE titles in each form, and bookmarks without a title.
+    std::vector<fixture_bookmark> little_endian = {
+        {lit(std::string("\xFF\xFE"
+                         "A\0(\0\x0D\x4E)\0\\)\x4E",
+                         13)),
+         {{"", {}}}},
+        {lit("\\377\\376O\\000"), {}},
+        {"", {{"<FFFE4100>", {}}}},
+    };
+    add("titles", std::string("\0\0\0", 3), build_outline_pdf(little_endian));
     return out;
 }
 

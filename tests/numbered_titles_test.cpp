@@ -128,6 +128,11 @@ TEST(title_text, decoding_each_encoding) {
                      "A\x00\xE9\xD8\x3D\xDE\x00",
                      10),
          "A\xC3\xA9\xF0\x9F\x98\x80", 2},
+        {"UTF-16LE",
+         std::string("\xFF\xFE"
+                     "A\x00\xE9\x00\x3D\xD8\x00\xDE",
+                     10),
+         "A\xC3\xA9\xF0\x9F\x98\x80", 2},
         {"UTF-8",
          "\xEF\xBB\xBF"
          "Caf\xC3\xA9",

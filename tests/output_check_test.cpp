@@ -102,6 +102,33 @@ TEST(output_check, reads_the_output_back_against_the_input) {
     }
 }
 
+// The startxref that ends an earlier revision names its section in the
+// output as in the input, even where the line pass does not see it.
+TEST(output_check, every_revisions_startxref_names_its_section) {
+    std::string image = append_update(
+        build_outline_pdf(outline), {{50, 0, lines({"<< ", "/Producer (update) ", ">> "})}}, 1, 51);
+    image.replace(image.find(">>\rstartxref"), 12, ">>\x17startxref");
+    assembled a;
+    assemble(image, &a);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(a.job.chain.links.size(), 2u);
+    EXPECT_EQ(a.job.chain.links[1].startxref, offset_of(image, "startxref"));
+    EXPECT_EQ(check(image, a, a.plan).status, run_status::ok);
+    // The first revision's startxref as the input has it: its section has moved on.
+    size_t at = a.output.find("startxref\r") + 10;
+    size_t in_at = image.find("startxref\r") + 10;
+    std::string stale = a.output;
+    stale.replace(at, stale.find('\r', at) - at,
+                  image.substr(in_at, image.find('\r', in_at) - in_at));
+    ASSERT_NE(stale, a.output);
+    checked c = check(image, a, whole(stale));
+    EXPECT_EQ(c.status, run_status::refused);
+    EXPECT_EQ(c.messages,
+              "Error - the output would not read back: a revision's startxref names another "
+              "cross-reference section (offset " +
+                  std::to_string(at - 10) + "); nothing was written\n");
+}
+
 // The bytes between a linearized file's /L and its end: 0 when /L is right.
 long long past_length(const std::string& pdf) {
     size_t at = pdf.find("/L ");

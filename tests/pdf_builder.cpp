@@ -240,8 +240,10 @@ std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
                        lines({"<< ", "/Count " + std::to_string(visible) + " ", "/Type /Outlines ",
                               "/First " + ref(first, g), "/Last " + ref(last, g), ">> "})});
     for (const flat_item& item : items) {
-        std::vector<std::string> body = {"<< ", "/Title " + item.bookmark->title,
-                                         "/Dest [ 2 0 R /Fit ] ", "/Parent " + ref(item.parent, g)};
+        std::vector<std::string> body = {"<< "};
+        if (!item.bookmark->title.empty()) body.push_back("/Title " + item.bookmark->title);
+        body.push_back("/Dest [ 2 0 R /Fit ] ");
+        body.push_back("/Parent " + ref(item.parent, g));
         if (item.prev) body.push_back("/Prev " + ref(item.prev, g));
         if (item.next) body.push_back("/Next " + ref(item.next, g));
         if (item.first) {

@@ -35,7 +35,7 @@ std::string append_update(const std::string& base, const std::vector<fixture_obj
 
 // A bookmark for the usual outline fixtures.
 struct fixture_bookmark {
-    std::string title;  // the /Title value as written in the file, delimiters included
+    std::string title;  // the /Title value as written, delimiters included; empty: no /Title
     std::vector<fixture_bookmark> kids;
     bool open = true;
 };

@@ -232,6 +232,34 @@ static int64_t output_startxref(const output_view& view, const document_map& map
     return number.value;
 }
 
+// A revision's startxref that names a cross-reference section in the input
+// must name the same section, moved, in the output: a reader that cuts the
+// file at the revision's %%EOF starts there.
+static run_status check_revision_startxref(const output_view& view, std::string_view image,
+                                           const document_map& map, int64_t keyword, int64_t delta,
+                                           message_log* log) {
+    const int64_t reach = 9 + 4096;  // as far as a reader looks for the number
+    std::string_view in =
+        image.substr(0, std::min(image.size(), static_cast<size_t>(keyword + reach)));
+    pdf_token number = next_token(in, keyword + 9);
+    xref_cursor probe;
+    int64_t section = 0;
+    if (!open_xref_section(image, number.value, &probe, &section)) return run_status::ok;
+    int64_t at = moved(map, delta, keyword);
+    window w;
+    read_window(view, at, number.end - keyword + 32, &w);
+    pdf_token out_number = next_token(w.text, 9);
+    if (!w.text.starts_with("startxref") || out_number.kind != token_kind::integer)
+        return fail(log, "a revision's startxref moved", at);
+    window named;
+    read_window(view, out_number.value, section - number.value + 16, &named);
+    int64_t out_section = 0;
+    if (named.text.empty() || !open_xref_section(named.text, 0, &probe, &out_section) ||
+        named.base + out_section != moved(map, delta, section))
+        return fail(log, "a revision's startxref names another cross-reference section", at);
+    return run_status::ok;
+}
+
 // The /L of the linearization dictionary, which a reader looks for in the
 // file's first object only; -1 when that object has none, or when its
 // dictionary does not read as keys and values to its end.
@@ -286,6 +314,8 @@ run_status check_output(std::string_view image, const document_map& map, const x
         if (link.source == link_source::prev) offset = prev;
         if (link.source == link_source::position) offset = moved(map, delta, link.offset);
         run_status status = check_section(view, image, map, link, offset, &prev, log);
+        if (status == run_status::ok && link.startxref >= 0)
+            status = check_revision_startxref(view, image, map, link.startxref, delta, log);
         if (status != run_status::ok) return status;
     }
     return check_linearized(view, image, log);

@@ -14,8 +14,9 @@
 
 // Checks that the output's last startxref and every /Prev reach sections of
 // the same shape as the input's chain, that every entry whose offset found
-// its object in the input finds it in the output, and that a linearized
-// file's /L stands as far from the file's length as it did. Returns ok, or
-// refused after an "Error - ..." line.
+// its object in the input finds it in the output, that the startxref ending
+// each revision whose trailer the chain reaches names the section it named,
+// and that a linearized file's /L stands as far from the file's length as
+// it did. Returns ok, or refused after an "Error - ..." line.
 run_status check_output(std::string_view image, const document_map& map, const xref_chain& chain,
                         const output_plan& plan, message_log* log);

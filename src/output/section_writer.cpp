@@ -140,12 +140,12 @@ static std::string body_without(bool hex, std::string_view raw, int64_t drop) {
 }
 
 // True when the literal string body `raw` cannot decode to text that
-// begins with a byte-order mark (FE FF or EF BB BF): its first byte is
-// neither a mark's nor an escape's.
+// begins with a byte-order mark (FE FF, FF FE or EF BB BF): its first byte
+// is neither a mark's nor an escape's.
 static bool cannot_begin_with_mark(std::string_view raw) {
     if (raw.empty()) return true;
     auto first = static_cast<unsigned char>(raw[0]);
-    return first != 0xFE && first != 0xEF && first != '\\';
+    return first != 0xFE && first != 0xFF && first != 0xEF && first != '\\';
 }
 
 // What a title is written from.

@@ -70,7 +70,7 @@ static void warn_unicode_title(std::string_view decoded, message_log* log) {
     log_message(log, "WARNING: found a Unicode string\n");
     // Printed after the Unicode warning, as the dialogue always has, and pinned by its tests.
     log_message(log, "Found closing paren\n");
-    log_message(log, "Unicode string is :%s: \n", utf16be_to_utf8(decoded.substr(2)).c_str());
+    log_message(log, "Unicode string is :%s: \n", utf16_to_utf8(decoded).c_str());
 }
 
 // Takes a /Title value into the current item; false when it is not a string.

@@ -361,7 +361,8 @@ bool read_plain_literal(std::string_view text, int64_t pos, pdf_value* value) {
     if (pos < 0 || text[static_cast<size_t>(pos)] != '(') return false;
     int64_t size = static_cast<int64_t>(text.size());
     int64_t i = pos + 1;
-    if (i < size && static_cast<unsigned char>(text[static_cast<size_t>(i)]) == 0xFE) return false;
+    auto first = i < size ? static_cast<unsigned char>(text[static_cast<size_t>(i)]) : 0;
+    if (first == 0xFE || first == 0xFF) return false;
     for (; i < size; ++i) {
         char c = text[static_cast<size_t>(i)];
         if (c == ')') break;

@@ -75,8 +75,8 @@ bool read_plain_value(std::string_view text, int64_t pos, pdf_value* value);
 bool read_plain_key(std::string_view text, int64_t pos, pdf_token* token);
 
 // A literal string without escapes, parentheses or line ends inside, whose
-// first byte is no FE (a raw UTF-16 mark), as read_value reads it; false for
-// anything else (see above).
+// first byte is neither FE nor FF (a raw UTF-16 mark), as read_value reads
+// it; false for anything else (see above).
 bool read_plain_literal(std::string_view text, int64_t pos, pdf_value* value);
 
 // The end of the value starting at `pos`, or -1 (see read_value).

@@ -1,5 +1,6 @@
 #include "reading/pdf_string.h"
 
+#include <algorithm>
 #include <cstdint>
 
 static int hex_digit(char c) {
@@ -59,10 +60,20 @@ static void take_unit_byte(std::string_view raw, size_t* i, std::string* out) {
     ++*i;
 }
 
+// True when the byte at text[at] may follow a raw UTF-16LE title: see
+// utf16_literal_end.
+static bool ends_little_endian_title(std::string_view text, size_t at) {
+    if (at >= text.size()) return true;
+    char c = text[at];
+    return c == '\r' || c == '\n' || c == ' ' || c == '/' || c == '>';
+}
+
 int64_t utf16_literal_end(std::string_view text) {
+    bool little = is_utf16le(text);
     size_t i = 2;
-    for (bool high = true; i < text.size(); high = !high) {
-        if (high && text[i] == ')') return static_cast<int64_t>(i);
+    for (bool unit_start = true; i < text.size(); unit_start = !unit_start) {
+        if (unit_start && text[i] == ')' && (!little || ends_little_endian_title(text, i + 1)))
+            return static_cast<int64_t>(i);
         // A line that starts a key or ends the dictionary is past any title:
         // the walk stays within the title's own lines.
         if (text[i] == '\r' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '>'))
@@ -126,12 +137,19 @@ bool may_be_utf16(string_form form, std::string_view raw) {
     if (i >= raw.size()) return false;
     char c = raw[i];
     if (form == string_form::hex) return c == 'f' || c == 'F';
-    return static_cast<unsigned char>(c) == 0xFE || c == '\\';
+    return static_cast<unsigned char>(c) == 0xFE || static_cast<unsigned char>(c) == 0xFF ||
+           c == '\\';
+}
+
+bool is_utf16le(std::string_view decoded) {
+    return decoded.size() >= 2 && static_cast<unsigned char>(decoded[0]) == 0xFF &&
+           static_cast<unsigned char>(decoded[1]) == 0xFE;
 }
 
 bool is_utf16(std::string_view decoded) {
-    return decoded.size() >= 2 && static_cast<unsigned char>(decoded[0]) == 0xFE &&
-           static_cast<unsigned char>(decoded[1]) == 0xFF;
+    return is_utf16le(decoded) ||
+           (decoded.size() >= 2 && static_cast<unsigned char>(decoded[0]) == 0xFE &&
+            static_cast<unsigned char>(decoded[1]) == 0xFF);
 }
 
 static void append_utf8(uint32_t code, std::string* out) {
@@ -152,13 +170,14 @@ static void append_utf8(uint32_t code, std::string* out) {
     }
 }
 
-std::string utf16be_to_utf8(std::string_view units) {
+static std::string utf16_units_to_utf8(std::string_view units, bool little) {
     std::string out;
     const uint32_t replacement = 0xFFFD;
     size_t i = 0;
     auto unit_at = [&](size_t k) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(units[k]) << 8 |
-                                     static_cast<unsigned char>(units[k + 1]));
+        auto high = static_cast<unsigned char>(units[little ? k + 1 : k]);
+        auto low = static_cast<unsigned char>(units[little ? k : k + 1]);
+        return static_cast<uint32_t>(high << 8 | low);
     };
     for (; i + 1 < units.size(); i += 2) {
         uint32_t unit = unit_at(i);
@@ -174,6 +193,15 @@ std::string utf16be_to_utf8(std::string_view units) {
     }
     if (i < units.size()) append_utf8(replacement, &out);
     return out;
+}
+
+std::string utf16be_to_utf8(std::string_view units) { return utf16_units_to_utf8(units, false); }
+
+std::string utf16le_to_utf8(std::string_view units) { return utf16_units_to_utf8(units, true); }
+
+std::string utf16_to_utf8(std::string_view decoded) {
+    return utf16_units_to_utf8(decoded.substr(std::min<size_t>(2, decoded.size())),
+                               is_utf16le(decoded));
 }
 
 // How many raw bytes of a literal body spell its first `count` decoded bytes.
@@ -230,11 +258,12 @@ std::string prefix_string(string_form form, std::string_view raw, std::string_vi
             form == string_form::hex ? hex_of(prefix, has_lower_hex(raw)) : std::string(prefix);
         return std::string(raw.substr(0, mark)) + text + std::string(raw.substr(mark));
     }
+    bool little = is_utf16le(decoded);
     if (form == string_form::hex) {
         bool lower = has_lower_hex(raw);
         if (!is_utf16(decoded)) return hex_of(prefix, lower) + std::string(raw);
         std::string units;
-        for (char c : prefix) units += std::string(1, '\0') + c;
+        for (char c : prefix) units += little ? std::string(1, c) + '\0' : '\0' + std::string(1, c);
         size_t mark = hex_prefix_length(raw, 2);
         return std::string(raw.substr(0, mark)) + hex_of(units, lower) +
                std::string(raw.substr(mark));
@@ -246,9 +275,6 @@ std::string prefix_string(string_form form, std::string_view raw, std::string_vi
     // would make the old text after it look like the start of a line.
     size_t mark = literal_prefix_length(raw, 2);
     std::string units;
-    for (char c : prefix) {
-        units += "\\000";
-        units += c;
-    }
+    for (char c : prefix) units += little ? c + std::string("\\000") : "\\000" + std::string(1, c);
     return std::string(raw.substr(0, mark)) + units + std::string(raw.substr(mark));
 }

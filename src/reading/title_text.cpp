@@ -35,7 +35,7 @@ title_text decode_title_text(std::string_view decoded) {
     if (is_utf16(decoded)) {
         text.mark = 2;
         text.unit = 2;
-        text.utf8 = utf16be_to_utf8(decoded.substr(2));
+        text.utf8 = utf16_to_utf8(decoded);
         return text;
     }
     if (decoded.size() >= 3 && decoded.substr(0, 3) == "\xEF\xBB\xBF") {

@@ -115,6 +115,17 @@ int64_t last_startxref(std::string_view text) {
     return -1;
 }
 
+int64_t revision_startxref(std::string_view text, int64_t end) {
+    size_t from = static_cast<size_t>(std::clamp<int64_t>(end, 0, std::ssize(text)));
+    size_t at = from;
+    while (at < text.size() && is_pdf_white(text[at])) ++at;
+    size_t line_end = text.find_first_of("\r\n", at);
+    size_t found = text.substr(0, line_end).find(startxref_word, from);
+    if (found == std::string_view::npos || !integer_follows(text, found + startxref_word.size()))
+        return -1;
+    return static_cast<int64_t>(found);
+}
+
 bool object_at(std::string_view text, int64_t pos, int64_t number) {
     if (pos < 0 || pos >= static_cast<int64_t>(text.size())) return false;
     std::string_view window = text.substr(0, std::min(text.size(), static_cast<size_t>(pos) + 128));
@@ -134,6 +145,7 @@ struct chain_walk {
     std::unordered_map<int64_t, size_t> known;  // keywords of the sections read, to their index
     std::unordered_set<int64_t> prevs;          // the /Prev values it read, by position
     std::unordered_set<int64_t> visited;        // keywords reached
+    std::unordered_set<int64_t> startxrefs;     // the startxref values in the map, by position
 };
 }  // namespace
 
@@ -199,8 +211,28 @@ static bool read_section(std::string_view text, int64_t offset, document_map* ma
     return read_chain_trailer(&cursor, &fresh->prev, &link->end);
 }
 
+// Takes into the map the value of the startxref at `keyword`, unless it
+// holds it already; refused when the value lies inside the outline region.
+static run_status take_startxref_value(chain_walk* w, int64_t keyword, const char* which) {
+    std::string_view window = w->image.substr(
+        0, std::min(w->image.size(),
+                    static_cast<size_t>(keyword + std::ssize(startxref_word)) + 4096));
+    pdf_token number = next_token(window, keyword + std::ssize(startxref_word));
+    if (in_region(*w->map, number.start)) {
+        log_message(w->log,
+                    "Error - the %s startxref, at offset %" PRId64
+                    ", lies inside the outline region\n",
+                    which, keyword);
+        return run_status::refused;
+    }
+    if (w->startxrefs.insert(number.start).second)
+        w->map->startxref_records.push_back(site_of(w->image, number));
+    return run_status::ok;
+}
+
 // Reaches the section `offset` names; a section the line pass missed joins
-// the map, so that it is relocated. Sets `prev` to its trailer's /Prev.
+// the map, so that it is relocated, and so does the startxref that ends its
+// revision. Sets `prev` to its trailer's /Prev.
 static run_status reach_section(chain_walk* w, link_source source, int64_t offset,
                                 number_site* prev) {
     chain_link link;
@@ -220,6 +252,11 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
                     " overlaps the outline region\n",
                     link.keyword);
         return run_status::refused;
+    }
+    link.startxref = revision_startxref(w->image, link.end);
+    if (link.startxref >= 0) {
+        run_status status = take_startxref_value(w, link.startxref, "revision's");
+        if (status != run_status::ok) return status;
     }
     *prev = fresh.prev;
     w->visited.insert(link.keyword);
@@ -281,25 +318,17 @@ static int64_t first_page_section(std::string_view image, const document_map& ma
 static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
     int64_t keyword = last_startxref(w->image);
     if (keyword < 0) return run_status::ok;
-    pdf_token number = next_token(w->image, keyword + std::ssize(startxref_word));
-    if (in_region(*w->map, number.start)) {
-        log_message(w->log,
-                    "Error - the last startxref, at offset %" PRId64
-                    ", lies inside the outline region\n",
-                    keyword);
-        return run_status::refused;
-    }
+    run_status status = take_startxref_value(w, keyword, "last");
+    if (status != run_status::ok) return status;
     w->chain->startxref_keyword = keyword;
-    *offset = number.value;
-    for (const number_site& site : w->map->startxref_records)
-        if (site.pos == number.start) return run_status::ok;
-    w->map->startxref_records.push_back(site_of(w->image, number));
+    *offset = next_token(w->image, keyword + std::ssize(startxref_word)).value;
     return run_status::ok;
 }
 
 run_status follow_xref_chain(std::string_view image, document_map* map, xref_chain* chain,
                              message_log* log) {
-    chain_walk w{image, map, chain, log, {}, {}, {}};
+    chain_walk w{image, map, chain, log, {}, {}, {}, {}};
+    for (const number_site& site : map->startxref_records) w.startxrefs.insert(site.pos);
     for (size_t i = 0; i < map->xref_sections.size(); ++i) {
         const xref_section& section = map->xref_sections[i];
         if (section.keyword_pos >= 0) w.known[next_token(image, section.keyword_pos).start] = i;

@@ -18,12 +18,14 @@
 enum class link_source { startxref, prev, position };
 
 // One section reached: where the offset that named it pointed, its keyword,
-// and the end of its trailer's dictionary.
+// the end of its trailer's dictionary, and the startxref keyword that ends
+// its revision (-1 when none follows the trailer).
 struct chain_link {
     link_source source = link_source::startxref;
     int64_t offset = 0;
     int64_t keyword = 0;
     int64_t end = 0;
+    int64_t startxref = -1;
 };
 
 struct xref_chain {
@@ -69,9 +71,16 @@ int64_t last_startxref(std::string_view text);
 // an entry's object expects them.
 bool object_at(std::string_view text, int64_t pos, int64_t number);
 
+// The startxref that ends the revision of a trailer whose dictionary ends
+// at `end`: the first "startxref" followed by an integer on the rest of the
+// trailer's line or on the next line that is not blank, wherever it stands
+// there, as a reader that cuts the file at each %%EOF finds it. -1 when none.
+int64_t revision_startxref(std::string_view text, int64_t end);
+
 // Follows the chain in `image`, adds to `map` every section and startxref
-// value it reaches that the line pass did not find, so that they are
-// relocated too, and records the chain. Returns ok, or refused after an
+// value it reaches that the line pass did not find (the last startxref, and
+// the one that ends each revision whose trailer it reaches), so that they
+// are relocated too, and records the chain. Returns ok, or refused after an
 // "Error - ..." line when a section reached cannot be read or lies inside
 // the outline region.
 run_status follow_xref_chain(std::string_view image, document_map* map, xref_chain* chain,

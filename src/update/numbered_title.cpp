@@ -5,17 +5,19 @@
 std::string numbered_title(std::string_view number, std::string_view old_title, int64_t drop) {
     // No number: the old one is only taken away.
     std::string head = number.empty() ? std::string() : std::string(number) + " ";
-    size_t mark = old_title.substr(0, 2) == "\xFE\xFF"       ? 2
-                  : old_title.substr(0, 3) == "\xEF\xBB\xBF" ? 3
-                                                             : 0;
+    bool little = old_title.substr(0, 2) == "\xFF\xFE";
+    size_t mark = little || old_title.substr(0, 2) == "\xFE\xFF" ? 2
+                  : old_title.substr(0, 3) == "\xEF\xBB\xBF"     ? 3
+                                                                 : 0;
     std::string_view rest = old_title.substr(mark);
     rest.remove_prefix(std::min(rest.size(), static_cast<size_t>(drop > 0 ? drop : 0)));
     std::string title(old_title.substr(0, mark));
     if (mark == 2) {
-        // The number is ASCII, so each of its bytes is one code unit.
+        // The number is ASCII, so each of its bytes is one code unit, in
+        // the mark's byte order.
         for (char c : head) {
-            title += '\0';
-            title += c;
+            title += little ? c : '\0';
+            title += little ? '\0' : c;
         }
     } else {
         title += head;

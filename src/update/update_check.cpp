@@ -59,8 +59,11 @@ static std::string item_fault(general_document* input, general_document* output,
         item_generation(model, a) != item_generation(after, b) || a.first_child != b.first_child ||
         a.next_sibling != b.next_sibling)
         return name + " is linked otherwise";
-    if (a.title != b.title) return name + "'s title reads otherwise";
-    if (a.title == title_form::bytes && span_text(after.title_store, item_title_raw(after, b)) !=
+    // An item without a title is given one: its number alone.
+    bool gains_title = change.title && a.title == title_form::none;
+    if (b.title != (gains_title ? title_form::bytes : a.title))
+        return name + "'s title reads otherwise";
+    if (b.title == title_form::bytes && span_text(after.title_store, item_title_raw(after, b)) !=
                                             expected_title(model, numbers, i, change))
         return name + "'s title reads otherwise";
     int64_t count = change.count ? change.new_count : item_count(model, a);

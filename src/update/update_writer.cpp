@@ -53,11 +53,11 @@ static int64_t plan_titles(const outline_model& model, const numbering& numbers,
     for (size_t i = 1; i < model.items.size(); ++i) {
         if (!title_changes(numbers, i)) continue;
         const outline_item& item = model.items[i];
-        if (item.title != title_form::bytes) {
+        // An item without a title gets its number alone, as the in-place
+        // path writes it.
+        if (item.title == title_form::other) {
             add_warning("bookmark " + item_name(model, item) +
-                            (item.title == title_form::none ? " has no title"
-                                                            : " has a title that is not a string") +
-                            "; left as it is",
+                            " has a title that is not a string; left as it is",
                         messages);
             continue;
         }
