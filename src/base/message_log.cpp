@@ -18,7 +18,11 @@ static std::string body_after(std::string_view message, std::string_view head) {
 // A message is a diagnostic by how it begins, as the stages write it.
 static void note_diagnostic(message_log* log, std::string_view message) {
     if (message.substr(0, warning_head.size()) == warning_head) {
-        log->warnings.push_back(body_after(message, warning_head));
+        // A warning given for every title (a Unicode one, say) is kept once
+        // a run of them, not a million times.
+        std::string body = body_after(message, warning_head);
+        if (log->warnings.empty() || log->warnings.back() != body)
+            log->warnings.push_back(std::move(body));
     } else if (message.substr(0, refusal_head.size()) == refusal_head) {
         log->refusal = body_after(message, refusal_head);
     }

@@ -12,8 +12,10 @@
 struct message_log {
     std::string text;
     std::FILE* echo = nullptr;
-    std::vector<std::string> warnings;  // each "WARNING: " message's text, without its line end
-    std::string refusal;                // the last "Error - " message's reason, likewise
+    // Each "WARNING: " message's text, without its line end; one given
+    // several times in a row is kept once.
+    std::vector<std::string> warnings;
+    std::string refusal;  // the last "Error - " message's reason, likewise
 };
 
 // Appends one printf-style message to `log`.
