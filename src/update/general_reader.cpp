@@ -65,6 +65,8 @@ void collect_warnings(general_document* document) {
         int64_t key = 0;
         // A missing endobj after a whole value leaves nothing guessed.
         bool benign = warning.getMessageDetail() == "expected endobj";
+        if (!benign && warning.getObject().rfind("trailer", 0) == 0)
+            document->trailer_guessed = true;
         if (i < rebuild || !warned_object(warning, &key)) {
             document->repaired = true;
         } else if (!benign) {

@@ -23,6 +23,8 @@ struct general_document {
     // It warned about the file itself: its cross-references were rebuilt or
     // its trailer is wrong, so the objects are where the library found them.
     bool repaired = false;
+    // It warned while parsing the trailer: what it read there may be its own.
+    bool trailer_guessed = false;
 };
 
 // An object number and generation as one key.

@@ -157,6 +157,8 @@ static bool is_stream_key(const std::string& key) {
 // dictionary, its own stream keys); trailer strings are never encrypted.
 // False when the library made one up: the trailer is damaged.
 static bool trailer_keys(general_document* document, std::string* text) {
+    // The trailer's keys are written again as read: not where the library guessed at them.
+    if (document->trailer_guessed) return false;
     QPDFObjectHandle trailer = document->pdf.getTrailer();
     bool from_stream = trailer.getKey("/Type").isNameAndEquals("/XRef");
     for (const std::string& key : trailer.getKeys()) {
@@ -173,7 +175,8 @@ static bool trailer_keys(general_document* document, std::string* text) {
 
 static run_status refuse_trailer(message_log* messages) {
     return refuse(
-        std::string("the file's trailer is damaged: the PDF library made up keys in it; ") +
+        std::string("the file's trailer is damaged: the PDF library read it only by guessing at "
+                    "it; ") +
             repair_hint,
         messages);
 }
