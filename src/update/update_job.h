@@ -47,7 +47,14 @@ struct update_run {
 // a faithful update, needs a password or forbids assembly, or an output that
 // does not read back as planned: refused, with the reason in `reason` and
 // (as an "Error - " line) in `messages`.
+//
+// Files in today's layouts are read, written and checked by the lean path
+// (src/lean/) without the library; where it declines, run_general_update
+// reads the file from the start.
 update_run run_update(std::string_view image, const update_settings& settings);
+
+// The same with the library alone.
+update_run run_general_update(std::string_view image, const update_settings& settings);
 
 // What one pass over the file's bytes finds.
 struct byte_scan {

@@ -1,0 +1,439 @@
+#include "lean/lean_outline.h"
+
+#include <climits>
+
+#include "lean/lean_values.h"
+#include "reading/find_bytes.h"
+#include "reading/pdf_lexer.h"
+#include "reading/pdf_string.h"
+
+namespace {
+struct reference {
+    int64_t number = -1;
+    int64_t generation = 0;
+};
+
+// An item found, whose links are still to follow.
+struct pending_item {
+    int32_t index = 0;
+    reference first, next;
+};
+
+struct outline_walk {
+    lean_file* file = nullptr;
+    lean_outline* outline = nullptr;
+    std::vector<int32_t> index_of;  // by object number; -1 when not an item
+    std::vector<pending_item> pending;
+    bool declined = false;
+};
+}  // namespace
+
+std::string_view item_keys(const lean_outline& outline, size_t index) {
+    const lean_keys& k = outline.keys[index];
+    return std::string_view(outline.arena).substr(static_cast<size_t>(k.start), k.length);
+}
+
+std::string_view item_title_text(const lean_outline& outline, size_t index) {
+    const lean_keys& k = outline.keys[index];
+    return std::string_view(outline.arena)
+        .substr(static_cast<size_t>(k.start) + k.length, k.title_length);
+}
+
+static reference reference_of(std::string_view text, int64_t pos) {
+    pdf_value value = read_value(text, pos);
+    if (!value.reference || value.number <= 0 || value.generation < 0) return {};
+    return {value.number, value.generation};
+}
+
+// A string value's bytes, decrypted with `key` where the object is plain in
+// an encrypted file. False when it does not read.
+static bool string_bytes(const lean_file& file, const pdf_token& token, std::string_view text,
+                         bool plain, const std::string& key, std::string* out) {
+    std::string decoded;
+    if (!decode_string_token(text, token, &decoded)) return false;
+    if (!plain || !file.crypt.encrypted || file.crypt.strings == crypt_method::none) {
+        *out = std::move(decoded);
+        return true;
+    }
+    return decrypt_bytes(file.crypt.strings, key, decoded, out);
+}
+
+static std::string string_key(const lean_file& file, int64_t number, int64_t generation) {
+    if (!file.crypt.encrypted || file.crypt.strings == crypt_method::none) return {};
+    return object_key(file.crypt, file.crypt.strings, number, generation);
+}
+
+// A /Title given by reference, read through: its string's bytes, or none
+// when it names nothing, or other.
+static bool title_through(outline_walk* walk, reference ref, item_values* values,
+                          std::string* bytes) {
+    lean_object object;
+    lookup found = find_object(walk->file, ref.number, ref.generation, &object);
+    if (found == lookup::declined) return false;
+    if (found == lookup::missing) return true;
+    std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
+    pdf_token token = next_token(text, 0);
+    if (token.kind == token_kind::keyword && token_is(text, token, "null")) return true;
+    if (token.kind != token_kind::literal_string && token.kind != token_kind::hex_string) {
+        values->title = title_form::other;
+        return true;
+    }
+    values->title = title_form::bytes;
+    return string_bytes(*walk->file, token, text, object.plain,
+                        string_key(*walk->file, ref.number, ref.generation), bytes);
+}
+
+static void store_title(outline_model* model, const std::string& bytes, item_values* values) {
+    values->title_raw.start = static_cast<int64_t>(model->title_store.size());
+    model->title_store += bytes;
+    values->title_raw.end = static_cast<int64_t>(model->title_store.size());
+}
+
+// Reads the item's dictionary: its links into `item`, its values into the
+// model, its other keys into the arena.
+static bool read_item(outline_walk* walk, const lean_object& object, int64_t number,
+                      int64_t generation, pending_item* item) {
+    std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
+    std::vector<dict_pair> pairs;
+    if (!dictionary_pairs(text, &pairs)) return false;
+    lean_outline* outline = walk->outline;
+    item_values values = values_of(outline->model, outline->model.items[item->index]);
+    lean_keys keys;
+    keys.start = static_cast<int64_t>(outline->arena.size());
+    std::string key = object.plain ? string_key(*walk->file, number, generation) : std::string();
+    std::string title_bytes;
+    std::string_view title_text;
+    reference title_ref;
+    for (const dict_pair& pair : pairs) {
+        std::string_view name = pair_name(text, pair);
+        std::string_view value = pair_value(text, pair);
+        if (name == "/First") {
+            item->first = reference_of(text, pair.value_start);
+        } else if (name == "/Next") {
+            item->next = reference_of(text, pair.value_start);
+        } else if (name == "/Count") {
+            pdf_value count = read_value(text, pair.value_start);
+            if (count.reference || count.first.kind != token_kind::integer) return false;
+            values.count = count.first.value;
+            keys.has_count = true;
+            continue;
+        } else if (name == "/Title" && item->index != 0) {
+            pdf_token token = next_token(text, pair.value_start);
+            if (token.kind == token_kind::literal_string || token.kind == token_kind::hex_string) {
+                if (!string_bytes(*walk->file, token, text, object.plain, key, &title_bytes))
+                    return false;
+                values.title = title_form::bytes;
+                keys.title_direct = true;
+            } else if (token_is(text, token, "null")) {
+                values.title = title_form::none;
+            } else {
+                title_text = value;
+                title_ref = reference_of(text, pair.value_start);
+                values.title = title_form::other;
+            }
+            continue;
+        }
+        if (!append_pair(name, value, object.plain && walk->file->crypt.encrypted ? &key : nullptr,
+                         walk->file->crypt.strings, &outline->arena))
+            return false;
+    }
+    keys.length = static_cast<uint32_t>(static_cast<int64_t>(outline->arena.size()) - keys.start);
+    outline->arena += title_text;
+    keys.title_length = static_cast<uint32_t>(title_text.size());
+    if (title_ref.number > 0) {
+        values.title = title_form::none;
+        if (!title_through(walk, title_ref, &values, &title_bytes)) return false;
+    }
+    if (values.title == title_form::bytes) store_title(&outline->model, title_bytes, &values);
+    set_item_values(&outline->model, static_cast<size_t>(item->index), values);
+    outline->keys[static_cast<size_t>(item->index)] = keys;
+    return true;
+}
+
+// Adds the item `ref` names, read at once; its index, or -1 when the link
+// names no dictionary.
+static int32_t link_item(outline_walk* walk, reference ref) {
+    if (ref.number <= 0 || walk->declined) return -1;
+    auto number = static_cast<size_t>(ref.number);
+    if (number < walk->index_of.size() && walk->index_of[number] >= 0) {
+        int32_t known = walk->index_of[number];
+        const outline_model& model = walk->outline->model;
+        return item_generation(model, model.items[static_cast<size_t>(known)]) == ref.generation
+                   ? known
+                   : -1;
+    }
+    lean_object object;
+    lookup found = find_object(walk->file, ref.number, ref.generation, &object);
+    if (found == lookup::declined) walk->declined = true;
+    if (found != lookup::found || object.is_stream ||
+        next_token(object.text, 0).kind != token_kind::dict_open)
+        return -1;
+    outline_model& model = walk->outline->model;
+    if (model.items.size() >= INT32_MAX || number >= walk->index_of.size()) {
+        walk->declined = true;
+        return -1;
+    }
+    item_values values;
+    values.object_number = ref.number;
+    values.generation = ref.generation;
+    auto index = static_cast<int32_t>(add_item(&model, values));
+    walk->outline->keys.emplace_back();
+    walk->index_of[number] = index;
+    pending_item item;
+    item.index = index;
+    if (!read_item(walk, object, ref.number, ref.generation, &item)) {
+        walk->declined = true;
+        return -1;
+    }
+    walk->pending.push_back(item);
+    return index;
+}
+
+static void walk_tree(outline_walk* walk) {
+    while (!walk->pending.empty() && !walk->declined) {
+        pending_item item = walk->pending.back();
+        walk->pending.pop_back();
+        let_go_of_streams(walk->file);
+        int32_t first = link_item(walk, item.first);
+        // The root's /Next, if any, is not part of the tree.
+        int32_t next = item.index == 0 ? -1 : link_item(walk, item.next);
+        outline_item& at = walk->outline->model.items[static_cast<size_t>(item.index)];
+        at.first_child = first;
+        at.next_sibling = next;
+    }
+}
+
+// A value of the trailer, as its text; empty when absent.
+static std::string_view trailer_value(const lean_file& file, std::string_view key) {
+    int64_t start = 0, end = 0;
+    if (!dictionary_value(file.trailer, 0, key, &start, &end)) return {};
+    return std::string_view(file.trailer)
+        .substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+// The encryption dictionary's text, given directly or by reference to a
+// plain object; empty when it does not read.
+static std::string_view encrypt_text(lean_file* file, std::string_view value) {
+    pdf_value v = read_value(value, 0);
+    if (!v.reference) return value;
+    lean_object object;
+    if (find_object(file, v.number, v.generation, &object) != lookup::found || !object.plain ||
+        object.is_stream)
+        return {};
+    return object.text.substr(0, static_cast<size_t>(object.value_end));
+}
+
+static bool open_encryption(lean_file* file, bool password_given, const std::string& password) {
+    std::string_view encrypt = trailer_value(*file, "/Encrypt");
+    if (encrypt.empty()) return true;
+    std::string_view dict = encrypt_text(file, encrypt);
+    std::string_view id = trailer_value(*file, "/ID");
+    // References inside would need objects the minimal file does not hold.
+    if (dict.empty() || id.empty() || has_reference(dict) || has_reference(id)) return false;
+    return open_lean_crypt(dict, id, password_given, password, &file->crypt);
+}
+
+static bool at_least_1_5(std::string_view version) {
+    if (version.size() < 3 || version[1] != '.') return false;
+    return version[0] > '1' || (version[0] == '1' && version[2] >= '5' && version[2] <= '9') ||
+           (version[0] == '1' && version.size() > 3 && version[3] >= '0' && version[3] <= '9');
+}
+
+static bool read_catalog(lean_file* file, lean_outline* outline, reference* root) {
+    pdf_value ref = read_value(trailer_value(*file, "/Root"), 0);
+    if (!ref.reference) return false;
+    lean_object catalog;
+    if (find_object(file, ref.number, ref.generation, &catalog) != lookup::found ||
+        catalog.is_stream)
+        return false;
+    outline->catalog_number = ref.number;
+    outline->catalog_generation = ref.generation;
+    std::string_view text = catalog.text.substr(0, static_cast<size_t>(catalog.value_end));
+    std::vector<dict_pair> pairs;
+    if (!dictionary_pairs(text, &pairs)) return false;
+    std::string_view header = file->bytes.image.substr(static_cast<size_t>(file->bytes.header));
+    outline->version_allows_streams = header.size() > 8 && at_least_1_5(header.substr(5, 4));
+    for (const dict_pair& pair : pairs) {
+        std::string_view name = pair_name(text, pair);
+        if (name == "/Outlines") {
+            *root = reference_of(text, pair.value_start);
+            // An outline given directly is the general reader's.
+            if (root->number <= 0) return false;
+        } else if (name == "/Version") {
+            std::string_view version = pair_value(text, pair);
+            if (version.size() > 1 && version[0] == '/' && at_least_1_5(version.substr(1)))
+                outline->version_allows_streams = true;
+        }
+    }
+    return true;
+}
+
+lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
+                              const std::string& password, lean_file* file, lean_outline* outline) {
+    if (!read_lean_sections(bytes, file) || !open_encryption(file, password_given, password))
+        return lean_status::declined;
+    reference root;
+    if (!read_catalog(file, outline, &root)) return lean_status::declined;
+    if (root.number <= 0) return lean_status::no_bookmarks;
+    outline_walk walk;
+    walk.file = file;
+    walk.outline = outline;
+    walk.index_of.assign(file->entries.size(), -1);
+    lean_object object;
+    lookup found = find_object(file, root.number, root.generation, &object);
+    if (found == lookup::declined) return lean_status::declined;
+    if (found == lookup::missing || object.is_stream ||
+        next_token(object.text, 0).kind != token_kind::dict_open)
+        return lean_status::no_bookmarks;
+    item_values values;
+    values.object_number = root.number;
+    values.generation = root.generation;
+    add_item(&outline->model, values);
+    outline->keys.emplace_back();
+    walk.index_of[static_cast<size_t>(root.number)] = 0;
+    pending_item item;
+    if (!read_item(&walk, object, root.number, root.generation, &item))
+        return lean_status::declined;
+    walk.pending.push_back(item);
+    walk_tree(&walk);
+    let_go_of_streams(file);
+    if (walk.declined) return lean_status::declined;
+    return outline->model.items[0].first_child < 0 ? lean_status::no_bookmarks : lean_status::read;
+}
+
+// A field tree's node: /FT /Sig on it (or on a parent, which its kids
+// inherit) makes a signature field.
+static signature_answer field_signed(lean_file* file, std::string_view fields) {
+    std::vector<reference> stack;
+    std::vector<bool> seen(file->entries.size(), false);
+    auto push_all = [&](std::string_view array) {
+        for (int64_t pos = 0;;) {
+            pdf_value v = read_value(array, pos);
+            if (v.end < 0) return;
+            if (v.reference && v.number > 0) stack.push_back({v.number, v.generation});
+            pos = v.end;
+        }
+    };
+    if (next_token(fields, 0).kind != token_kind::array_open) return signature_answer::unknown;
+    push_all(fields.substr(1));
+    while (!stack.empty()) {
+        reference ref = stack.back();
+        stack.pop_back();
+        auto number = static_cast<size_t>(ref.number);
+        if (number >= seen.size() || seen[number]) continue;
+        seen[number] = true;
+        lean_object object;
+        lookup found = find_object(file, ref.number, ref.generation, &object);
+        if (found == lookup::declined) return signature_answer::unknown;
+        if (found == lookup::missing) continue;
+        std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
+        int64_t start = 0, end = 0;
+        if (dictionary_value(text, 0, "/FT", &start, &end) && slice(text, start, end) == "/Sig")
+            return signature_answer::signed_file;
+        if (dictionary_value(text, 0, "/Kids", &start, &end)) {
+            std::string kids(slice(text, start, end));
+            if (!kids.empty() && kids[0] == '[') push_all(std::string_view(kids).substr(1));
+        }
+        let_go_of_streams(file);
+    }
+    return signature_answer::unsigned_file;
+}
+
+// True when the plain object at `offset` is a dictionary that names /ByteRange.
+static bool names_byte_range(const lean_file& file, int64_t offset) {
+    int64_t pos = 0;
+    std::string_view text = bytes_at(file.bytes, offset, &pos);
+    if (pos < 0) return false;
+    pdf_token n = next_token(text, pos);
+    pdf_token g = next_token(text, n.end);
+    pdf_token obj = next_token(text, g.end);
+    if (!token_is(text, obj, "obj")) return false;
+    pdf_value value = read_value(text, obj.end);
+    if (value.end < 0 || value.first.kind != token_kind::dict_open) return false;
+    std::string_view dict = slice(text, value.first.start, value.end);
+    for (size_t at = dict.find("/ByteRange"); at != std::string_view::npos;
+         at = dict.find("/ByteRange", at + 1)) {
+        size_t after = at + 10;
+        if (after >= dict.size() || !is_regular(dict[after])) return true;
+    }
+    return false;
+}
+
+signature_answer lean_signature(lean_file* file, const lean_outline& outline) {
+    for (const lean_entry& entry : file->entries)
+        if (entry.type == 1 && names_byte_range(*file, entry.field2))
+            return signature_answer::signed_file;
+    for (int64_t offset : file->replaced)
+        if (names_byte_range(*file, offset)) return signature_answer::signed_file;
+    lean_object catalog;
+    if (find_object(file, outline.catalog_number, outline.catalog_generation, &catalog) !=
+        lookup::found)
+        return signature_answer::unknown;
+    std::string_view text = catalog.text.substr(0, static_cast<size_t>(catalog.value_end));
+    int64_t start = 0, end = 0;
+    if (!dictionary_value(text, 0, "/AcroForm", &start, &end))
+        return signature_answer::unsigned_file;
+    std::string form_text(slice(text, start, end));
+    pdf_value form = read_value(form_text, 0);
+    lean_object form_object;
+    if (form.reference) {
+        lookup found = find_object(file, form.number, form.generation, &form_object);
+        if (found == lookup::declined) return signature_answer::unknown;
+        if (found == lookup::missing) return signature_answer::unsigned_file;
+        form_text =
+            std::string(form_object.text.substr(0, static_cast<size_t>(form_object.value_end)));
+    }
+    if (!dictionary_value(form_text, 0, "/Fields", &start, &end))
+        return signature_answer::unsigned_file;
+    std::string fields(slice(form_text, start, end));
+    pdf_value fields_ref = read_value(fields, 0);
+    if (fields_ref.reference) {
+        lean_object array;
+        lookup found = find_object(file, fields_ref.number, fields_ref.generation, &array);
+        if (found == lookup::declined) return signature_answer::unknown;
+        if (found == lookup::missing) return signature_answer::unsigned_file;
+        fields = std::string(array.text.substr(0, static_cast<size_t>(array.value_end)));
+    }
+    return field_signed(file, fields);
+}
+
+signature_answer lean_signature_of(std::string_view image, int64_t header) {
+    lean_file file;
+    lean_outline outline;
+    reference root;
+    if (!read_lean_sections({image, {}, header}, &file) || !read_catalog(&file, &outline, &root))
+        return signature_answer::unknown;
+    // An encrypted file's objects in object streams need its key: the field
+    // walk may meet them.
+    if (!trailer_value(file, "/Encrypt").empty()) return signature_answer::unknown;
+    return lean_signature(&file, outline);
+}
+
+bool read_lean_item(lean_file* file, int64_t number, int64_t generation, bool root,
+                    lean_outline* into) {
+    into->model.items.clear();
+    into->model.wide.clear();
+    into->model.title_store.clear();
+    into->keys.clear();
+    into->arena.clear();
+    let_go_of_streams(file);
+    lean_object object;
+    if (find_object(file, number, generation, &object) != lookup::found || object.is_stream)
+        return false;
+    outline_walk walk;
+    walk.file = file;
+    walk.outline = into;
+    item_values values;
+    values.object_number = number;
+    values.generation = generation;
+    add_item(&into->model, values);
+    into->keys.emplace_back();
+    pending_item item;
+    // The root's /Title is one of its other keys.
+    item.index = root ? 0 : 1;
+    if (!root) {
+        add_item(&into->model, values);
+        into->keys.emplace_back();
+    }
+    return read_item(&walk, object, number, generation, &item);
+}

@@ -1,0 +1,210 @@
+#include "lean/lean_values.h"
+
+#include <cstring>
+
+#include "reading/pdf_string.h"
+
+// The keys the walk reads: spelled otherwise (with # escapes), a reader
+// would take them for these where the walk would not.
+static bool is_walk_key(std::string_view decoded) {
+    for (const char* key : {"/First", "/Next", "/Count", "/Title", "/Outlines", "/Root", "/Size",
+                            "/Prev", "/Encrypt", "/ID", "/Version", "/AcroForm", "/Fields", "/Kids",
+                            "/FT", "/ByteRange", "/Last", "/Parent"})
+        if (decoded == key) return true;
+    return false;
+}
+
+static int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+static std::string decoded_name(std::string_view name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '#' && i + 2 < name.size() && hex_value(name[i + 1]) >= 0 &&
+            hex_value(name[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(name[i + 1]) * 16 + hex_value(name[i + 2]));
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+// Only white space and comments, without a NUL, between `from` and `to`.
+static bool clean_gap(std::string_view text, int64_t from, int64_t to) {
+    return std::memchr(text.data() + from, '\0', static_cast<size_t>(to - from)) == nullptr;
+}
+
+// True when [start, end) of `text` is one plain value: numbers, names,
+// strings, references, true, false, null, in arrays and dictionaries that
+// nest as they should.
+static bool plain_value(std::string_view text, int64_t start, int64_t end) {
+    std::vector<token_kind> open;
+    for (int64_t pos = start; pos < end;) {
+        pdf_token t = next_token(text, pos);
+        if (t.end > end || !clean_gap(text, pos, t.start)) return false;
+        switch (t.kind) {
+            case token_kind::integer:
+            case token_kind::number:
+            case token_kind::name:
+            case token_kind::literal_string: break;
+            case token_kind::hex_string: {
+                std::string bytes;
+                if (!decode_string_token(text, t, &bytes)) return false;
+                break;
+            }
+            case token_kind::keyword:
+                if (!token_is(text, t, "R") && !token_is(text, t, "true") &&
+                    !token_is(text, t, "false") && !token_is(text, t, "null"))
+                    return false;
+                break;
+            case token_kind::dict_open:
+            case token_kind::array_open: open.push_back(t.kind); break;
+            case token_kind::dict_close:
+            case token_kind::array_close:
+                if (open.empty() ||
+                    (open.back() == token_kind::dict_open) != (t.kind == token_kind::dict_close))
+                    return false;
+                open.pop_back();
+                break;
+            default: return false;
+        }
+        pos = t.end;
+    }
+    return open.empty();
+}
+
+bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs) {
+    pairs->clear();
+    pdf_token open = next_token(text, 0);
+    if (open.kind != token_kind::dict_open) return false;
+    for (int64_t pos = open.end;;) {
+        pdf_token name = next_token(text, pos);
+        if (!clean_gap(text, pos, name.start)) return false;
+        if (name.kind == token_kind::dict_close)
+            return next_token(text, name.end).kind == token_kind::end;
+        if (name.kind != token_kind::name) return false;
+        pdf_value value = read_value(text, name.end);
+        if (value.end < 0 || !plain_value(text, value.first.start, value.end)) return false;
+        std::string_view spelled = token_text(text, name);
+        if (spelled.find('#') != std::string_view::npos && is_walk_key(decoded_name(spelled)))
+            return false;
+        for (const dict_pair& pair : *pairs)
+            if (pair_name(text, pair) == spelled) return false;
+        pairs->push_back({name.start, name.end, value.first.start, value.end});
+        pos = value.end;
+    }
+}
+
+bool decode_string_token(std::string_view text, const pdf_token& token, std::string* out) {
+    std::string_view body = slice(text, token.start + 1, token.end - 1);
+    if (token.kind == token_kind::hex_string) {
+        for (char c : body)
+            if (hex_value(c) < 0 && !is_pdf_white(c)) return false;
+        *out = decode_hex(body);
+        return true;
+    }
+    if (token.kind != token_kind::literal_string) return false;
+    // decode_literal takes a raw FE FF at the start as the in-place path's
+    // writers mean it; a reader resolves escapes there too, as after a byte
+    // put in front.
+    *out = decode_literal("x" + std::string(body)).substr(1);
+    return true;
+}
+
+bool has_reference(std::string_view text) {
+    for (int64_t pos = 0;;) {
+        pdf_token t = next_token(text, pos);
+        if (t.kind == token_kind::end) return false;
+        if (token_is(text, t, "R")) return true;
+        pos = t.end;
+    }
+}
+
+static std::string hex_text(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "<";
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text + ">";
+}
+
+bool string_text(std::string_view bytes, crypt_method method, const std::string& key,
+                 std::string* out) {
+    if (method != crypt_method::none) {
+        std::string encrypted;
+        if (!encrypt_bytes(method, key, bytes, &encrypted)) return false;
+        *out += hex_text(encrypted);
+        return true;
+    }
+    for (char c : bytes) {
+        if (c < 0x20 || c > 0x7E) {
+            *out += hex_text(bytes);
+            return true;
+        }
+    }
+    *out += '(';
+    for (char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\') *out += '\\';
+        *out += c;
+    }
+    *out += ')';
+    return true;
+}
+
+// Appends `text` with each string passed through `change`.
+template <typename change_string>
+static bool transcode(std::string_view text, std::string* out, change_string change) {
+    int64_t copied = 0;
+    for (int64_t pos = 0;;) {
+        pdf_token t = next_token(text, pos);
+        if (t.kind == token_kind::end) break;
+        if (t.kind == token_kind::literal_string || t.kind == token_kind::hex_string) {
+            *out += slice(text, copied, t.start);
+            std::string bytes;
+            if (!decode_string_token(text, t, &bytes) || !change(bytes, out)) return false;
+            copied = t.end;
+        }
+        pos = t.end;
+    }
+    *out += text.substr(static_cast<size_t>(copied));
+    return true;
+}
+
+bool append_pair(std::string_view name, std::string_view value, const std::string* key,
+                 crypt_method method, std::string* arena) {
+    *arena += name;
+    *arena += ' ';
+    bool done = true;
+    if (!key || method == crypt_method::none) {
+        *arena += value;
+    } else {
+        done = transcode(value, arena, [&](const std::string& bytes, std::string* out) {
+            std::string plain;
+            if (!decrypt_bytes(method, *key, bytes, &plain)) return false;
+            *out += hex_text(plain);
+            return true;
+        });
+    }
+    *arena += '\n';
+    return done;
+}
+
+bool append_encrypted(std::string_view text, crypt_method method, const std::string& key,
+                      std::string* out) {
+    if (method == crypt_method::none) {
+        *out += text;
+        return true;
+    }
+    return transcode(text, out, [&](const std::string& bytes, std::string* into) {
+        return string_text(bytes, method, key, into);
+    });
+}

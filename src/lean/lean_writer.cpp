@@ -1,0 +1,277 @@
+#include "lean/lean_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lean/flate.h"
+#include "lean/lean_values.h"
+#include "update/numbered_title.h"
+
+namespace {
+// One entry of the new section: type 1 (offset, generation) or 2 (stream, index).
+struct row {
+    int64_t number = 0;
+    int type = 1;
+    int64_t field2 = 0;
+    int64_t field3 = 0;
+};
+
+// The object stream being filled.
+struct stream_batch {
+    std::string header, body;
+    std::vector<int64_t> numbers;
+};
+
+struct writer {
+    const lean_file* file = nullptr;
+    const lean_outline* outline = nullptr;
+    const numbering* numbers = nullptr;
+    lean_update* update = nullptr;
+    int64_t base = 0;  // the offset, from the header, where the update starts
+    int64_t next_number = 0;
+    std::vector<row> rows;
+    stream_batch batch;
+};
+}  // namespace
+
+// Objects a new object stream holds, as the library's writer groups them.
+static const size_t stream_objects = 100;
+
+static int64_t here(const writer& w) {
+    return w.base + static_cast<int64_t>(w.update->appended.size());
+}
+
+// The item's dictionary, its strings encrypted by `method` with `key`.
+static bool item_text(const writer& w, size_t index, crypt_method method, const std::string& key,
+                      std::string* out) {
+    const lean_outline& outline = *w.outline;
+    const outline_item& item = outline.model.items[index];
+    const item_change& change = w.update->changes[index];
+    const lean_keys& keys = outline.keys[index];
+    *out += "<< ";
+    if (!append_encrypted(item_keys(outline, index), method, key, out)) return false;
+    std::string_view old_title =
+        span_text(outline.model.title_store, item_title_raw(outline.model, item));
+    if (change.title) {
+        int64_t drop = index < w.numbers->drop.size() ? w.numbers->drop[index] : 0;
+        *out += "/Title ";
+        if (!string_text(numbered_title(number_of(*w.numbers, index), old_title, drop), method, key,
+                         out))
+            return false;
+        *out += "\n";
+    } else if (keys.title_direct) {
+        *out += "/Title ";
+        if (!string_text(old_title, method, key, out)) return false;
+        *out += "\n";
+    } else if (keys.title_length > 0) {
+        std::string_view text = item_title_text(outline, index);
+        // A title of another kind holding strings would need them re-encrypted.
+        if (method != crypt_method::none && !has_reference(text)) return false;
+        *out += "/Title ";
+        *out += text;
+        *out += "\n";
+    }
+    if (change.count || keys.has_count) {
+        int64_t count = change.count ? change.new_count : item_count(outline.model, item);
+        *out += "/Count " + std::to_string(count) + "\n";
+    }
+    *out += ">>";
+    return true;
+}
+
+static std::string strings_key(const lean_file& file, int64_t number, int64_t generation) {
+    if (!file.crypt.encrypted || file.crypt.strings == crypt_method::none) return {};
+    return object_key(file.crypt, file.crypt.strings, number, generation);
+}
+
+static bool write_plain(writer* w, size_t index) {
+    const outline_item& item = w->outline->model.items[index];
+    int64_t number = item_number(w->outline->model, item);
+    int64_t generation = item_generation(w->outline->model, item);
+    const lean_crypt& crypt = w->file->crypt;
+    crypt_method method = crypt.encrypted ? crypt.strings : crypt_method::none;
+    w->rows.push_back({number, 1, here(*w), generation});
+    w->update->section.objects.push_back({number, generation, here(*w)});
+    std::string& out = w->update->appended;
+    out += std::to_string(number) + " " + std::to_string(generation) + " obj\n";
+    if (!item_text(*w, index, method, strings_key(*w->file, number, generation), &out))
+        return false;
+    out += "\nendobj\n";
+    return true;
+}
+
+static bool flush_batch(writer* w) {
+    stream_batch& batch = w->batch;
+    if (batch.numbers.empty()) return true;
+    int64_t number = w->next_number++;
+    for (size_t i = 0; i < batch.numbers.size(); ++i)
+        w->rows.push_back({batch.numbers[i], 2, number, static_cast<int64_t>(i)});
+    std::string plain = batch.header + "\n";
+    int64_t first = static_cast<int64_t>(plain.size());
+    plain += batch.body;
+    std::string data;
+    if (!deflate_bytes(plain, &data)) return false;
+    const lean_crypt& crypt = w->file->crypt;
+    if (crypt.encrypted && crypt.streams != crypt_method::none) {
+        std::string encrypted;
+        if (!encrypt_bytes(crypt.streams, object_key(crypt, crypt.streams, number, 0), data,
+                           &encrypted))
+            return false;
+        data = std::move(encrypted);
+    }
+    w->rows.push_back({number, 1, here(*w), 0});
+    w->update->section.objects.push_back({number, 0, here(*w)});
+    w->update->new_numbers.push_back(number);
+    std::string& out = w->update->appended;
+    out += std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " +
+           std::to_string(batch.numbers.size()) + " /First " + std::to_string(first) +
+           " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n";
+    out += data;
+    out += "\nendstream\nendobj\n";
+    batch = stream_batch{};
+    return true;
+}
+
+static bool add_to_batch(writer* w, size_t index) {
+    stream_batch& batch = w->batch;
+    int64_t number = item_number(w->outline->model, w->outline->model.items[index]);
+    batch.header += std::to_string(number) + " " + std::to_string(batch.body.size()) + " ";
+    batch.numbers.push_back(number);
+    if (!item_text(*w, index, crypt_method::none, {}, &batch.body)) return false;
+    batch.body += "\n";
+    return batch.numbers.size() < stream_objects || flush_batch(w);
+}
+
+static bool is_section_key(std::string_view name, bool from_stream) {
+    if (name == "/Prev" || name == "/XRefStm" || name == "/Size") return true;
+    return from_stream && (name == "/Type" || name == "/W" || name == "/Index" ||
+                           name == "/Length" || name == "/Filter" || name == "/DecodeParms");
+}
+
+// The last trailer's keys but its section's own, as the file writes them.
+static bool trailer_keys(const lean_file& file, std::string* out) {
+    std::vector<dict_pair> pairs;
+    std::string_view text = file.trailer;
+    if (!dictionary_pairs(text, &pairs)) return false;
+    for (const dict_pair& pair : pairs) {
+        if (is_section_key(pair_name(text, pair), file.last_is_stream)) continue;
+        *out += pair_name(text, pair);
+        *out += " ";
+        *out += pair_value(text, pair);
+        *out += "\n";
+    }
+    return true;
+}
+
+static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<row>& rows) {
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const row& r : rows) {
+        if (!runs.empty() && runs.back().first + runs.back().second == r.number) {
+            ++runs.back().second;
+        } else {
+            runs.push_back({r.number, 1});
+        }
+    }
+    return runs;
+}
+
+static void put_field(int64_t value, int width, std::string* data) {
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+        *data += static_cast<char>((value >> shift) & 0xFF);
+}
+
+static bool append_stream_section(writer* w, const std::string& keys) {
+    int64_t number = w->next_number++;
+    int64_t offset = here(*w);
+    w->rows.push_back({number, 1, offset, 0});
+    w->update->new_numbers.push_back(number);
+    std::sort(w->rows.begin(), w->rows.end(),
+              [](const row& a, const row& b) { return a.number < b.number; });
+    int64_t widest = 0;
+    for (const row& r : w->rows) widest = std::max(widest, r.field2);
+    int width = 1;
+    while (width < 8 && (widest >> (width * 8)) != 0) ++width;
+    std::string data, index;
+    for (const row& r : w->rows) {
+        put_field(r.type, 1, &data);
+        put_field(r.field2, width, &data);
+        put_field(r.field3, 2, &data);
+    }
+    for (auto [first, count] : subsections(w->rows))
+        index += std::to_string(first) + " " + std::to_string(count) + " ";
+    // Unfiltered, as the tool's own check of the section reads it.
+    std::string& out = w->update->appended;
+    out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
+           std::to_string(number + 1) + "\n/Prev " + std::to_string(w->file->last_offset) +
+           "\n/W [ 1 " + std::to_string(width) + " 2 ]\n/Index [ " + index + "]\n/Length " +
+           std::to_string(data.size()) + "\n>>\nstream\n";
+    out += data;
+    out += "\nendstream\nendobj\nstartxref\n" + std::to_string(offset) + "\n%%EOF\n";
+    return true;
+}
+
+static void append_table(writer* w, const std::string& keys, int64_t size) {
+    std::string& out = w->update->appended;
+    int64_t offset = here(*w);
+    out += "xref\n";
+    size_t at = 0;
+    for (auto [first, count] : subsections(w->rows)) {
+        out += std::to_string(first) + " " + std::to_string(count) + "\n";
+        for (int64_t i = 0; i < count; ++i, ++at) {
+            char entry[40];
+            std::snprintf(entry, sizeof entry, "%010lld %05lld n\r\n",
+                          static_cast<long long>(w->rows[at].field2),
+                          static_cast<long long>(w->rows[at].field3));
+            out += entry;
+        }
+    }
+    out += "trailer\n<< " + keys + "/Size " + std::to_string(size) + "\n/Prev " +
+           std::to_string(w->file->last_offset) + "\n>>\nstartxref\n" + std::to_string(offset) +
+           "\n%%EOF\n";
+}
+
+// The items to write, by object number, each once.
+static std::vector<size_t> items_to_write(const lean_outline& outline,
+                                          const std::vector<item_change>& changes) {
+    const outline_model& model = outline.model;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (changes[i].title || changes[i].count) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return item_number(model, model.items[a]) < item_number(model, model.items[b]);
+    });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](size_t a, size_t b) {
+                                return item_number(model, model.items[a]) ==
+                                       item_number(model, model.items[b]);
+                            }),
+                order.end());
+    return order;
+}
+
+bool write_lean_update(const lean_file& file, const lean_outline& outline, const numbering& numbers,
+                       lean_update* update, message_log* messages) {
+    update->numbered = plan_changes(outline.model, numbers, &update->changes, messages);
+    std::vector<size_t> order = items_to_write(outline, update->changes);
+    update->rewritten = static_cast<int64_t>(order.size());
+    if (order.empty()) return true;
+    writer w{&file, &outline, &numbers, update, 0, file.size, {}, {}};
+    std::string_view image = file.bytes.image;
+    if (!image.empty() && image.back() != '\n' && image.back() != '\r') update->appended += "\n";
+    w.base = static_cast<int64_t>(image.size()) - file.bytes.header;
+    bool streams = file.last_is_stream && outline.version_allows_streams;
+    for (size_t index : order) {
+        int64_t generation = item_generation(outline.model, outline.model.items[index]);
+        bool done = streams && generation == 0 ? add_to_batch(&w, index) : write_plain(&w, index);
+        if (!done) return false;
+    }
+    if (!flush_batch(&w)) return false;
+    std::string keys;
+    if (!trailer_keys(file, &keys)) return false;
+    update->section.prev = file.last_offset;
+    if (streams) return append_stream_section(&w, keys);
+    std::sort(w.rows.begin(), w.rows.end(),
+              [](const row& a, const row& b) { return a.number < b.number; });
+    append_table(&w, keys, std::max(file.size, w.rows.back().number + 1));
+    return true;
+}
