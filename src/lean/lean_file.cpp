@@ -351,14 +351,17 @@ static bool plain_object(std::string_view text, int64_t pos, int64_t number, int
 // Object streams whose objects have all been read, or too many bytes of
 // them, are let go; the caller holds no view into them now.
 static void release_streams(lean_file* file) {
-    for (auto at = file->streams.begin(); at != file->streams.end();) {
-        if (at->second.left > 0 && file->stream_bytes <= stream_budget) {
-            ++at;
-            continue;
-        }
-        file->stream_bytes -= at->second.data.size();
-        at = file->streams.erase(at);
+    if (file->stream_bytes > stream_budget) {
+        file->streams.clear();
+        file->stream_bytes = 0;
     }
+    for (int64_t number : file->read_through) {
+        auto at = file->streams.find(number);
+        if (at == file->streams.end()) continue;
+        file->stream_bytes -= at->second.data.size();
+        file->streams.erase(at);
+    }
+    file->read_through.clear();
 }
 
 static bool read_stream_header(object_stream* stream, int64_t count) {
@@ -419,8 +422,10 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     object_stream stream;
     stream.first = first;
     stream.left = count;
-    if (!inflate_bytes(raw, &stream.data, inflate_limit) ||
-        first > static_cast<int64_t>(stream.data.size()) || !read_stream_header(&stream, count))
+    // Inflated into a buffer that keeps its size, then copied at the size it came to.
+    if (!inflate_bytes(raw, &file->inflated, inflate_limit)) return nullptr;
+    stream.data = file->inflated;
+    if (first > static_cast<int64_t>(stream.data.size()) || !read_stream_header(&stream, count))
         return nullptr;
     ++file->inflations;
     file->stream_bytes += stream.data.size();
@@ -439,13 +444,12 @@ static lookup streamed_object(lean_file* file, int64_t number, const lean_entry&
                      ? static_cast<size_t>(stream->first + stream->offsets[entry.field3 + 1])
                      : data.size();
     if (end < start) return lookup::declined;
+    // The object is all its slot holds; its reader checks that one value fills it.
     std::string_view text = data.substr(start, end - start);
-    pdf_value value = read_value(text, 0);
-    if (value.end < 0 || next_token(text, value.end).kind != token_kind::end)
-        return lookup::declined;
-    --stream->left;
-    object->text = text.substr(static_cast<size_t>(value.first.start));
-    object->value_end = value.end - value.first.start;
+    int64_t first = skip_white(text, 0);
+    if (--stream->left == 0) file->read_through.push_back(entry.field2);
+    object->text = text.substr(static_cast<size_t>(first));
+    object->value_end = static_cast<int64_t>(text.size()) - first;
     object->plain = false;
     object->is_stream = false;
     return lookup::found;

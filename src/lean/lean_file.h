@@ -47,18 +47,22 @@ struct lean_file {
     std::vector<int64_t> replaced;
     lean_crypt crypt;
     std::unordered_map<int64_t, object_stream> streams;
-    size_t stream_bytes = 0;  // held in `streams`
+    size_t stream_bytes = 0;            // held in `streams`
+    std::vector<int64_t> read_through;  // streams whose every object has been read
     int64_t inflations = 0;
-    std::string scratch;  // a reused buffer for decryption
-    uint8_t section = 0;  // the section being read
-    bool hybrid = false;  // reading a table's /XRefStm: its free entries give way
+    std::string scratch;   // a reused buffer for decryption
+    std::string inflated;  // and one for inflating
+    uint8_t section = 0;   // the section being read
+    bool hybrid = false;   // reading a table's /XRefStm: its free entries give way
 };
 
 // One object as found: its value's text, and whether its strings are
 // encrypted on their own (a plain object of an encrypted file).
 struct lean_object {
     std::string_view text;  // from the value's first byte to the end of its buffer
-    int64_t value_end = 0;  // in `text`
+    // In `text`: the value's end in a plain object; in an object stream the
+    // end of the object's slot, which its reader must find one value fills.
+    int64_t value_end = 0;
     bool plain = true;
     bool is_stream = false;   // a dictionary followed by stream data
     int64_t stream_data = 0;  // in `text`, where the data starts

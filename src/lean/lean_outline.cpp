@@ -24,6 +24,7 @@ struct outline_walk {
     lean_outline* outline = nullptr;
     std::vector<int32_t> index_of;  // by object number; -1 when not an item
     std::vector<pending_item> pending;
+    std::vector<dict_pair> pairs;  // reused for every item
     bool declined = false;
 };
 }  // namespace
@@ -73,6 +74,8 @@ static bool title_through(outline_walk* walk, reference ref, item_values* values
     if (found == lookup::missing) return true;
     std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
     pdf_token token = next_token(text, 0);
+    // One token fills the object; anything else is the general reader's.
+    if (next_token(text, token.end).kind != token_kind::end) return false;
     if (token.kind == token_kind::keyword && token_is(text, token, "null")) return true;
     if (token.kind != token_kind::literal_string && token.kind != token_kind::hex_string) {
         values->title = title_form::other;
@@ -94,7 +97,7 @@ static void store_title(outline_model* model, const std::string& bytes, item_val
 static bool read_item(outline_walk* walk, const lean_object& object, int64_t number,
                       int64_t generation, pending_item* item) {
     std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
-    std::vector<dict_pair> pairs;
+    std::vector<dict_pair>& pairs = walk->pairs;
     if (!dictionary_pairs(text, &pairs)) return false;
     lean_outline* outline = walk->outline;
     item_values values = values_of(outline->model, outline->model.items[item->index]);

@@ -35,48 +35,70 @@ static std::string decoded_name(std::string_view name) {
     return out;
 }
 
+// Hex digits and white space alone.
+static bool plain_hex(std::string_view body) {
+    for (char c : body)
+        if (hex_value(c) < 0 && !is_pdf_white(c)) return false;
+    return true;
+}
+
 // Only white space and comments, without a NUL, between `from` and `to`.
 static bool clean_gap(std::string_view text, int64_t from, int64_t to) {
     return std::memchr(text.data() + from, '\0', static_cast<size_t>(to - from)) == nullptr;
 }
 
-// True when [start, end) of `text` is one plain value: numbers, names,
-// strings, references, true, false, null, in arrays and dictionaries that
-// nest as they should.
-static bool plain_value(std::string_view text, int64_t start, int64_t end) {
-    std::vector<token_kind> open;
-    for (int64_t pos = start; pos < end;) {
+// The end of the one plain value at `pos` (numbers, names, strings,
+// references, true, false, null, in arrays and dictionaries that nest as
+// they should), read in one pass; -1 when it is not one. `*first` is its
+// first token.
+static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* first) {
+    // The open brackets, one bit each (1 for a dictionary): deeper nesting
+    // than this is the general reader's.
+    uint64_t open = 0;
+    int depth = 0;
+    for (bool started = false;;) {
         pdf_token t = next_token(text, pos);
-        if (t.end > end || !clean_gap(text, pos, t.start)) return false;
+        if (!clean_gap(text, pos, t.start)) return -1;
+        if (!started) *first = t;
+        started = true;
         switch (t.kind) {
             case token_kind::integer:
             case token_kind::number:
             case token_kind::name:
             case token_kind::literal_string: break;
-            case token_kind::hex_string: {
-                std::string bytes;
-                if (!decode_string_token(text, t, &bytes)) return false;
+            case token_kind::hex_string:
+                if (!plain_hex(slice(text, t.start + 1, t.end - 1))) return -1;
                 break;
-            }
             case token_kind::keyword:
                 if (!token_is(text, t, "R") && !token_is(text, t, "true") &&
                     !token_is(text, t, "false") && !token_is(text, t, "null"))
-                    return false;
+                    return -1;
                 break;
             case token_kind::dict_open:
-            case token_kind::array_open: open.push_back(t.kind); break;
+            case token_kind::array_open:
+                if (depth == 64) return -1;
+                open = (open << 1) | (t.kind == token_kind::dict_open ? 1 : 0);
+                ++depth;
+                break;
             case token_kind::dict_close:
             case token_kind::array_close:
-                if (open.empty() ||
-                    (open.back() == token_kind::dict_open) != (t.kind == token_kind::dict_close))
-                    return false;
-                open.pop_back();
+                if (depth == 0 || ((open & 1) == 1) != (t.kind == token_kind::dict_close))
+                    return -1;
+                open >>= 1;
+                --depth;
                 break;
-            default: return false;
+            default: return -1;
         }
         pos = t.end;
+        if (depth == 0) break;
     }
-    return open.empty();
+    // A reference: two integers and R.
+    if (first->kind == token_kind::integer) {
+        pdf_token generation = next_token(text, pos);
+        pdf_token r = next_token(text, generation.end);
+        if (generation.kind == token_kind::integer && token_is(text, r, "R")) return r.end;
+    }
+    return pos;
 }
 
 bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs) {
@@ -89,23 +111,24 @@ bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs) {
         if (name.kind == token_kind::dict_close)
             return next_token(text, name.end).kind == token_kind::end;
         if (name.kind != token_kind::name) return false;
-        pdf_value value = read_value(text, name.end);
-        if (value.end < 0 || !plain_value(text, value.first.start, value.end)) return false;
+        pdf_token first;
+        int64_t end = plain_value_end(text, name.end, &first);
+        // R stands only in a reference.
+        if (end < 0 || token_is(text, first, "R")) return false;
         std::string_view spelled = token_text(text, name);
         if (spelled.find('#') != std::string_view::npos && is_walk_key(decoded_name(spelled)))
             return false;
         for (const dict_pair& pair : *pairs)
             if (pair_name(text, pair) == spelled) return false;
-        pairs->push_back({name.start, name.end, value.first.start, value.end});
-        pos = value.end;
+        pairs->push_back({name.start, name.end, first.start, end});
+        pos = end;
     }
 }
 
 bool decode_string_token(std::string_view text, const pdf_token& token, std::string* out) {
     std::string_view body = slice(text, token.start + 1, token.end - 1);
     if (token.kind == token_kind::hex_string) {
-        for (char c : body)
-            if (hex_value(c) < 0 && !is_pdf_white(c)) return false;
+        if (!plain_hex(body)) return false;
         *out = decode_hex(body);
         return true;
     }
@@ -113,7 +136,13 @@ bool decode_string_token(std::string_view text, const pdf_token& token, std::str
     // decode_literal takes a raw FE FF at the start as the in-place path's
     // writers mean it; a reader resolves escapes there too, as after a byte
     // put in front.
-    *out = decode_literal("x" + std::string(body)).substr(1);
+    if (body.size() < 2 || static_cast<unsigned char>(body[0]) != 0xFE) {
+        *out = decode_literal(body);
+        return true;
+    }
+    std::string marked = "x";
+    marked += body;
+    *out = decode_literal(marked).substr(1);
     return true;
 }
 
