@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 bool inflate_bytes(std::string_view data, std::string* out, size_t limit) {
@@ -31,16 +32,16 @@ bool inflate_bytes(std::string_view data, std::string* out, size_t limit) {
     return result == Z_STREAM_END;
 }
 
-bool deflate_bytes(std::string_view data, std::string* out) {
+bool deflate_bytes(std::string_view data, std::string* out, int level) {
+    // Into a buffer of the bound's size, then onto `out` at the size it came to.
     uLong bound = compressBound(static_cast<uLong>(data.size()));
-    size_t at = out->size();
-    out->resize(at + bound);
+    std::unique_ptr<Bytef[]> buffer(new Bytef[bound]);
     uLongf length = bound;
-    int result =
-        compress2(reinterpret_cast<Bytef*>(out->data() + at), &length,
-                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 1);
-    out->resize(result == Z_OK ? at + length : at);
-    return result == Z_OK;
+    if (compress2(buffer.get(), &length, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), level) != Z_OK)
+        return false;
+    out->append(reinterpret_cast<const char*>(buffer.get()), length);
+    return true;
 }
 
 static unsigned char paeth(int left, int up, int up_left) {
@@ -81,4 +82,17 @@ bool undo_png_predictor(std::string* data, int64_t columns) {
     }
     *data = std::move(out);
     return true;
+}
+
+std::string png_up_rows(std::string_view data, size_t columns) {
+    std::string out;
+    out.reserve(data.size() / columns * (columns + 1));
+    for (size_t at = 0; at + columns <= data.size(); at += columns) {
+        out += '\x02';
+        for (size_t i = 0; i < columns; ++i) {
+            int above = at >= columns ? static_cast<unsigned char>(data[at - columns + i]) : 0;
+            out += static_cast<char>((static_cast<unsigned char>(data[at + i]) - above) & 0xFF);
+        }
+    }
+    return out;
 }

@@ -10,9 +10,12 @@
 // data is not a whole zlib stream or would pass `limit` bytes.
 bool inflate_bytes(std::string_view data, std::string* out, size_t limit);
 
-// Deflates `data` onto the end of `out`, at a fast level: the update is
-// written once and read by viewers, which care little for the last percent.
-bool deflate_bytes(std::string_view data, std::string* out);
+// Deflates `data` onto the end of `out` at zlib's `level` (1 fastest, 9 smallest).
+bool deflate_bytes(std::string_view data, std::string* out, int level);
+
+// Applies the PNG Up predictor (12) to rows of `columns` bytes: each row a
+// filter byte 2, then its bytes less the row above's. `data` holds whole rows.
+std::string png_up_rows(std::string_view data, size_t columns);
 
 // Undoes the PNG predictors (10 to 15: each row a filter byte, then
 // `columns` bytes) of one byte per sample and one colour, in place. False

@@ -1,5 +1,8 @@
 #include "lean/lean_check.h"
 
+#include <algorithm>
+
+#include "lean/parallel.h"
 #include "update/numbered_title.h"
 
 // Every object but those the update writes is where the input has it, so
@@ -61,6 +64,56 @@ static std::string item_fault(const lean_outline& outline, const numbering& numb
     return "";
 }
 
+// Reads the rewritten items `order[begin, end)` back from `output` on a
+// reader of their own; "" when each reads as planned.
+static std::string read_range(const lean_file& output, const lean_outline& outline,
+                              const numbering& numbers, const lean_update& update,
+                              const std::vector<size_t>& order, size_t begin, size_t end) {
+    lean_file reader;
+    reader.bytes = output.bytes;
+    reader.crypt = output.crypt;
+    reader.shared = &output.entries;
+    lean_outline after;
+    const outline_model& model = outline.model;
+    for (size_t k = begin; k < end; ++k) {
+        size_t i = order[k];
+        const outline_item& item = model.items[i];
+        if (!read_lean_item(&reader, item_number(model, item), item_generation(model, item), i == 0,
+                            &after))
+            return "bookmark " + std::to_string(item_number(model, item)) + " does not read";
+        std::string fault = item_fault(outline, numbers, update.changes[i], i, after);
+        if (!fault.empty()) return fault;
+    }
+    return "";
+}
+
+// Every rewritten item read back, in runs by object number (so that each
+// run meets few object streams), the runs spread over threads.
+static std::string read_items_back(const lean_file& output, const lean_outline& outline,
+                                   const numbering& numbers, const lean_update& update) {
+    const outline_model& model = outline.model;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < update.changes.size(); ++i)
+        if (update.changes[i].title || update.changes[i].count) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return item_number(model, model.items[a]) < item_number(model, model.items[b]);
+    });
+    const size_t run = 5000;
+    size_t runs = (order.size() + run - 1) / run;
+    std::vector<std::string> faults(runs);
+    // The library's ciphers are kept on this thread.
+    size_t threads = output.crypt.encrypted ? 1 : worth_threads(runs, run);
+    bool done = run_parallel(runs, threads, [&](size_t r) {
+        faults[r] = read_range(output, outline, numbers, update, order, r * run,
+                               std::min(order.size(), (r + 1) * run));
+        return true;
+    });
+    if (!done) return "it could not be read back";
+    for (const std::string& fault : faults)
+        if (!fault.empty()) return fault;
+    return "";
+}
+
 std::string check_lean_update(const lean_file& input, const lean_outline& outline,
                               const numbering& numbers, const lean_update& update) {
     const lean_bytes& bytes = input.bytes;
@@ -84,16 +137,5 @@ std::string check_lean_update(const lean_file& input, const lean_outline& outlin
             mark(item_number(model, model.items[i]));
     fault = check_entries(input, output, written);
     if (!fault.empty()) return fault;
-    lean_outline after;
-    for (size_t i = 0; i < update.changes.size(); ++i) {
-        const item_change& change = update.changes[i];
-        if (!change.title && !change.count) continue;
-        const outline_item& item = model.items[i];
-        if (!read_lean_item(&output, item_number(model, item), item_generation(model, item), i == 0,
-                            &after))
-            return "bookmark " + std::to_string(item_number(model, item)) + " does not read";
-        fault = item_fault(outline, numbers, change, i, after);
-        if (!fault.empty()) return fault;
-    }
-    return "";
+    return read_items_back(output, outline, numbers, update);
 }

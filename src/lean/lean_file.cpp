@@ -384,8 +384,9 @@ static bool read_stream_header(object_stream* stream, int64_t count) {
 static object_stream* open_stream(lean_file* file, int64_t number) {
     auto found = file->streams.find(number);
     if (found != file->streams.end()) return &found->second;
-    if (number <= 0 || static_cast<size_t>(number) >= file->entries.size()) return nullptr;
-    const lean_entry& entry = file->entries[static_cast<size_t>(number)];
+    const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
+    if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return nullptr;
+    const lean_entry& entry = entries[static_cast<size_t>(number)];
     int64_t pos = 0;
     std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
     lean_object object;
@@ -456,8 +457,9 @@ static lookup streamed_object(lean_file* file, int64_t number, const lean_entry&
 }
 
 lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
-    if (number <= 0 || static_cast<size_t>(number) >= file->entries.size()) return lookup::missing;
-    const lean_entry& entry = file->entries[static_cast<size_t>(number)];
+    const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
+    if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return lookup::missing;
+    const lean_entry& entry = entries[static_cast<size_t>(number)];
     if (entry.type == 0 || entry.type == 3) return lookup::missing;
     if (entry.type == 2) {
         if (generation != 0) return lookup::missing;

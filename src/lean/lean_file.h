@@ -38,8 +38,11 @@ struct object_stream {
 struct lean_file {
     lean_bytes bytes;
     std::vector<lean_entry> entries;  // by object number
-    int64_t size = 0;                 // the last trailer's /Size
-    int64_t last_offset = -1;         // what the last startxref says
+    // Where set, another file's entries, read by find_object in place of
+    // these: a reader on a thread of its own shares them, with its own streams.
+    const std::vector<lean_entry>* shared = nullptr;
+    int64_t size = 0;          // the last trailer's /Size
+    int64_t last_offset = -1;  // what the last startxref says
     bool last_is_stream = false;
     std::string trailer;  // the last trailer's dictionary as the file writes it
     // Plain objects of older revisions that a later section replaced, by

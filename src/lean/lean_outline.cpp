@@ -1,6 +1,8 @@
 #include "lean/lean_outline.h"
 
 #include <climits>
+#include <functional>
+#include <queue>
 
 #include "lean/lean_values.h"
 #include "reading/find_bytes.h"
@@ -13,36 +15,70 @@ struct reference {
     int64_t generation = 0;
 };
 
-// An item found, whose links are still to follow.
+// An item read, whose links are still to follow.
 struct pending_item {
-    int32_t index = 0;
+    int32_t index = 0;  // its slot: items are held in the order they are read
     reference first, next;
+};
+
+// An item's /First and /Next, by object number and generation: 12 bytes.
+struct item_links {
+    int32_t first = -1;
+    int32_t next = -1;
+    uint16_t first_generation = 0;
+    uint16_t next_generation = 0;
 };
 
 struct outline_walk {
     lean_file* file = nullptr;
     lean_outline* outline = nullptr;
-    std::vector<int32_t> index_of;  // by object number; -1 when not an item
-    std::vector<pending_item> pending;
+    std::vector<int32_t> slot_of;   // by object number; -1 when no item was read there
+    std::vector<item_links> links;  // by slot
+    // The links still to read, lowest object number first: writers number
+    // an outline in its order, so the object streams are met in turn.
+    // Each as its number and generation in one integer (number << 16 | generation).
+    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> pending;
     std::vector<dict_pair> pairs;  // reused for every item
+    std::string scratch;           // likewise
     bool declined = false;
 };
 }  // namespace
 
+// Blocks of this size, so that the arena grows without moving what it holds.
+static const size_t arena_block = size_t{1} << 22;
+
+int64_t arena_add(lean_arena* arena, std::string_view text) {
+    std::vector<std::string>& blocks = arena->blocks;
+    if (blocks.empty() || blocks.back().size() + text.size() > blocks.back().capacity()) {
+        blocks.emplace_back();
+        blocks.back().reserve(std::max(arena_block, text.size()));
+    }
+    auto start = static_cast<int64_t>(((blocks.size() - 1) << 32) | blocks.back().size());
+    blocks.back() += text;
+    return start;
+}
+
+std::string_view arena_text(const lean_arena& arena, int64_t start, size_t length) {
+    const std::string& block = arena.blocks[static_cast<size_t>(start >> 32)];
+    return std::string_view(block).substr(static_cast<size_t>(start & 0xFFFFFFFF), length);
+}
+
 std::string_view item_keys(const lean_outline& outline, size_t index) {
     const lean_keys& k = outline.keys[index];
-    return std::string_view(outline.arena).substr(static_cast<size_t>(k.start), k.length);
+    return arena_text(outline.arena, k.start, k.length);
 }
 
 std::string_view item_title_text(const lean_outline& outline, size_t index) {
     const lean_keys& k = outline.keys[index];
-    return std::string_view(outline.arena)
-        .substr(static_cast<size_t>(k.start) + k.length, k.title_length);
+    return arena_text(outline.arena, k.start, k.length + size_t{k.title_length}).substr(k.length);
 }
 
 static reference reference_of(std::string_view text, int64_t pos) {
     pdf_value value = read_value(text, pos);
-    if (!value.reference || value.number <= 0 || value.generation < 0) return {};
+    // Past these no entry lists an object: the link names nothing.
+    if (!value.reference || value.number <= 0 || value.number > INT32_MAX || value.generation < 0 ||
+        value.generation > UINT16_MAX)
+        return {};
     return {value.number, value.generation};
 }
 
@@ -102,7 +138,8 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
     lean_outline* outline = walk->outline;
     item_values values = values_of(outline->model, outline->model.items[item->index]);
     lean_keys keys;
-    keys.start = static_cast<int64_t>(outline->arena.size());
+    std::string& text_out = walk->scratch;
+    text_out.clear();
     std::string key = object.plain ? string_key(*walk->file, number, generation) : std::string();
     std::string title_bytes;
     std::string_view title_text;
@@ -137,12 +174,14 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
             continue;
         }
         if (!append_pair(name, value, object.plain && walk->file->crypt.encrypted ? &key : nullptr,
-                         walk->file->crypt.strings, &outline->arena))
+                         walk->file->crypt.strings, &text_out))
             return false;
     }
-    keys.length = static_cast<uint32_t>(static_cast<int64_t>(outline->arena.size()) - keys.start);
-    outline->arena += title_text;
-    keys.title_length = static_cast<uint32_t>(title_text.size());
+    if (text_out.size() > UINT32_MAX || title_text.size() > UINT16_MAX) return false;
+    keys.length = static_cast<uint32_t>(text_out.size());
+    text_out += title_text;
+    keys.title_length = static_cast<uint16_t>(title_text.size());
+    keys.start = arena_add(&outline->arena, text_out);
     if (title_ref.number > 0) {
         values.title = title_form::none;
         if (!title_through(walk, title_ref, &values, &title_bytes)) return false;
@@ -153,57 +192,115 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
     return true;
 }
 
-// Adds the item `ref` names, read at once; its index, or -1 when the link
-// names no dictionary.
-static int32_t link_item(outline_walk* walk, reference ref) {
-    if (ref.number <= 0 || walk->declined) return -1;
+static void push_link(outline_walk* walk, reference ref) {
+    if (ref.number > 0) walk->pending.push(ref.number << 16 | ref.generation);
+}
+
+static item_links links_of(const pending_item& item) {
+    auto number = [](const reference& ref) {
+        return ref.number > 0 ? static_cast<int32_t>(ref.number) : -1;
+    };
+    return {number(item.first), number(item.next), static_cast<uint16_t>(item.first.generation),
+            static_cast<uint16_t>(item.next.generation)};
+}
+
+// Reads the item `ref` names into a new slot, unless one holds it or the
+// link names no dictionary.
+static void read_linked(outline_walk* walk, reference ref) {
     auto number = static_cast<size_t>(ref.number);
-    if (number < walk->index_of.size() && walk->index_of[number] >= 0) {
-        int32_t known = walk->index_of[number];
-        const outline_model& model = walk->outline->model;
-        return item_generation(model, model.items[static_cast<size_t>(known)]) == ref.generation
-                   ? known
-                   : -1;
-    }
+    if (number >= walk->slot_of.size() || walk->slot_of[number] >= 0) return;
+    let_go_of_streams(walk->file);
     lean_object object;
     lookup found = find_object(walk->file, ref.number, ref.generation, &object);
     if (found == lookup::declined) walk->declined = true;
     if (found != lookup::found || object.is_stream ||
         next_token(object.text, 0).kind != token_kind::dict_open)
-        return -1;
+        return;
     outline_model& model = walk->outline->model;
-    if (model.items.size() >= INT32_MAX || number >= walk->index_of.size()) {
+    if (model.items.size() >= INT32_MAX) {
         walk->declined = true;
-        return -1;
+        return;
     }
     item_values values;
     values.object_number = ref.number;
     values.generation = ref.generation;
-    auto index = static_cast<int32_t>(add_item(&model, values));
-    walk->outline->keys.emplace_back();
-    walk->index_of[number] = index;
     pending_item item;
-    item.index = index;
+    item.index = static_cast<int32_t>(add_item(&model, values));
+    walk->outline->keys.emplace_back();
+    walk->slot_of[number] = item.index;
     if (!read_item(walk, object, ref.number, ref.generation, &item)) {
         walk->declined = true;
-        return -1;
+        return;
     }
-    walk->pending.push_back(item);
+    walk->links.push_back(links_of(item));
+    push_link(walk, item.first);
+    push_link(walk, item.next);
+}
+
+// Every item the links reach, each read once, lowest number first.
+static void read_reached(outline_walk* walk) {
+    while (!walk->pending.empty() && !walk->declined) {
+        int64_t link = walk->pending.top();
+        walk->pending.pop();
+        read_linked(walk, {link >> 16, link & 0xFFFF});
+    }
+}
+
+namespace {
+// The general reader's walk replayed over the items read: the order in
+// which it meets them gives each its index.
+struct index_walk {
+    const outline_walk* walk = nullptr;
+    std::vector<int32_t> index_of_slot;
+    std::vector<int32_t> slot_of_index;
+    std::vector<int32_t> pending;  // indices
+};
+}  // namespace
+
+static int32_t index_link(index_walk* w, int32_t number, uint16_t generation) {
+    if (number <= 0 || static_cast<size_t>(number) >= w->walk->slot_of.size()) return -1;
+    int32_t slot = w->walk->slot_of[static_cast<size_t>(number)];
+    if (slot < 0) return -1;
+    const outline_model& model = w->walk->outline->model;
+    if (item_generation(model, model.items[static_cast<size_t>(slot)]) != generation) return -1;
+    int32_t& index = w->index_of_slot[static_cast<size_t>(slot)];
+    if (index < 0) {
+        index = static_cast<int32_t>(w->slot_of_index.size());
+        w->slot_of_index.push_back(slot);
+        w->pending.push_back(index);
+    }
     return index;
 }
 
-static void walk_tree(outline_walk* walk) {
-    while (!walk->pending.empty() && !walk->declined) {
-        pending_item item = walk->pending.back();
-        walk->pending.pop_back();
-        let_go_of_streams(walk->file);
-        int32_t first = link_item(walk, item.first);
+// Puts the items in the general reader's order, each linked by index.
+static void index_items(const outline_walk& walk, lean_outline* outline) {
+    size_t count = outline->model.items.size();
+    index_walk w{&walk, std::vector<int32_t>(count, -1), {0}, {0}};
+    w.index_of_slot[0] = 0;
+    std::vector<int32_t> first(count, -1), next(count, -1);
+    while (!w.pending.empty()) {
+        int32_t index = w.pending.back();
+        w.pending.pop_back();
+        const item_links& links =
+            walk.links[static_cast<size_t>(w.slot_of_index[static_cast<size_t>(index)])];
+        first[static_cast<size_t>(index)] = index_link(&w, links.first, links.first_generation);
         // The root's /Next, if any, is not part of the tree.
-        int32_t next = item.index == 0 ? -1 : link_item(walk, item.next);
-        outline_item& at = walk->outline->model.items[static_cast<size_t>(item.index)];
-        at.first_child = first;
-        at.next_sibling = next;
+        if (index != 0)
+            next[static_cast<size_t>(index)] = index_link(&w, links.next, links.next_generation);
     }
+    std::vector<outline_item> items;
+    std::vector<lean_keys> keys;
+    items.reserve(w.slot_of_index.size());
+    keys.reserve(w.slot_of_index.size());
+    for (size_t i = 0; i < w.slot_of_index.size(); ++i) {
+        auto slot = static_cast<size_t>(w.slot_of_index[i]);
+        items.push_back(outline->model.items[slot]);
+        items.back().first_child = first[i];
+        items.back().next_sibling = next[i];
+        keys.push_back(outline->keys[slot]);
+    }
+    outline->model.items = std::move(items);
+    outline->keys = std::move(keys);
 }
 
 // A value of the trailer, as its text; empty when absent.
@@ -281,7 +378,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     outline_walk walk;
     walk.file = file;
     walk.outline = outline;
-    walk.index_of.assign(file->entries.size(), -1);
+    walk.slot_of.assign(file->entries.size(), -1);
     lean_object object;
     lookup found = find_object(file, root.number, root.generation, &object);
     if (found == lookup::declined) return lean_status::declined;
@@ -293,14 +390,16 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     values.generation = root.generation;
     add_item(&outline->model, values);
     outline->keys.emplace_back();
-    walk.index_of[static_cast<size_t>(root.number)] = 0;
+    walk.slot_of[static_cast<size_t>(root.number)] = 0;
     pending_item item;
     if (!read_item(&walk, object, root.number, root.generation, &item))
         return lean_status::declined;
-    walk.pending.push_back(item);
-    walk_tree(&walk);
+    walk.links.push_back(links_of(item));
+    push_link(&walk, item.first);
+    read_reached(&walk);
     let_go_of_streams(file);
     if (walk.declined) return lean_status::declined;
+    index_items(walk, outline);
     return outline->model.items[0].first_child < 0 ? lean_status::no_bookmarks : lean_status::read;
 }
 
@@ -418,7 +517,7 @@ bool read_lean_item(lean_file* file, int64_t number, int64_t generation, bool ro
     into->model.wide.clear();
     into->model.title_store.clear();
     into->keys.clear();
-    into->arena.clear();
+    into->arena.blocks.clear();
     let_go_of_streams(file);
     lean_object object;
     if (find_object(file, number, generation, &object) != lookup::found || object.is_stream)

@@ -13,20 +13,31 @@
 // Where an item's other keys stand in the arena: "KEY VALUE" pairs, one a
 // line, then its /Title's text when that is no string (a reference to one
 // included, which is read through for the model).
+// 16 bytes: a million of them are held.
 struct lean_keys {
     int64_t start = 0;
     uint32_t length = 0;        // of the pairs
-    uint32_t title_length = 0;  // of the /Title text after them
+    uint16_t title_length = 0;  // of the /Title text after them
     bool has_count = false;     // the item has a /Count, an integer
     bool title_direct = false;  // its /Title is a string in the item itself
 };
+
+// Bytes kept in blocks that never move; a position is its block (the high
+// 32 bits) and its place there.
+struct lean_arena {
+    std::vector<std::string> blocks;
+};
+
+// Appends `text`, whole in one block; returns its position.
+int64_t arena_add(lean_arena* arena, std::string_view text);
+std::string_view arena_text(const lean_arena& arena, int64_t start, size_t length);
 
 struct lean_outline {
     outline_model model;
     std::vector<lean_keys> keys;  // by item index
     // Every item's other keys, strings decrypted (written as hex), so that
     // the bytes compare by meaning whatever the item's place.
-    std::string arena;
+    lean_arena arena;
     int64_t catalog_number = 0;
     int64_t catalog_generation = 0;
     bool version_allows_streams = false;  // the header or the catalog's /Version says 1.5 or later

@@ -44,7 +44,9 @@ static bool plain_hex(std::string_view body) {
 
 // Only white space and comments, without a NUL, between `from` and `to`.
 static bool clean_gap(std::string_view text, int64_t from, int64_t to) {
-    return std::memchr(text.data() + from, '\0', static_cast<size_t>(to - from)) == nullptr;
+    for (int64_t i = from; i < to; ++i)
+        if (text[static_cast<size_t>(i)] == '\0') return false;
+    return true;
 }
 
 // The end of the one plain value at `pos` (numbers, names, strings,
@@ -118,8 +120,12 @@ bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs) {
         std::string_view spelled = token_text(text, name);
         if (spelled.find('#') != std::string_view::npos && is_walk_key(decoded_name(spelled)))
             return false;
-        for (const dict_pair& pair : *pairs)
-            if (pair_name(text, pair) == spelled) return false;
+        for (const dict_pair& pair : *pairs) {
+            std::string_view other = pair_name(text, pair);
+            if (other.size() == spelled.size() && other.back() == spelled.back() &&
+                other == spelled)
+                return false;
+        }
         pairs->push_back({name.start, name.end, first.start, end});
         pos = end;
     }

@@ -5,21 +5,17 @@
 
 #include "lean/flate.h"
 #include "lean/lean_values.h"
+#include "lean/parallel.h"
 #include "update/numbered_title.h"
 
 namespace {
 // One entry of the new section: type 1 (offset, generation) or 2 (stream, index).
+// 16 bytes: a million of them are held.
 struct row {
-    int64_t number = 0;
-    int type = 1;
     int64_t field2 = 0;
-    int64_t field3 = 0;
-};
-
-// The object stream being filled.
-struct stream_batch {
-    std::string header, body;
-    std::vector<int64_t> numbers;
+    int32_t number = 0;
+    uint16_t field3 = 0;
+    uint8_t type = 1;
 };
 
 struct writer {
@@ -30,12 +26,18 @@ struct writer {
     int64_t base = 0;  // the offset, from the header, where the update starts
     int64_t next_number = 0;
     std::vector<row> rows;
-    stream_batch batch;
 };
 }  // namespace
 
-// Objects a new object stream holds, as the library's writer groups them.
-static const size_t stream_objects = 100;
+static row make_row(int64_t number, int type, int64_t field2, int64_t field3) {
+    return {field2, static_cast<int32_t>(number), static_cast<uint16_t>(field3),
+            static_cast<uint8_t>(type)};
+}
+
+// Objects a new object stream holds: enough for zlib to find the items'
+// likeness (a tenth smaller than a hundred a stream), few enough for a
+// viewer to inflate one quickly.
+static const size_t stream_objects = 1000;
 
 static int64_t here(const writer& w) {
     return w.base + static_cast<int64_t>(w.update->appended.size());
@@ -90,7 +92,7 @@ static bool write_plain(writer* w, size_t index) {
     int64_t generation = item_generation(w->outline->model, item);
     const lean_crypt& crypt = w->file->crypt;
     crypt_method method = crypt.encrypted ? crypt.strings : crypt_method::none;
-    w->rows.push_back({number, 1, here(*w), generation});
+    w->rows.push_back(make_row(number, 1, here(*w), generation));
     w->update->section.objects.push_back({number, generation, here(*w)});
     std::string& out = w->update->appended;
     out += std::to_string(number) + " " + std::to_string(generation) + " obj\n";
@@ -100,46 +102,73 @@ static bool write_plain(writer* w, size_t index) {
     return true;
 }
 
-static bool flush_batch(writer* w) {
-    stream_batch& batch = w->batch;
-    if (batch.numbers.empty()) return true;
-    int64_t number = w->next_number++;
-    for (size_t i = 0; i < batch.numbers.size(); ++i)
-        w->rows.push_back({batch.numbers[i], 2, number, static_cast<int64_t>(i)});
-    std::string plain = batch.header + "\n";
-    int64_t first = static_cast<int64_t>(plain.size());
-    plain += batch.body;
+// One new object stream: its items, order[begin, end), and its data as
+// deflated (on any thread).
+struct stream_job {
+    size_t begin = 0, end = 0;
+    int64_t first = 0;
     std::string data;
-    if (!deflate_bytes(plain, &data)) return false;
+};
+
+// Builds and deflates one object stream's text; touches nothing shared.
+static bool fill_stream(const writer& w, const std::vector<size_t>& order, stream_job* job) {
+    std::string header, body;
+    for (size_t k = job->begin; k < job->end; ++k) {
+        size_t index = order[k];
+        int64_t number = item_number(w.outline->model, w.outline->model.items[index]);
+        header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+        if (!item_text(w, index, crypt_method::none, {}, &body)) return false;
+        body += "\n";
+    }
+    header += "\n";
+    job->first = static_cast<int64_t>(header.size());
+    return deflate_bytes(header + body, &job->data, 6);
+}
+
+static bool append_stream(writer* w, const std::vector<size_t>& order, stream_job* job) {
+    int64_t number = w->next_number++;
+    for (size_t k = job->begin; k < job->end; ++k) {
+        int64_t item = item_number(w->outline->model, w->outline->model.items[order[k]]);
+        w->rows.push_back(make_row(item, 2, number, static_cast<int64_t>(k - job->begin)));
+    }
     const lean_crypt& crypt = w->file->crypt;
     if (crypt.encrypted && crypt.streams != crypt_method::none) {
         std::string encrypted;
-        if (!encrypt_bytes(crypt.streams, object_key(crypt, crypt.streams, number, 0), data,
+        if (!encrypt_bytes(crypt.streams, object_key(crypt, crypt.streams, number, 0), job->data,
                            &encrypted))
             return false;
-        data = std::move(encrypted);
+        job->data = std::move(encrypted);
     }
-    w->rows.push_back({number, 1, here(*w), 0});
+    w->rows.push_back(make_row(number, 1, here(*w), 0));
     w->update->section.objects.push_back({number, 0, here(*w)});
     w->update->new_numbers.push_back(number);
     std::string& out = w->update->appended;
     out += std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " +
-           std::to_string(batch.numbers.size()) + " /First " + std::to_string(first) +
-           " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n";
-    out += data;
+           std::to_string(job->end - job->begin) + " /First " + std::to_string(job->first) +
+           " /Filter /FlateDecode /Length " + std::to_string(job->data.size()) + " >>\nstream\n";
+    out += job->data;
     out += "\nendstream\nendobj\n";
-    batch = stream_batch{};
+    std::string().swap(job->data);
     return true;
 }
 
-static bool add_to_batch(writer* w, size_t index) {
-    stream_batch& batch = w->batch;
-    int64_t number = item_number(w->outline->model, w->outline->model.items[index]);
-    batch.header += std::to_string(number) + " " + std::to_string(batch.body.size()) + " ";
-    batch.numbers.push_back(number);
-    if (!item_text(*w, index, crypt_method::none, {}, &batch.body)) return false;
-    batch.body += "\n";
-    return batch.numbers.size() < stream_objects || flush_batch(w);
+// The items of generation 0 in object streams of `stream_objects` each,
+// made and deflated on a few threads, then appended in order.
+static bool write_streams(writer* w, const std::vector<size_t>& order) {
+    std::vector<stream_job> jobs;
+    for (size_t begin = 0; begin < order.size(); begin += stream_objects)
+        jobs.push_back({begin, std::min(order.size(), begin + stream_objects), 0, {}});
+    size_t threads = worth_threads(jobs.size(), stream_objects);
+    if (!run_parallel(jobs.size(), threads,
+                      [&](size_t j) { return fill_stream(*w, order, &jobs[j]); }))
+        return false;
+    size_t total = w->update->appended.size();
+    for (const stream_job& job : jobs) total += job.data.size() + 128;
+    // The section's rows and its dictionary come after: a few bytes an object.
+    w->update->appended.reserve(total + order.size() / 4 + 4096);
+    for (stream_job& job : jobs)
+        if (!append_stream(w, order, &job)) return false;
+    return true;
 }
 
 static bool is_section_key(std::string_view name, bool from_stream) {
@@ -183,7 +212,7 @@ static void put_field(int64_t value, int width, std::string* data) {
 static bool append_stream_section(writer* w, const std::string& keys) {
     int64_t number = w->next_number++;
     int64_t offset = here(*w);
-    w->rows.push_back({number, 1, offset, 0});
+    w->rows.push_back(make_row(number, 1, offset, 0));
     w->update->new_numbers.push_back(number);
     std::sort(w->rows.begin(), w->rows.end(),
               [](const row& a, const row& b) { return a.number < b.number; });
@@ -199,13 +228,19 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     }
     for (auto [first, count] : subsections(w->rows))
         index += std::to_string(first) + " " + std::to_string(count) + " ";
-    // Unfiltered, as the tool's own check of the section reads it.
+    // Each row less the one above, as the library writes its sections: the
+    // offsets rise by little, so the rows deflate to almost nothing.
+    std::string compressed;
+    int columns = 3 + width;
+    if (!deflate_bytes(png_up_rows(data, static_cast<size_t>(columns)), &compressed, 6))
+        return false;
     std::string& out = w->update->appended;
     out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
            std::to_string(number + 1) + "\n/Prev " + std::to_string(w->file->last_offset) +
-           "\n/W [ 1 " + std::to_string(width) + " 2 ]\n/Index [ " + index + "]\n/Length " +
-           std::to_string(data.size()) + "\n>>\nstream\n";
-    out += data;
+           "\n/W [ 1 " + std::to_string(width) + " 2 ]\n/Index [ " + index +
+           "]\n/Filter /FlateDecode\n/DecodeParms << /Columns " + std::to_string(columns) +
+           " /Predictor 12 >>\n/Length " + std::to_string(compressed.size()) + "\n>>\nstream\n";
+    out += compressed;
     out += "\nendstream\nendobj\nstartxref\n" + std::to_string(offset) + "\n%%EOF\n";
     return true;
 }
@@ -255,23 +290,30 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     std::vector<size_t> order = items_to_write(outline, update->changes);
     update->rewritten = static_cast<int64_t>(order.size());
     if (order.empty()) return true;
-    writer w{&file, &outline, &numbers, update, 0, file.size, {}, {}};
+    writer w{&file, &outline, &numbers, update, 0, file.size, {}};
     std::string_view image = file.bytes.image;
     if (!image.empty() && image.back() != '\n' && image.back() != '\r') update->appended += "\n";
     w.base = static_cast<int64_t>(image.size()) - file.bytes.header;
     bool streams = file.last_is_stream && outline.version_allows_streams;
+    // Items of another generation cannot live in an object stream.
+    std::vector<size_t> streamed;
     for (size_t index : order) {
-        int64_t generation = item_generation(outline.model, outline.model.items[index]);
-        bool done = streams && generation == 0 ? add_to_batch(&w, index) : write_plain(&w, index);
-        if (!done) return false;
+        if (streams && item_generation(outline.model, outline.model.items[index]) == 0) {
+            streamed.push_back(index);
+        } else if (!write_plain(&w, index)) {
+            return false;
+        }
     }
-    if (!flush_batch(&w)) return false;
+    // The new numbers must stay within what readers take.
+    if (file.size + static_cast<int64_t>(streamed.size() / stream_objects) + 2 > 8388607)
+        return false;
+    if (!write_streams(&w, streamed)) return false;
     std::string keys;
     if (!trailer_keys(file, &keys)) return false;
     update->section.prev = file.last_offset;
     if (streams) return append_stream_section(&w, keys);
     std::sort(w.rows.begin(), w.rows.end(),
               [](const row& a, const row& b) { return a.number < b.number; });
-    append_table(&w, keys, std::max(file.size, w.rows.back().number + 1));
+    append_table(&w, keys, std::max<int64_t>(file.size, w.rows.back().number + 1));
     return true;
 }
