@@ -259,6 +259,9 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
     if (!read_keys(text, obj.end, keys) || !keys->is_xref ||
         !stream_data(text, keys->end, keys->length, &data))
         return false;
+    // The newest section's /Size is the table's: no growth while it fills.
+    if (file->entries.empty() && keys->size > 0 && keys->size <= max_objects)
+        file->entries.reserve(static_cast<size_t>(keys->size));
     std::string_view raw =
         text.substr(static_cast<size_t>(data), static_cast<size_t>(keys->length));
     std::string inflated;
@@ -290,7 +293,8 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
     file->last_offset = startxref_value(bytes);
     std::unordered_set<int64_t> visited;
     for (int64_t offset = file->last_offset; offset >= 0;) {
-        if (!visited.insert(offset).second || visited.size() > 10000) return false;
+        // Sections are counted in a byte: more than this many are the library's.
+        if (!visited.insert(offset).second || visited.size() > 250) return false;
         ++file->section;
         int64_t pos = 0, dict_start = 0;
         std::string_view text = bytes_at(bytes, offset, &pos);

@@ -23,6 +23,9 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
     if (signature == signature_answer::unknown) return run;
     run.declined = false;
     run.is_signed = signature == signature_answer::signed_file;
+    // The writer and the check need none of the input's entries.
+    std::vector<lean_entry>().swap(file.entries);
+    std::vector<int64_t>().swap(file.replaced);
     if (file.crypt.unmatched) add_warning(unmatched_password_warning, &run.log);
     run.status = number_outline(outline.model, settings.rules, &run.numbers, &run.log);
     if (run.status == run_status::no_first_item) run.status = run_status::no_bookmarks;
@@ -32,8 +35,13 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
             decline(&run, "the update could not be written");
             return run;
         }
+        // The keys' bytes go before the output is read back: a digest of them stays.
+        lean_expectation expected = expect_items(outline, update.changes);
+        outline.arena = lean_arena{};
+        std::vector<lean_keys>().swap(outline.keys);
         std::string fault;
-        if (!update.appended.empty()) fault = check_lean_update(file, outline, run.numbers, update);
+        if (!update.appended.empty())
+            fault = check_lean_update(file, outline.model, expected, run.numbers, update);
         if (!fault.empty()) {
             decline(&run, fault);
             return run;

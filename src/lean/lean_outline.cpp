@@ -517,7 +517,9 @@ bool read_lean_item(lean_file* file, int64_t number, int64_t generation, bool ro
     into->model.wide.clear();
     into->model.title_store.clear();
     into->keys.clear();
-    into->arena.blocks.clear();
+    // The first block stays, emptied, for the next item.
+    if (into->arena.blocks.size() > 1) into->arena.blocks.resize(1);
+    if (!into->arena.blocks.empty()) into->arena.blocks[0].clear();
     let_go_of_streams(file);
     lean_object object;
     if (find_object(file, number, generation, &object) != lookup::found || object.is_stream)

@@ -159,15 +159,16 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
     for (size_t begin = 0; begin < order.size(); begin += stream_objects)
         jobs.push_back({begin, std::min(order.size(), begin + stream_objects), 0, {}});
     size_t threads = worth_threads(jobs.size(), stream_objects);
-    if (!run_parallel(jobs.size(), threads,
-                      [&](size_t j) { return fill_stream(*w, order, &jobs[j]); }))
-        return false;
-    size_t total = w->update->appended.size();
-    for (const stream_job& job : jobs) total += job.data.size() + 128;
-    // The section's rows and its dictionary come after: a few bytes an object.
-    w->update->appended.reserve(total + order.size() / 4 + 4096);
-    for (stream_job& job : jobs)
-        if (!append_stream(w, order, &job)) return false;
+    // In waves, so that only a wave's deflated streams wait to be appended.
+    const size_t wave = 64;
+    for (size_t start = 0; start < jobs.size(); start += wave) {
+        size_t count = std::min(wave, jobs.size() - start);
+        if (!run_parallel(count, threads,
+                          [&](size_t j) { return fill_stream(*w, order, &jobs[start + j]); }))
+            return false;
+        for (size_t j = start; j < start + count; ++j)
+            if (!append_stream(w, order, &jobs[j])) return false;
+    }
     return true;
 }
 

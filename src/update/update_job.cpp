@@ -112,6 +112,10 @@ bool has_signature(std::string_view image, const byte_scan& found) {
            has_signature_field(document.get());
 }
 
+bool ends_with_xref_stream(std::string_view image) {
+    return read_chain(image, header_offset(image)).last_is_stream;
+}
+
 bool general_reader_finds_outline(std::string_view image) {
     general_document_ptr document;
     outline_model model;

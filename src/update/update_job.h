@@ -69,5 +69,9 @@ struct byte_scan {
 byte_scan scan_bytes(std::string_view image);
 bool has_signature(std::string_view image, const byte_scan& scan);
 
+// True when the section the last startxref names is a cross-reference
+// stream, read as the tool's own section check reads it.
+bool ends_with_xref_stream(std::string_view image);
+
 // True when the general reader finds an outline with at least one item.
 bool general_reader_finds_outline(std::string_view image);
