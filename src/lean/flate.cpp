@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 bool inflate_bytes(std::string_view data, std::string* out, size_t limit) {
@@ -33,15 +32,21 @@ bool inflate_bytes(std::string_view data, std::string* out, size_t limit) {
 }
 
 bool deflate_bytes(std::string_view data, std::string* out, int level) {
-    // Into a buffer of the bound's size, then onto `out` at the size it came to.
-    uLong bound = compressBound(static_cast<uLong>(data.size()));
-    std::unique_ptr<Bytef[]> buffer(new Bytef[bound]);
-    uLongf length = bound;
-    if (compress2(buffer.get(), &length, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), level) != Z_OK)
-        return false;
-    out->append(reinterpret_cast<const char*>(buffer.get()), length);
-    return true;
+    z_stream z{};
+    if (deflateInit(&z, level) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    // Through a small buffer, so that nothing of the input's size is allocated.
+    Bytef chunk[1 << 16];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        result = deflate(&z, Z_FINISH);
+        out->append(reinterpret_cast<const char*>(chunk), sizeof chunk - z.avail_out);
+    }
+    deflateEnd(&z);
+    return result == Z_STREAM_END;
 }
 
 static unsigned char paeth(int left, int up, int up_left) {
@@ -82,17 +87,4 @@ bool undo_png_predictor(std::string* data, int64_t columns) {
     }
     *data = std::move(out);
     return true;
-}
-
-std::string png_up_rows(std::string_view data, size_t columns) {
-    std::string out;
-    out.reserve(data.size() / columns * (columns + 1));
-    for (size_t at = 0; at + columns <= data.size(); at += columns) {
-        out += '\x02';
-        for (size_t i = 0; i < columns; ++i) {
-            int above = at >= columns ? static_cast<unsigned char>(data[at - columns + i]) : 0;
-            out += static_cast<char>((static_cast<unsigned char>(data[at + i]) - above) & 0xFF);
-        }
-    }
-    return out;
 }

@@ -13,10 +13,6 @@ bool inflate_bytes(std::string_view data, std::string* out, size_t limit);
 // Deflates `data` onto the end of `out` at zlib's `level` (1 fastest, 9 smallest).
 bool deflate_bytes(std::string_view data, std::string* out, int level);
 
-// Applies the PNG Up predictor (12) to rows of `columns` bytes: each row a
-// filter byte 2, then its bytes less the row above's. `data` holds whole rows.
-std::string png_up_rows(std::string_view data, size_t columns);
-
 // Undoes the PNG predictors (10 to 15: each row a filter byte, then
 // `columns` bytes) of one byte per sample and one colour, in place. False
 // when a row is cut short or a filter byte is unknown.

@@ -272,35 +272,39 @@ static int32_t index_link(index_walk* w, int32_t number, uint16_t generation) {
     return index;
 }
 
-// Puts the items in the general reader's order, each linked by index.
-static void index_items(const outline_walk& walk, lean_outline* outline) {
+// Puts the items in the general reader's order, each linked by index, in
+// place: a million items are not held twice. False when its walk does not
+// meet every item read (it always should).
+static bool index_items(outline_walk* walk, lean_outline* outline) {
     size_t count = outline->model.items.size();
-    index_walk w{&walk, std::vector<int32_t>(count, -1), {0}, {0}};
+    index_walk w{walk, std::vector<int32_t>(count, -1), {0}, {0}};
     w.index_of_slot[0] = 0;
-    std::vector<int32_t> first(count, -1), next(count, -1);
+    std::vector<outline_item>& items = outline->model.items;
     while (!w.pending.empty()) {
         int32_t index = w.pending.back();
         w.pending.pop_back();
-        const item_links& links =
-            walk.links[static_cast<size_t>(w.slot_of_index[static_cast<size_t>(index)])];
-        first[static_cast<size_t>(index)] = index_link(&w, links.first, links.first_generation);
+        auto slot = static_cast<size_t>(w.slot_of_index[static_cast<size_t>(index)]);
+        const item_links links = walk->links[slot];
+        int32_t first = index_link(&w, links.first, links.first_generation);
         // The root's /Next, if any, is not part of the tree.
-        if (index != 0)
-            next[static_cast<size_t>(index)] = index_link(&w, links.next, links.next_generation);
+        int32_t next = index == 0 ? -1 : index_link(&w, links.next, links.next_generation);
+        items[slot].first_child = first;
+        items[slot].next_sibling = next;
     }
-    std::vector<outline_item> items;
-    std::vector<lean_keys> keys;
-    items.reserve(w.slot_of_index.size());
-    keys.reserve(w.slot_of_index.size());
-    for (size_t i = 0; i < w.slot_of_index.size(); ++i) {
-        auto slot = static_cast<size_t>(w.slot_of_index[i]);
-        items.push_back(outline->model.items[slot]);
-        items.back().first_child = first[i];
-        items.back().next_sibling = next[i];
-        keys.push_back(outline->keys[slot]);
+    if (w.slot_of_index.size() != count) return false;
+    std::vector<item_links>().swap(walk->links);
+    std::vector<int32_t>().swap(w.slot_of_index);
+    // Each cycle of the permutation slot -> index moved round once.
+    std::vector<int32_t>& target = w.index_of_slot;
+    for (size_t start = 0; start < count; ++start) {
+        while (static_cast<size_t>(target[start]) != start) {
+            auto to = static_cast<size_t>(target[start]);
+            std::swap(items[start], items[to]);
+            std::swap(outline->keys[start], outline->keys[to]);
+            std::swap(target[start], target[to]);
+        }
     }
-    outline->model.items = std::move(items);
-    outline->keys = std::move(keys);
+    return true;
 }
 
 // A value of the trailer, as its text; empty when absent.
@@ -399,7 +403,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     read_reached(&walk);
     let_go_of_streams(file);
     if (walk.declined) return lean_status::declined;
-    index_items(walk, outline);
+    if (!index_items(&walk, outline)) return lean_status::declined;
     return outline->model.items[0].first_child < 0 ? lean_status::no_bookmarks : lean_status::read;
 }
 

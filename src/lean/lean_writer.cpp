@@ -25,7 +25,9 @@ struct writer {
     lean_update* update = nullptr;
     int64_t base = 0;  // the offset, from the header, where the update starts
     int64_t next_number = 0;
-    std::vector<row> rows;
+    std::vector<row> rows;  // plain objects and object streams; not the items in them
+    const std::vector<size_t>* streamed = nullptr;  // the items in them, by number
+    int64_t first_stream = 0;                       // the first object stream's number
 };
 }  // namespace
 
@@ -125,12 +127,8 @@ static bool fill_stream(const writer& w, const std::vector<size_t>& order, strea
     return deflate_bytes(header + body, &job->data, 6);
 }
 
-static bool append_stream(writer* w, const std::vector<size_t>& order, stream_job* job) {
+static bool append_stream(writer* w, stream_job* job) {
     int64_t number = w->next_number++;
-    for (size_t k = job->begin; k < job->end; ++k) {
-        int64_t item = item_number(w->outline->model, w->outline->model.items[order[k]]);
-        w->rows.push_back(make_row(item, 2, number, static_cast<int64_t>(k - job->begin)));
-    }
     const lean_crypt& crypt = w->file->crypt;
     if (crypt.encrypted && crypt.streams != crypt_method::none) {
         std::string encrypted;
@@ -155,6 +153,8 @@ static bool append_stream(writer* w, const std::vector<size_t>& order, stream_jo
 // The items of generation 0 in object streams of `stream_objects` each,
 // made and deflated on a few threads, then appended in order.
 static bool write_streams(writer* w, const std::vector<size_t>& order) {
+    w->streamed = &order;
+    w->first_stream = w->next_number;
     std::vector<stream_job> jobs;
     for (size_t begin = 0; begin < order.size(); begin += stream_objects)
         jobs.push_back({begin, std::min(order.size(), begin + stream_objects), 0, {}});
@@ -166,8 +166,16 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
         if (!run_parallel(count, threads,
                           [&](size_t j) { return fill_stream(*w, order, &jobs[start + j]); }))
             return false;
+        // After the first wave, room for the rest at its rate, so that the
+        // update does not move as it grows.
+        if (start == 0) {
+            size_t made = 0;
+            for (size_t j = 0; j < count; ++j) made += jobs[j].data.size() + 128;
+            w->update->appended.reserve(w->update->appended.size() +
+                                        made * (jobs.size() / count + 1) + order.size() + 4096);
+        }
         for (size_t j = start; j < start + count; ++j)
-            if (!append_stream(w, order, &jobs[j])) return false;
+            if (!append_stream(w, &jobs[j])) return false;
     }
     return true;
 }
@@ -205,9 +213,26 @@ static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<ro
     return runs;
 }
 
-static void put_field(int64_t value, int width, std::string* data) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-        *data += static_cast<char>((value >> shift) & 0xFF);
+// Calls `take` with every row of the new section in number order: the rows
+// kept, and those of the items in the new object streams, made as they come.
+template <typename row_taker>
+static void for_each_row(const writer& w, row_taker take) {
+    static const std::vector<size_t> none;
+    const std::vector<size_t>& streamed = w.streamed ? *w.streamed : none;
+    const outline_model& model = w.outline->model;
+    size_t kept = 0;
+    for (size_t k = 0; k < streamed.size() || kept < w.rows.size();) {
+        int64_t item =
+            k < streamed.size() ? item_number(model, model.items[streamed[k]]) : INT64_MAX;
+        if (kept < w.rows.size() && w.rows[kept].number < item) {
+            take(w.rows[kept++]);
+            continue;
+        }
+        auto at = static_cast<int64_t>(k);
+        int64_t objects = static_cast<int64_t>(stream_objects);
+        take(make_row(item, 2, w.first_stream + at / objects, at % objects));
+        ++k;
+    }
 }
 
 static bool append_stream_section(writer* w, const std::string& keys) {
@@ -221,20 +246,38 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     for (const row& r : w->rows) widest = std::max(widest, r.field2);
     int width = 1;
     while (width < 8 && (widest >> (width * 8)) != 0) ++width;
-    std::string data, index;
-    for (const row& r : w->rows) {
-        put_field(r.type, 1, &data);
-        put_field(r.field2, width, &data);
-        put_field(r.field3, 2, &data);
-    }
-    for (auto [first, count] : subsections(w->rows))
-        index += std::to_string(first) + " " + std::to_string(count) + " ";
     // Each row less the one above, as the library writes its sections: the
     // offsets rise by little, so the rows deflate to almost nothing.
+    auto columns = static_cast<size_t>(3 + width);
+    std::string data, index;
+    size_t streamed = w->streamed ? w->streamed->size() : 0;
+    data.reserve((w->rows.size() + streamed) * (columns + 1));
+    unsigned char above[11] = {}, here_row[11] = {};
+    int64_t run_first = -1, run_count = 0;
+    for_each_row(*w, [&](const row& r) {
+        here_row[0] = r.type;
+        for (int i = 0; i < width; ++i)
+            here_row[1 + i] = static_cast<unsigned char>(r.field2 >> ((width - 1 - i) * 8));
+        here_row[1 + width] = static_cast<unsigned char>(r.field3 >> 8);
+        here_row[2 + width] = static_cast<unsigned char>(r.field3);
+        data += '\x02';
+        for (size_t i = 0; i < columns; ++i) {
+            data += static_cast<char>((here_row[i] - above[i]) & 0xFF);
+            above[i] = here_row[i];
+        }
+        if (run_first >= 0 && run_first + run_count == r.number) {
+            ++run_count;
+            return;
+        }
+        if (run_first >= 0)
+            index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
+        run_first = r.number;
+        run_count = 1;
+    });
+    index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
     std::string compressed;
-    int columns = 3 + width;
-    if (!deflate_bytes(png_up_rows(data, static_cast<size_t>(columns)), &compressed, 6))
-        return false;
+    if (!deflate_bytes(data, &compressed, 6)) return false;
+    std::string().swap(data);
     std::string& out = w->update->appended;
     out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
            std::to_string(number + 1) + "\n/Prev " + std::to_string(w->file->last_offset) +
@@ -308,6 +351,7 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     // The new numbers must stay within what readers take.
     if (file.size + static_cast<int64_t>(streamed.size() / stream_objects) + 2 > 8388607)
         return false;
+    std::vector<size_t>().swap(order);
     if (!write_streams(&w, streamed)) return false;
     std::string keys;
     if (!trailer_keys(file, &keys)) return false;
