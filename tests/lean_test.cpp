@@ -3,10 +3,13 @@
 // reads the same in the library, and both outputs read back the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "e2e_harness.h"
 #include "lean/lean_job.h"
 #include "lean_compare.h"
 #include "pdf_builder.h"
+#include "update_readers.h"
 
 static std::string converted(const std::string& pdf, const std::string& args) {
     std::string dir = make_temp_dir(), output;
@@ -88,6 +91,46 @@ static const std::vector<std::string> layouts = {
     "--object-streams=generate --allow-weak-crypto --encrypt '' owner 128 --use-aes=n --",
 };
 
+// Both paths' outputs of `file`, as MuPDF and qpdf read them, are the same
+// (the two readers differ on a link to a missing object, in the input too),
+// and qpdf finds nothing wrong in the lean one that it did not in the input.
+static void check_readers(const std::string& file, const update_settings& settings,
+                          const std::string& what) {
+    update_run lean = run_update(file, settings);
+    update_run general = run_general_update(file, settings);
+    ASSERT_EQ(lean.status, run_status::ok) << what;
+    ASSERT_EQ(general.status, run_status::ok) << what;
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.pdf", file);
+    write_file(dir + "/lean.pdf", file + lean.appended);
+    write_file(dir + "/general.pdf", file + general.appended);
+    std::vector<std::string> from_lean = mutool_outline(dir + "/lean.pdf");
+    EXPECT_FALSE(from_lean.empty()) << what;
+    EXPECT_EQ(from_lean, mutool_outline(dir + "/general.pdf")) << what;
+    EXPECT_EQ(qpdf_outline(dir + "/lean.pdf"), qpdf_outline(dir + "/general.pdf")) << what;
+    std::vector<std::string> old_problems = qpdf_check(dir + "/in.pdf", true);
+    for (const std::string& problem : qpdf_check(dir + "/lean.pdf", true)) {
+        EXPECT_NE(std::find(old_problems.begin(), old_problems.end(), problem), old_problems.end())
+            << what << ": " << problem;
+    }
+}
+
+TEST(lean, outputs_read_back_as_the_general_paths_in_mutool_and_qpdf) {
+    for (const auto& [name, pdf] : documents()) {
+        // qpdf's JSON of an outline with a cycle never ends.
+        if (name.find("cycle") != std::string::npos) continue;
+        for (const std::string& args : layouts) {
+            // The readers' views are taken without a password.
+            if (args.find("user owner") != std::string::npos) continue;
+            std::string file = args.empty() ? pdf : converted(pdf, args);
+            update_settings settings;
+            settings.rules.skip_count = 1;
+            settings.rules.close_all = true;
+            check_readers(file, settings, name + ", qpdf " + args);
+        }
+    }
+}
+
 TEST(lean, agrees_with_the_library_on_every_layout) {
     int files = 0, accepted = 0;
     for (const auto& [name, pdf] : documents()) {
@@ -112,4 +155,45 @@ TEST(lean, agrees_with_the_library_on_every_layout) {
         }
     }
     std::printf("lean path: %d of %d runs accepted\n", accepted, files);
+}
+
+// The lean reader's signature answer against the byte scan and the
+// library's field walk that it replaces: the same, or the old answer a
+// false positive (/Sig in stream data or in an object nothing refers to).
+TEST(lean, signatures_as_before_or_without_false_positives) {
+    std::vector<std::pair<std::string, std::string>> docs = documents();
+    std::vector<fixture_object> field = page_objects();
+    field[0].body = "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /AcroForm 7 0 R >>";
+    field.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+    field.push_back({5, 0, "<< /Title (One) /Parent 4 0 R >>"});
+    field.push_back({7, 0, "<< /Fields [ 8 0 R ] >>"});
+    field.push_back({8, 0, "<< /T (parent) /FT /Sig /Kids [ 9 0 R ] >>"});
+    field.push_back({9, 0, "<< /T (kid) /Parent 8 0 R /Type /Annot /Subtype /Widget >>"});
+    docs.push_back({"a signature field", build_pdf(field)});
+    std::vector<fixture_object> in_data = page_objects();
+    in_data.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+    in_data.push_back({5, 0, "<< /Title (One) /Parent 4 0 R >>"});
+    in_data.push_back({6, 0, "<< /Length 14 >>\rstream\r\n/Type /Sig 1 2\rendstream"});
+    docs.push_back({"/Sig in stream data", build_pdf(in_data)});
+    int differ = 0, files = 0;
+    for (const auto& [name, pdf] : docs) {
+        for (const std::string& args : {std::string(), std::string("--object-streams=generate"),
+                                        std::string("--linearize")}) {
+            std::string file = args.empty() ? pdf : converted(pdf, args);
+            bool known = false;
+            bool lean = lean_signed(file, &known);
+            if (!known) continue;
+            ++files;
+            byte_scan old_scan = scan_names(file);
+            bool old_answer = has_signature(file, old_scan);
+            if (lean == old_answer) continue;
+            ++differ;
+            // Only the stream data's /Sig may tell the old scan otherwise.
+            EXPECT_EQ(name, "/Sig in stream data") << args;
+            EXPECT_TRUE(old_answer && !lean) << name << " " << args;
+        }
+    }
+    std::printf("signatures: %d of %d files answered otherwise, each a false positive before\n",
+                differ, files);
+    EXPECT_GT(files, 0);
 }

@@ -39,6 +39,9 @@ struct outline_walk {
     // Each as its number and generation in one integer (number << 16 | generation).
     std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> pending;
     std::vector<dict_pair> pairs;  // reused for every item
+    std::vector<object_ref> references;
+    bool check_references = true;  // each item's references must find their objects
+    std::vector<bool> referenced;  // by object number: named in an item's keys
     std::string scratch;           // likewise
     bool declined = false;
 };
@@ -134,7 +137,13 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
                       int64_t generation, pending_item* item) {
     std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
     std::vector<dict_pair>& pairs = walk->pairs;
-    if (!dictionary_pairs(text, &pairs)) return false;
+    std::vector<object_ref>& references = walk->references;
+    if (!dictionary_pairs(text, &pairs, walk->check_references ? &references : nullptr))
+        return false;
+    // What the keys name is checked once the walk is done (see check_referenced).
+    for (const object_ref& ref : references)
+        if (ref.number > 0 && static_cast<size_t>(ref.number) < walk->referenced.size())
+            walk->referenced[static_cast<size_t>(ref.number)] = true;
     lean_outline* outline = walk->outline;
     item_values values = values_of(outline->model, outline->model.items[item->index]);
     lean_keys keys;
@@ -235,6 +244,28 @@ static void read_linked(outline_walk* walk, reference ref) {
     walk->links.push_back(links_of(item));
     push_link(walk, item.first);
     push_link(walk, item.next);
+}
+
+// Every object an item's keys name, but the items (read already), must read
+// as a reader would read it, or be nothing (which readers take as null): a
+// key naming what its entry cannot find, or what does not parse, is the
+// general reader's to repair or refuse. In number order, each once.
+static bool check_referenced(outline_walk* walk) {
+    lean_file* file = walk->file;
+    for (size_t number = 1; number < walk->referenced.size(); ++number) {
+        if (!walk->referenced[number] || walk->slot_of[number] >= 0) continue;
+        const lean_entry& entry = file->entries[number];
+        if (entry.type != 1 && entry.type != 2) continue;
+        let_go_of_streams(file);
+        lean_object object;
+        lookup found = find_object(file, static_cast<int64_t>(number),
+                                   entry.type == 1 ? entry.field3 : 0, &object);
+        if (found == lookup::declined) return false;
+        if (found == lookup::missing) continue;
+        if (!one_plain_value(object.text.substr(0, static_cast<size_t>(object.value_end))))
+            return false;
+    }
+    return true;
 }
 
 // Every item the links reach, each read once, lowest number first.
@@ -383,6 +414,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     walk.file = file;
     walk.outline = outline;
     walk.slot_of.assign(file->entries.size(), -1);
+    walk.referenced.assign(file->entries.size(), false);
     lean_object object;
     lookup found = find_object(file, root.number, root.generation, &object);
     if (found == lookup::declined) return lean_status::declined;
@@ -401,8 +433,8 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     walk.links.push_back(links_of(item));
     push_link(&walk, item.first);
     read_reached(&walk);
+    if (walk.declined || !check_referenced(&walk)) return lean_status::declined;
     let_go_of_streams(file);
-    if (walk.declined) return lean_status::declined;
     if (!index_items(&walk, outline)) return lean_status::declined;
     return outline->model.items[0].first_child < 0 ? lean_status::no_bookmarks : lean_status::read;
 }
@@ -531,6 +563,8 @@ bool read_lean_item(lean_file* file, int64_t number, int64_t generation, bool ro
     outline_walk walk;
     walk.file = file;
     walk.outline = into;
+    // Reading back, the keys are compared with those the input's walk checked.
+    walk.check_references = false;
     item_values values;
     values.object_number = number;
     values.generation = generation;

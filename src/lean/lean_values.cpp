@@ -35,6 +35,17 @@ static std::string decoded_name(std::string_view name) {
     return out;
 }
 
+// A name whose every # begins an escape of two hex digits, none of them
+// #00: readers take a NUL in a name only as damage.
+static bool plain_name(std::string_view name) {
+    for (size_t at = name.find('#'); at != std::string_view::npos; at = name.find('#', at + 1)) {
+        if (at + 2 >= name.size() || hex_value(name[at + 1]) < 0 || hex_value(name[at + 2]) < 0 ||
+            (name[at + 1] == '0' && name[at + 2] == '0'))
+            return false;
+    }
+    return true;
+}
+
 // Hex digits and white space alone.
 static bool plain_hex(std::string_view body) {
     for (char c : body)
@@ -53,20 +64,30 @@ static bool clean_gap(std::string_view text, int64_t from, int64_t to) {
 // references, true, false, null, in arrays and dictionaries that nest as
 // they should), read in one pass; -1 when it is not one. `*first` is its
 // first token.
-static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* first) {
+static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* first,
+                               std::vector<object_ref>* references) {
     // The open brackets, one bit each (1 for a dictionary): deeper nesting
     // than this is the general reader's.
     uint64_t open = 0;
     int depth = 0;
+    // The last two integers in a row, for the R after them.
+    int64_t number = -1, generation = -1;
     for (bool started = false;;) {
         pdf_token t = next_token(text, pos);
         if (!clean_gap(text, pos, t.start)) return -1;
         if (!started) *first = t;
         started = true;
+        bool integer = t.kind == token_kind::integer;
+        if (token_is(text, t, "R") && number >= 0 && generation >= 0 && references)
+            references->push_back({number, generation});
+        number = integer ? generation : -1;
+        generation = integer ? t.value : -1;
         switch (t.kind) {
+            case token_kind::name:
+                if (!plain_name(token_text(text, t))) return -1;
+                break;
             case token_kind::integer:
             case token_kind::number:
-            case token_kind::name:
             case token_kind::literal_string: break;
             case token_kind::hex_string:
                 if (!plain_hex(slice(text, t.start + 1, t.end - 1))) return -1;
@@ -96,15 +117,20 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
     }
     // A reference: two integers and R.
     if (first->kind == token_kind::integer) {
-        pdf_token generation = next_token(text, pos);
-        pdf_token r = next_token(text, generation.end);
-        if (generation.kind == token_kind::integer && token_is(text, r, "R")) return r.end;
+        pdf_token second = next_token(text, pos);
+        pdf_token r = next_token(text, second.end);
+        if (second.kind == token_kind::integer && token_is(text, r, "R")) {
+            if (references) references->push_back({first->value, second.value});
+            return r.end;
+        }
     }
     return pos;
 }
 
-bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs) {
+bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs,
+                      std::vector<object_ref>* references) {
     pairs->clear();
+    if (references) references->clear();
     pdf_token open = next_token(text, 0);
     if (open.kind != token_kind::dict_open) return false;
     for (int64_t pos = open.end;;) {
@@ -112,9 +138,9 @@ bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs) {
         if (!clean_gap(text, pos, name.start)) return false;
         if (name.kind == token_kind::dict_close)
             return next_token(text, name.end).kind == token_kind::end;
-        if (name.kind != token_kind::name) return false;
+        if (name.kind != token_kind::name || !plain_name(token_text(text, name))) return false;
         pdf_token first;
-        int64_t end = plain_value_end(text, name.end, &first);
+        int64_t end = plain_value_end(text, name.end, &first, references);
         // R stands only in a reference.
         if (end < 0 || token_is(text, first, "R")) return false;
         std::string_view spelled = token_text(text, name);
@@ -242,4 +268,10 @@ bool append_encrypted(std::string_view text, crypt_method method, const std::str
     return transcode(text, out, [&](const std::string& bytes, std::string* into) {
         return string_text(bytes, method, key, into);
     });
+}
+
+bool one_plain_value(std::string_view text) {
+    pdf_token first;
+    int64_t end = plain_value_end(text, 0, &first, nullptr);
+    return end >= 0 && !token_is(text, first, "R") && next_token(text, end).kind == token_kind::end;
 }

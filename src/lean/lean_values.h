@@ -18,11 +18,19 @@ struct dict_pair {
     int64_t value_start = 0, value_end = 0;
 };
 
-// The pairs of the dictionary that is the whole of `text`. False when it is
-// not one, a value holds anything but plain tokens, a key stands twice, a
-// key that the walk reads is spelled with # escapes, or a NUL byte stands
-// between tokens (which readers take otherwise).
-bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs);
+// A reference N G R in a value.
+struct object_ref {
+    int64_t number = 0;
+    int64_t generation = 0;
+};
+
+// The pairs of the dictionary that is the whole of `text`, and (when not
+// null) every reference in its values. False when it is not one, a value
+// holds anything but plain tokens, a key stands twice, a key that the walk
+// reads is spelled with # escapes, a name holds a # that is no escape or a
+// NUL, or a NUL byte stands between tokens (which readers take otherwise).
+bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs,
+                      std::vector<object_ref>* references = nullptr);
 
 inline std::string_view pair_name(std::string_view text, const dict_pair& pair) {
     return text.substr(static_cast<size_t>(pair.name_start),
@@ -33,6 +41,9 @@ inline std::string_view pair_value(std::string_view text, const dict_pair& pair)
     return text.substr(static_cast<size_t>(pair.value_start),
                        static_cast<size_t>(pair.value_end - pair.value_start));
 }
+
+// True when `text` is one plain value (see dictionary_pairs) and nothing after it.
+bool one_plain_value(std::string_view text);
 
 // The bytes a string token stands for, as readers decode them. False for a
 // hex string with a byte that is neither a digit nor white space.

@@ -19,7 +19,11 @@ byte_scan scan_bytes(std::string_view image) {
     byte_scan found;
     bool known = false;
     found.signature = lean_signed(image, &known);
-    if (known) return found;
+    return known ? found : scan_names(image);
+}
+
+byte_scan scan_names(std::string_view image) {
+    byte_scan found;
     for (size_t at = image.find('/'); at != std::string_view::npos && !found.signature;
          at = image.find('/', at + 1)) {
         std::string_view name = image.substr(at + 1, 10);

@@ -64,9 +64,15 @@ struct byte_scan {
 
 // True when the file holds a signature: the in-place path must not move its
 // bytes. `scan` is scan_bytes(image), the pass made first (on a thread of its
-// own beside the in-place reading); where the bytes show no signature but
-// object streams, the file is opened to look.
+// own beside the in-place reading): the lean reader's answer where it can
+// give one (a /FT /Sig field, or a /ByteRange in any revision's
+// dictionaries), else scan_names; where that shows no signature but object
+// streams, the file is opened to look.
 byte_scan scan_bytes(std::string_view image);
+
+// The pass over every name of the file's bytes that scan_bytes makes where
+// the lean reader cannot tell: /ByteRange, or /Sig as a name, anywhere.
+byte_scan scan_names(std::string_view image);
 bool has_signature(std::string_view image, const byte_scan& scan);
 
 // True when the section the last startxref names is a cross-reference
