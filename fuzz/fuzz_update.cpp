@@ -1,5 +1,5 @@
-// libFuzzer target over the update path's general reader and writer in memory. The first three bytes
-// pick the settings; the rest is the file. Beyond the sanitizers it checks
+// libFuzzer target over the update path's general reader and writer in
+// memory. The first three bytes pick the settings; the rest is the file. Beyond the sanitizers it checks
 // that the output is the input followed by the update; that the tool's own
 // reader takes the appended section (every object written listed where it
 // stands, /Prev the input's last section or, for a repaired input, none);
