@@ -1,12 +1,13 @@
 // libFuzzer target over the update path's general reader and writer in
 // memory. The first three bytes pick the settings; the rest is the file.
-// Beyond the sanitizers it checks that the output is the input followed by the update; that the tool's own
-// reader takes the appended section (every object written listed where it
-// stands, /Prev the input's last section or, for a repaired input, none);
-// and that the library reads the output back without a kind of warning the
-// input did not give (and without repairing it, where the update repaired
-// the input), as the same tree with every title numbered as the settings say
-// and every other key of every item equal, none of them made up.
+// Beyond the sanitizers it checks that the output is the input followed by
+// the update; that the tool's own reader takes the appended section (every
+// object written listed where it stands, /Prev the input's last section or,
+// for a repaired input, none); and that the library reads the output back
+// without a kind of warning the input did not give (and without repairing
+// it, where the update repaired the input), as the same tree with every
+// title numbered as the settings say and every other key of every item
+// equal, none of them made up.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
