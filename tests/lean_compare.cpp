@@ -8,9 +8,10 @@ static std::string title_of(const outline_model& model, const outline_item& item
 }
 
 std::string compare_models(const outline_model& a, const outline_model& b) {
-    if (a.items.size() != b.items.size())
+    if (a.items.size() != b.items.size()) {
         return "items: " + std::to_string(a.items.size()) + " and " +
                std::to_string(b.items.size());
+    }
     for (size_t i = 0; i < a.items.size(); ++i) {
         const outline_item& x = a.items[i];
         const outline_item& y = b.items[i];

@@ -160,9 +160,10 @@ std::string check_lean_update(const lean_file& input, const outline_model& model
             written[static_cast<size_t>(number)] = true;
     };
     for (int64_t number : update.new_numbers) mark(number);
-    for (size_t i = 0; i < update.changes.size(); ++i)
+    for (size_t i = 0; i < update.changes.size(); ++i) {
         if (update.changes[i].title || update.changes[i].count)
             mark(item_number(model, model.items[i]));
+    }
     fault = check_entries(output, written);
     if (!fault.empty()) return fault;
     read_back r{&output, &model, &expected, &numbers, &update, {}};

@@ -141,11 +141,13 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
     if (!dictionary_pairs(text, &pairs, walk->check_references ? &references : nullptr))
         return false;
     // What the keys name is checked once the walk is done (see check_referenced).
-    for (const object_ref& ref : references)
+    for (const object_ref& ref : references) {
         if (ref.number > 0 && static_cast<size_t>(ref.number) < walk->referenced.size())
             walk->referenced[static_cast<size_t>(ref.number)] = true;
+    }
     lean_outline* outline = walk->outline;
-    item_values values = values_of(outline->model, outline->model.items[item->index]);
+    item_values values =
+        values_of(outline->model, outline->model.items[static_cast<size_t>(item->index)]);
     lean_keys keys;
     std::string& text_out = walk->scratch;
     text_out.clear();
@@ -498,9 +500,10 @@ static bool names_byte_range(const lean_file& file, int64_t offset) {
 }
 
 signature_answer lean_signature(lean_file* file, const lean_outline& outline) {
-    for (const lean_entry& entry : file->entries)
+    for (const lean_entry& entry : file->entries) {
         if (entry.type == 1 && names_byte_range(*file, entry.field2))
             return signature_answer::signed_file;
+    }
     for (int64_t offset : file->replaced)
         if (names_byte_range(*file, offset)) return signature_answer::signed_file;
     lean_object catalog;

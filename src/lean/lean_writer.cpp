@@ -248,7 +248,7 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     while (width < 8 && (widest >> (width * 8)) != 0) ++width;
     // Each row less the one above, as the library writes its sections: the
     // offsets rise by little, so the rows deflate to almost nothing.
-    auto columns = static_cast<size_t>(3 + width);
+    size_t columns = 3 + static_cast<size_t>(width);
     std::string data, index;
     size_t streamed = w->streamed ? w->streamed->size() : 0;
     data.reserve((w->rows.size() + streamed) * (columns + 1));
