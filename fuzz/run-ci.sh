@@ -14,7 +14,7 @@ lean=$work/bin/fuzz_lean
 mkdir -p "$here/update-regressions" "$here/update-corpus"
 "$job" -runs=0 "$here/regressions" "$here/seeds" "$here/corpus"
 "$update" -runs=0 "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
-"$lean" -runs=0 "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
+"$lean" -runs=0 "$here/lean-regressions" "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
 mkdir -p "$work/corpus" "$work/update-corpus" "$work/lean-corpus"
 cd "$work"
 # A finding is printed whole before the work directory goes, so that a
@@ -34,4 +34,4 @@ trap 'show_findings; rm -rf "$work"' EXIT
   "$here/update-corpus" "$here/update-regressions"
 "$lean" -max_total_time="$(( seconds - 2 * (seconds / 3) ))" -dict="$here/pdf.dict" -max_len=8192 \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/lean-corpus" "$here/update-seeds" \
-  "$here/update-corpus" "$here/update-regressions"
+  "$here/update-corpus" "$here/update-regressions" "$here/lean-regressions"

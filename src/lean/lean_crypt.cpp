@@ -45,7 +45,8 @@ static bool open_with(const std::string& file, const std::string& password, QPDF
         quiet->setError(quiet->discard());
         pdf->setLogger(quiet);
         pdf->processMemoryFile("encryption", file.data(), file.size(), password.c_str());
-        return true;
+        // A warning (a /Perms that does not match, say) is the general reader's to give.
+        return !pdf->anyWarnings();
     } catch (const std::exception&) {
         return false;
     }
@@ -155,8 +156,11 @@ bool decrypt_bytes(crypt_method method, const std::string& key, std::string_view
         unsigned char chain[block];
         bytes.copy(reinterpret_cast<char*>(chain), block);
         aes_blocks(false, key, chain, bytes.substr(block), out);
+        // Padding the library would not take off is declined.
         auto pad = static_cast<unsigned char>(out->back());
         if (pad == 0 || pad > block || pad > out->size()) return false;
+        for (size_t i = out->size() - pad; i < out->size(); ++i)
+            if (static_cast<unsigned char>((*out)[i]) != pad) return false;
         out->resize(out->size() - pad);
         return true;
     } catch (const std::exception&) {

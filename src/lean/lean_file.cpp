@@ -185,7 +185,19 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
     if (!open_xref_section(text, pos, &cursor, &keyword)) return false;
     for (;;) {
         xref_entry entry;
-        xref_step step = next_xref_step(&cursor, &entry);
+        xref_step step = xref_step::entry;
+        if (cursor.left > 0) {
+            // Entries as tables write them, ten digits, five and the flag,
+            // a line end between: a reader repairs others.
+            int64_t before = cursor.pos;
+            if (!next_plain_entry(&cursor, &entry) || entry.offset.pos - before > 2) return false;
+            for (int64_t i = before; i < entry.offset.pos; ++i) {
+                char c = text[static_cast<size_t>(i)];
+                if (c != ' ' && c != '\r' && c != '\n') return false;
+            }
+        } else {
+            step = next_xref_step(&cursor, &entry);
+        }
         if (step == xref_step::trailer) {
             *dict_start = skip_white(text, cursor.pos);
             return read_keys(text, cursor.pos, keys);
@@ -301,6 +313,8 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
         if (pos < 0) return false;
         section_keys keys;
         bool stream = false;
+        // The offset must name the section's first byte: readers repair others.
+        if (next_token(text, pos).start != pos) return false;
         if (token_is(text, next_token(text, pos), "xref")) {
             if (!read_table(text, pos, file, &keys, &dict_start)) return false;
         } else {
@@ -325,8 +339,9 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
         offset = keys.prev;
     }
     if (file->last_offset < 0 || file->size <= 0 || file->size > max_objects) return false;
-    // A number past /Size is one no reader is sure of.
-    return file->entries.size() <= static_cast<size_t>(file->size);
+    // A number past /Size is one no reader is sure of; a /Size past the
+    // highest number one a reader warns of.
+    return file->entries.size() == static_cast<size_t>(file->size);
 }
 
 // Reads "N G obj" and the value after it at `pos`.

@@ -11,7 +11,15 @@ static void decline(lean_run* run, std::string fault) {
 
 lean_run run_lean(std::string_view image, const lean_settings& settings) {
     lean_run run;
+    // Without a header ("%PDF-1.7") a reader repairs the file.
     int64_t header = header_offset(image);
+    std::string_view version = image.substr(static_cast<size_t>(header));
+    auto digit = [&](size_t at) {
+        return at < version.size() && version[at] >= '0' && version[at] <= '9';
+    };
+    if (version.substr(0, 5) != "%PDF-" || !digit(5) || version.size() < 8 || version[6] != '.' ||
+        !digit(7))
+        return run;
     // A chain the tool's own section reader doubts is a repair, the library's.
     if (!read_chain(image, header).sound) return run;
     lean_file file;

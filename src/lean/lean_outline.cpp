@@ -181,6 +181,8 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
                 title_text = value;
                 title_ref = reference_of(text, pair.value_start);
                 values.title = title_form::other;
+                // Written back as it stands, its strings would need their own key.
+                if (title_ref.number <= 0 && walk->file->crypt.encrypted) return false;
             }
             continue;
         }
@@ -407,7 +409,10 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
 
 lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
                               const std::string& password, lean_file* file, lean_outline* outline) {
-    if (!read_lean_sections(bytes, file) || !open_encryption(file, password_given, password))
+    // The trailer's keys are written again as they stand: each must be plain.
+    std::vector<dict_pair> trailer_pairs;
+    if (!read_lean_sections(bytes, file) || !dictionary_pairs(file->trailer, &trailer_pairs) ||
+        !open_encryption(file, password_given, password))
         return lean_status::declined;
     reference root;
     if (!read_catalog(file, outline, &root)) return lean_status::declined;
@@ -479,33 +484,50 @@ static signature_answer field_signed(lean_file* file, std::string_view fields) {
     return signature_answer::unsigned_file;
 }
 
-// True when the plain object at `offset` is a dictionary that names /ByteRange.
-static bool names_byte_range(const lean_file& file, int64_t offset) {
+enum class byte_range { none, named, misplaced };
+
+// Whether the plain object at `offset` is a dictionary that names
+// /ByteRange; misplaced when `number` (-1: an older revision's, not
+// checked) is not what stands there, which a reader would repair.
+static byte_range names_byte_range(const lean_file& file, int64_t offset, int64_t number,
+                                   int64_t generation) {
     int64_t pos = 0;
     std::string_view text = bytes_at(file.bytes, offset, &pos);
-    if (pos < 0) return false;
+    if (pos < 0) return number < 0 ? byte_range::none : byte_range::misplaced;
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);
     pdf_token obj = next_token(text, g.end);
-    if (!token_is(text, obj, "obj")) return false;
+    bool lands = n.start == pos && n.kind == token_kind::integer && n.value == number &&
+                 g.kind == token_kind::integer && g.value == generation &&
+                 token_is(text, obj, "obj");
+    if (number >= 0 && !lands) return byte_range::misplaced;
+    if (!token_is(text, obj, "obj")) return byte_range::none;
     pdf_value value = read_value(text, obj.end);
-    if (value.end < 0 || value.first.kind != token_kind::dict_open) return false;
+    if (value.end < 0 || value.first.kind != token_kind::dict_open) return byte_range::none;
     std::string_view dict = slice(text, value.first.start, value.end);
     for (size_t at = dict.find("/ByteRange"); at != std::string_view::npos;
          at = dict.find("/ByteRange", at + 1)) {
         size_t after = at + 10;
-        if (after >= dict.size() || !is_regular(dict[after])) return true;
+        if (after >= dict.size() || !is_regular(dict[after])) return byte_range::named;
     }
-    return false;
+    return byte_range::none;
 }
 
 signature_answer lean_signature(lean_file* file, const lean_outline& outline) {
-    for (const lean_entry& entry : file->entries) {
-        if (entry.type == 1 && names_byte_range(*file, entry.field2))
-            return signature_answer::signed_file;
+    // Every plain object of the file's view is read to its dictionary: one
+    // whose entry does not land on it makes the file one a reader repairs.
+    bool named = false;
+    for (size_t number = 1; number < file->entries.size(); ++number) {
+        const lean_entry& entry = file->entries[number];
+        if (entry.type != 1) continue;
+        byte_range found =
+            names_byte_range(*file, entry.field2, static_cast<int64_t>(number), entry.field3);
+        if (found == byte_range::misplaced) return signature_answer::unknown;
+        named = named || found == byte_range::named;
     }
     for (int64_t offset : file->replaced)
-        if (names_byte_range(*file, offset)) return signature_answer::signed_file;
+        named = named || names_byte_range(*file, offset, -1, 0) == byte_range::named;
+    if (named) return signature_answer::signed_file;
     lean_object catalog;
     if (find_object(file, outline.catalog_number, outline.catalog_generation, &catalog) !=
         lookup::found)

@@ -35,15 +35,36 @@ static std::string decoded_name(std::string_view name) {
     return out;
 }
 
-// A name whose every # begins an escape of two hex digits, none of them
-// #00: readers take a NUL in a name only as damage.
+// A name of printable ASCII whose every # begins an escape of two hex
+// digits, none of them #00: readers take a NUL in a name only as damage.
 static bool plain_name(std::string_view name) {
+    // Other bytes are written as escapes; readers take them otherwise.
+    for (char c : name.substr(1))
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
     for (size_t at = name.find('#'); at != std::string_view::npos; at = name.find('#', at + 1)) {
         if (at + 2 >= name.size() || hex_value(name[at + 1]) < 0 || hex_value(name[at + 2]) < 0 ||
             (name[at + 1] == '0' && name[at + 2] == '0'))
             return false;
     }
     return true;
+}
+
+// A real as readers take it: a sign, digits with one point among them.
+// The lexer calls any run that begins so a number ("6Q", "2\xDB").
+static bool plain_real(std::string_view word) {
+    size_t i = word.size() > 0 && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    bool point = false, digit = false;
+    for (; i < word.size(); ++i) {
+        if (word[i] >= '0' && word[i] <= '9') {
+            digit = true;
+        } else if (word[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
 }
 
 // Hex digits and white space alone.
@@ -78,16 +99,21 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
         if (!started) *first = t;
         started = true;
         bool integer = t.kind == token_kind::integer;
-        if (token_is(text, t, "R") && number >= 0 && generation >= 0 && references)
-            references->push_back({number, generation});
+        if (token_is(text, t, "R")) {
+            // R stands only after two integers.
+            if (number < 0 || generation < 0) return -1;
+            if (references) references->push_back({number, generation});
+        }
         number = integer ? generation : -1;
         generation = integer ? t.value : -1;
         switch (t.kind) {
             case token_kind::name:
                 if (!plain_name(token_text(text, t))) return -1;
                 break;
-            case token_kind::integer:
             case token_kind::number:
+                if (!plain_real(token_text(text, t))) return -1;
+                break;
+            case token_kind::integer:
             case token_kind::literal_string: break;
             case token_kind::hex_string:
                 if (!plain_hex(slice(text, t.start + 1, t.end - 1))) return -1;
