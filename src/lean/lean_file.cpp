@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "lean/flate.h"
+#include "lean/lean_values.h"
 #include "reading/pdf_lexer.h"
 #include "reading/xref_chain.h"
 
@@ -178,6 +179,32 @@ static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, in
     return true;
 }
 
+static bool line_gap(std::string_view text, int64_t from, int64_t to) {
+    for (int64_t i = from; i < to; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (c != ' ' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
+// "FIRST COUNT" and the line's end, with spaces alone between.
+static bool subsection_line(std::string_view text, int64_t pos) {
+    auto at = static_cast<size_t>(pos);
+    auto digits = [&] {
+        size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at > start;
+    };
+    auto spaces = [&] {
+        size_t start = at;
+        while (at < text.size() && text[at] == ' ') ++at;
+        return at > start;
+    };
+    if (!digits() || !spaces() || !digits()) return false;
+    spaces();
+    return at < text.size() && (text[at] == '\r' || text[at] == '\n');
+}
+
 static bool read_table(std::string_view text, int64_t pos, lean_file* file, section_keys* keys,
                        int64_t* dict_start) {
     xref_cursor cursor;
@@ -190,13 +217,19 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
             // Entries as tables write them, ten digits, five and the flag,
             // a line end between: a reader repairs others.
             int64_t before = cursor.pos;
-            if (!next_plain_entry(&cursor, &entry) || entry.offset.pos - before > 2) return false;
-            for (int64_t i = before; i < entry.offset.pos; ++i) {
-                char c = text[static_cast<size_t>(i)];
-                if (c != ' ' && c != '\r' && c != '\n') return false;
-            }
+            if (!next_plain_entry(&cursor, &entry) || entry.offset.pos - before > 2 ||
+                !line_gap(text, before, entry.offset.pos))
+                return false;
+            // Each entry 20 bytes: its line end is two of them.
+            std::string_view end = text.substr(static_cast<size_t>(cursor.pos), 2);
+            if (end != " \r" && end != " \n" && end != "\r\n") return false;
         } else {
+            int64_t before = cursor.pos;
             step = next_xref_step(&cursor, &entry);
+            // A subsection's line after nothing but line ends and spaces.
+            if (step == xref_step::subsection && (!line_gap(text, before, entry.offset.pos) ||
+                                                  !subsection_line(text, entry.offset.pos)))
+                return false;
         }
         if (step == xref_step::trailer) {
             *dict_start = skip_white(text, cursor.pos);
@@ -295,9 +328,21 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
 static int64_t startxref_value(const lean_bytes& bytes) {
     std::string_view text = bytes.appended.empty() ? bytes.image : bytes.appended;
     int64_t keyword = last_startxref(text);
-    if (keyword < 0) return -1;
+    // Readers look for it near the end only, a word of its own; else they repair.
+    if (keyword < 0 || static_cast<int64_t>(text.size()) - keyword > 1024) return -1;
+    auto at = static_cast<size_t>(keyword);
+    if ((at > 0 && is_regular(text[at - 1])) || at + 9 >= text.size() ||
+        !is_pdf_white(text[at + 9]))
+        return -1;
     pdf_token value = next_token(text, keyword + 9);
     return value.kind == token_kind::integer ? value.value : -1;
+}
+
+// True when the "xref" keyword at `pos` ends its line, as readers expect.
+static bool xref_line(std::string_view text, int64_t pos) {
+    auto at = static_cast<size_t>(pos) + 4;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at < text.size() && (text[at] == '\r' || text[at] == '\n');
 }
 
 bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
@@ -316,11 +361,15 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
         // The offset must name the section's first byte: readers repair others.
         if (next_token(text, pos).start != pos) return false;
         if (token_is(text, next_token(text, pos), "xref")) {
-            if (!read_table(text, pos, file, &keys, &dict_start)) return false;
+            if (!xref_line(text, pos) || !read_table(text, pos, file, &keys, &dict_start))
+                return false;
         } else {
             stream = true;
             if (!read_stream_section(text, pos, file, &keys, &dict_start)) return false;
         }
+        // Every section's dictionary plain, as readers take it without repair.
+        std::vector<dict_pair> pairs;
+        if (!dictionary_pairs(slice(text, dict_start, keys.end), &pairs)) return false;
         if (visited.size() == 1) {
             file->last_is_stream = stream;
             file->size = keys.size;
