@@ -69,6 +69,14 @@ static std::vector<std::pair<std::string, std::string>> documents() {
     cycle.push_back({5, 0, "<< /Title (One) /Next 6 0 R /First 6 0 R >>"});
     cycle.push_back({6, 0, "<< /Title (Two) /Next 5 0 R /Count -1 >>"});
     docs.push_back({"a cycle and a shared child", build_pdf(cycle)});
+    // An update that replaces a bookmark: the lean reader follows /Prev.
+    docs.push_back(
+        {"an incremental update",
+         append_update(docs[0].second,
+                       {{13, 0,
+                         lines({"<< ", "/Title (Findings)", "/Dest [ 2 0 R /Fit ] ",
+                                "/Parent 3 0 R ", "/Prev 8 0 R ", "/Next 14 0 R ", ">> "})}},
+                       1, 17)});
     outline_fixture_options generation;
     generation.generation = 2;
     docs.push_back({"generation 2", build_outline_pdf(sample_tree(), generation)});
