@@ -233,7 +233,9 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
         }
         if (step == xref_step::trailer) {
             *dict_start = skip_white(text, cursor.pos);
-            return read_keys(text, cursor.pos, keys);
+            // startxref after the dictionary: "stream" would make it a stream's.
+            return read_keys(text, cursor.pos, keys) &&
+                   token_is(text, next_token(text, keys->end), "startxref");
         }
         if (step == xref_step::broken || step == xref_step::more) return false;
         if (step == xref_step::entry && (entry.generation > max_generation ||
