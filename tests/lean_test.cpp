@@ -205,3 +205,29 @@ TEST(lean, signatures_as_before_or_without_false_positives) {
                 differ, files);
     EXPECT_GT(files, 0);
 }
+
+// Values that lex but that the library reads only with a repair or a guess:
+// the lean path leaves each file to the general one.
+TEST(lean, declines_what_the_library_reads_by_guessing) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a number as a nested key", "/A << /S /URI 8 >>"},
+        {"R after one integer", "/Dest [ 6 R /Fit ]"},
+        {"a number-like word", "/Dest [ 6Q 0 R /Fit ]"},
+        {"a NUL escaped in a name", "/Dest /F#00"},
+        {"a stray #", "/Dest /F#G1"},
+        {"a control byte in a name", "/C\x0bunt 2"},
+        {"a hex string with other bytes", "/Z <4142X>"},
+        {"a reference to a damaged object", "/A 7 0 R"},
+        // The general path takes such a key for one its library made up.
+        {"a key the library would have made up", "/QPDFFake1 2"},
+    };
+    for (const auto& [name, keys] : cases) {
+        std::vector<fixture_object> objects = page_objects();
+        objects.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+        objects.push_back({5, 0, "<< /Title (One) /Parent 4 0 R " + keys + " >>"});
+        objects.push_back({7, 0, "<< /S /GoTo /D [ 3 0 R /Fit ] 9 >>"});
+        std::string pdf = build_pdf(objects);
+        EXPECT_TRUE(run_lean(pdf, {}).declined) << name;
+        EXPECT_EQ(compare_lean(pdf, {}).fault, "") << name;
+    }
+}

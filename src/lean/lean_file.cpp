@@ -170,6 +170,8 @@ static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, in
     lean_entry& entry = file->entries[static_cast<size_t>(number)];
     // A hybrid file's table marks free what its stream lists.
     bool gives_way = file->hybrid && entry.type == 3 && entry.section == file->section;
+    // A section that lists a number twice is one readers take otherwise.
+    if (entry.type != 0 && entry.section == file->section && !file->hybrid) return false;
     if (entry.type != 0 && !gives_way) {
         if (type == 1) file->replaced.push_back(two);
         return true;

@@ -502,9 +502,17 @@ static byte_range names_byte_range(const lean_file& file, int64_t offset, int64_
                  token_is(text, obj, "obj");
     if (number >= 0 && !lands) return byte_range::misplaced;
     if (!token_is(text, obj, "obj")) return byte_range::none;
-    pdf_value value = read_value(text, obj.end);
-    if (value.end < 0 || value.first.kind != token_kind::dict_open) return byte_range::none;
-    std::string_view dict = slice(text, value.first.start, value.end);
+    // The object's value (a stream's dictionary) must be plain too: readers
+    // read some the walk does not (a linearization dictionary), and repair
+    // what they cannot.
+    int64_t end = plain_value_at(text, obj.end);
+    pdf_token closing = end < 0 ? pdf_token{} : next_token(text, end);
+    if (number >= 0 &&
+        (end < 0 || (!token_is(text, closing, "endobj") && !token_is(text, closing, "stream"))))
+        return byte_range::misplaced;
+    pdf_token open = next_token(text, obj.end);
+    if (end < 0 || open.kind != token_kind::dict_open) return byte_range::none;
+    std::string_view dict = slice(text, open.start, end);
     for (size_t at = dict.find("/ByteRange"); at != std::string_view::npos;
          at = dict.find("/ByteRange", at + 1)) {
         size_t after = at + 10;

@@ -67,6 +67,10 @@ static bool plain_real(std::string_view word) {
     return digit;
 }
 
+// A key the general path takes for one its library made up in a damaged
+// dictionary, and refuses.
+static bool made_up_name(std::string_view name) { return name.rfind("/QPDFFake", 0) == 0; }
+
 // Hex digits and white space alone.
 static bool plain_hex(std::string_view body) {
     for (char c : body)
@@ -90,6 +94,8 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
     // The open brackets, one bit each (1 for a dictionary): deeper nesting
     // than this is the general reader's.
     uint64_t open = 0;
+    // Likewise, for a dictionary: 1 while its next token must be a key.
+    uint64_t wants_key = 0;
     int depth = 0;
     // The last two integers in a row, for the R after them.
     int64_t number = -1, generation = -1;
@@ -98,6 +104,25 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
         if (!clean_gap(text, pos, t.start)) return -1;
         if (!started) *first = t;
         started = true;
+        if (depth > 0 && (open & 1) == 1) {
+            bool key = (wants_key & 1) == 1;
+            if (t.kind == token_kind::dict_close
+                    ? !key
+                    : key && (t.kind != token_kind::name || made_up_name(token_text(text, t))))
+                return -1;
+            if (t.kind != token_kind::dict_close) wants_key ^= 1;
+            // A reference as a dictionary's value: its three tokens one value.
+            pdf_token second =
+                t.kind == token_kind::integer && !key ? next_token(text, t.end) : pdf_token{};
+            pdf_token r =
+                second.kind == token_kind::integer ? next_token(text, second.end) : pdf_token{};
+            if (token_is(text, r, "R")) {
+                if (references) references->push_back({t.value, second.value});
+                pos = r.end;
+                number = generation = -1;
+                continue;
+            }
+        }
         bool integer = t.kind == token_kind::integer;
         if (token_is(text, t, "R")) {
             // R stands only after two integers.
@@ -127,6 +152,7 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
             case token_kind::array_open:
                 if (depth == 64) return -1;
                 open = (open << 1) | (t.kind == token_kind::dict_open ? 1 : 0);
+                wants_key = (wants_key << 1) | (t.kind == token_kind::dict_open ? 1 : 0);
                 ++depth;
                 break;
             case token_kind::dict_close:
@@ -134,6 +160,7 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
                 if (depth == 0 || ((open & 1) == 1) != (t.kind == token_kind::dict_close))
                     return -1;
                 open >>= 1;
+                wants_key >>= 1;
                 --depth;
                 break;
             default: return -1;
@@ -164,7 +191,9 @@ bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs,
         if (!clean_gap(text, pos, name.start)) return false;
         if (name.kind == token_kind::dict_close)
             return next_token(text, name.end).kind == token_kind::end;
-        if (name.kind != token_kind::name || !plain_name(token_text(text, name))) return false;
+        if (name.kind != token_kind::name || !plain_name(token_text(text, name)) ||
+            made_up_name(token_text(text, name)))
+            return false;
         pdf_token first;
         int64_t end = plain_value_end(text, name.end, &first, references);
         // R stands only in a reference.
@@ -294,6 +323,12 @@ bool append_encrypted(std::string_view text, crypt_method method, const std::str
     return transcode(text, out, [&](const std::string& bytes, std::string* into) {
         return string_text(bytes, method, key, into);
     });
+}
+
+int64_t plain_value_at(std::string_view text, int64_t pos) {
+    pdf_token first;
+    int64_t end = plain_value_end(text, pos, &first, nullptr);
+    return end < 0 || token_is(text, first, "R") ? -1 : end;
 }
 
 bool one_plain_value(std::string_view text) {

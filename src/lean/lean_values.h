@@ -42,6 +42,9 @@ inline std::string_view pair_value(std::string_view text, const dict_pair& pair)
                        static_cast<size_t>(pair.value_end - pair.value_start));
 }
 
+// The end of the plain value at `pos` (see dictionary_pairs); -1 when there is none.
+int64_t plain_value_at(std::string_view text, int64_t pos);
+
 // True when `text` is one plain value (see dictionary_pairs) and nothing after it.
 bool one_plain_value(std::string_view text);
 
