@@ -1,12 +1,13 @@
-// libFuzzer target over the update path in memory. The first three bytes
-// pick the settings; the rest is the file. Beyond the sanitizers it checks
-// that the output is the input followed by the update; that the tool's own
-// reader takes the appended section (every object written listed where it
-// stands, /Prev the input's last section or, for a repaired input, none);
-// and that the library reads the output back without a kind of warning the
-// input did not give (and without repairing it, where the update repaired
-// the input), as the same tree with every title numbered as the settings say
-// and every other key of every item equal, none of them made up.
+// libFuzzer target over the update path's general reader and writer in
+// memory. The first three bytes pick the settings; the rest is the file.
+// Beyond the sanitizers it checks that the output is the input followed by
+// the update; that the tool's own reader takes the appended section (every
+// object written listed where it stands, /Prev the input's last section or,
+// for a repaired input, none); and that the library reads the output back
+// without a kind of warning the input did not give (and without repairing
+// it, where the update repaired the input), as the same tree with every
+// title numbered as the settings say and every other key of every item
+// equal, none of them made up.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.rules.skip_count = static_cast<int8_t>(data[1]);
     settings.rules.last_decimal = data[2] % 32 == 0 ? 9999 : data[2] % 32;
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
-    update_run run = run_update(input, settings);
+    // The general path alone: fuzz_lean holds the lean path to it.
+    update_run run = run_general_update(input, settings);
     if (!run.messages.empty() && run.messages.back() != '\n') fail("messages not in lines");
     for (char c : run.messages)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)

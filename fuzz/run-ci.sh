@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# CI's fuzzing step: build both targets, replay every kept reproducer and
+# CI's fuzzing step: build the three targets, replay every kept reproducer and
 # seed, then fuzz each from its committed corpus for a while. Any finding fails.
-#   fuzz/run-ci.sh [SECONDS]   (the total, shared by the two targets)
+#   fuzz/run-ci.sh [SECONDS]   (the total, shared by the three targets)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${1:-75}
@@ -10,10 +10,12 @@ trap 'rm -rf "$work"' EXIT
 "$here/build.sh" "$work/bin" ${NB_FUZZ_CMAKE_ARGS:-} >/dev/null
 job=$work/bin/fuzz_job
 update=$work/bin/fuzz_update
+lean=$work/bin/fuzz_lean
 mkdir -p "$here/update-regressions" "$here/update-corpus"
 "$job" -runs=0 "$here/regressions" "$here/seeds" "$here/corpus"
 "$update" -runs=0 "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
-mkdir -p "$work/corpus" "$work/update-corpus"
+"$lean" -runs=0 "$here/lean-regressions" "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
+mkdir -p "$work/corpus" "$work/update-corpus" "$work/lean-corpus"
 cd "$work"
 # A finding is printed whole before the work directory goes, so that a
 # failed run can be reproduced: the hex digits, read back (xxd -r -p), give the input.
@@ -25,8 +27,11 @@ show_findings() {
   done
 }
 trap 'show_findings; rm -rf "$work"' EXIT
-"$job" -max_total_time="$(( seconds / 2 ))" -dict="$here/pdf.dict" -max_len=8192 -timeout=10 \
+"$job" -max_total_time="$(( seconds / 3 ))" -dict="$here/pdf.dict" -max_len=8192 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 "$work/corpus" "$here/seeds" "$here/corpus" "$here/regressions"
-"$update" -max_total_time="$(( seconds - seconds / 2 ))" -dict="$here/pdf.dict" -max_len=8192 \
+"$update" -max_total_time="$(( seconds / 3 ))" -dict="$here/pdf.dict" -max_len=8192 \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/update-corpus" "$here/update-seeds" \
   "$here/update-corpus" "$here/update-regressions"
+"$lean" -max_total_time="$(( seconds - 2 * (seconds / 3) ))" -dict="$here/pdf.dict" -max_len=8192 \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/lean-corpus" "$here/update-seeds" \
+  "$here/update-corpus" "$here/update-regressions" "$here/lean-regressions"

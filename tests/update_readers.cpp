@@ -1,5 +1,6 @@
 #include "update_readers.h"
 
+#include <qpdf/QPDF.hh>
 #include <regex>
 #include <sstream>
 
@@ -68,4 +69,30 @@ std::string object_without_title_and_count(const std::string& path, long long nu
         R"(/Title (\((\\.|[^()\\])*\)|<[0-9a-fA-F]*>|[0-9]+ [0-9]+ R) ?)");
     static const std::regex count(R"(/Count -?[0-9]+ ?)");
     return std::regex_replace(std::regex_replace(output, title, ""), count, "");
+}
+
+std::vector<long long> update_objects(const std::string& path, size_t input_size) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    std::map<QPDFObjGen, QPDFXRefEntry> table = pdf.getXRefTable();
+    // Offsets count from the header.
+    size_t header = read_file(path).substr(0, 1024).find("%PDF-");
+    size_t start = input_size - (header == std::string::npos ? 0 : header);
+    auto appended = [&](const QPDFXRefEntry& entry) {
+        return entry.getType() == 1 && static_cast<size_t>(entry.getOffset()) >= start;
+    };
+    std::vector<long long> numbers;
+    for (const auto& [id, entry] : table) {
+        bool in_new_stream = false;
+        if (entry.getType() == 2) {
+            auto stream = table.find(QPDFObjGen(entry.getObjStreamNumber(), 0));
+            in_new_stream = stream != table.end() && appended(stream->second);
+        }
+        if (!appended(entry) && !in_new_stream) continue;
+        // The update's own object streams and section are not items.
+        if (pdf.getObject(id).isStream()) continue;
+        numbers.push_back(id.getObj());
+    }
+    return numbers;
 }

@@ -18,3 +18,8 @@ std::vector<std::string> qpdf_check(const std::string& path, bool ignore_hints);
 
 // Object `number` as qpdf shows it, decrypted, with /Title and /Count taken out.
 std::string object_without_title_and_count(const std::string& path, long long number);
+
+// The objects the update of the output at `path` lists anew (plain, or in
+// its own object streams), but its object streams and section; the input
+// was `input_size` bytes.
+std::vector<long long> update_objects(const std::string& path, size_t input_size);

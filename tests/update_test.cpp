@@ -76,16 +76,6 @@ static std::string write_output_file(const std::string& path, const std::string&
     return ok ? read_file(path) : std::string();
 }
 
-// The objects the update writes again, by number: its "N G obj" lines.
-static std::vector<long long> rewritten_objects(const std::string& appended) {
-    std::vector<long long> numbers;
-    static const std::regex header("(^|\n)([0-9]+) [0-9]+ obj\n(<< /Type /XRef)?");
-    for (auto it = std::sregex_iterator(appended.begin(), appended.end(), header);
-         it != std::sregex_iterator(); ++it)
-        if (!(*it)[3].matched) numbers.push_back(std::stoll((*it)[2]));
-    return numbers;
-}
-
 static void check_case(const update_case& c) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.pdf.empty());
@@ -107,7 +97,7 @@ static void check_case(const update_case& c) {
             EXPECT_EQ(line[0], '+') << line;
         }
     }
-    std::vector<long long> objects = rewritten_objects(run.appended);
+    std::vector<long long> objects = update_objects(dir + "/out.pdf", c.pdf.size());
     EXPECT_EQ(static_cast<int64_t>(objects.size()), run.rewritten);
     for (long long number : objects) {
         std::string before = object_without_title_and_count(dir + "/in.pdf", number);
@@ -208,7 +198,13 @@ TEST(update, title_encodings_and_names) {
          "/C [ 1 0 0.5 ] /F 2 /SE 3 0 R /Z#28 (a\\\\b\\)) >>"},
     };
     std::string pdf = build_pdf(objects);
-    update_run run = run_update(pdf, {});
+    // The lean path copies the names as the file spells them; the library
+    // writes them again, its own way.
+    update_run lean = run_update(pdf, {});
+    ASSERT_EQ(lean.status, run_status::ok);
+    EXPECT_NE(lean.appended.find("/Dest /A#2341\n/X#23_y /K#20L#2f\n"), std::string::npos)
+        << lean.appended;
+    update_run run = run_general_update(pdf, {});
     ASSERT_EQ(run.status, run_status::ok);
     EXPECT_NE(run.appended.find("/Dest /A#2341"), std::string::npos) << run.appended;
     EXPECT_NE(run.appended.find("/X#23_y /K#20L#2F"), std::string::npos) << run.appended;
@@ -426,12 +422,24 @@ TEST(update, close_all_counts) {
     tree[2].open = false;  // Method is already closed: /Count -2 stays -2
     update_settings settings;
     settings.rules.close_all = true;
-    update_run run = run_update(build_outline_pdf(tree), settings);
+    update_run run = run_general_update(build_outline_pdf(tree), settings);
     ASSERT_EQ(run.status, run_status::ok);
     for (const char* object : {"3 0 obj\n<< /Count 5 \n", "5 0 obj\n<< /Count -2 \n",
                                "9 0 obj\n<< /Count -2 \n", "14 0 obj\n<< /Count -1 \n"})
         EXPECT_NE(run.appended.find(object), std::string::npos) << object << run.appended;
     EXPECT_NE(run.appended.find("8 0 obj\n<< /Count -2 \n"), std::string::npos);
+    // The lean path writes the same counts, each its item's last key.
+    update_run lean = run_update(build_outline_pdf(tree), settings);
+    ASSERT_EQ(lean.status, run_status::ok);
+    for (auto [number, count] :
+         std::vector<std::pair<int, int>>{{3, 5}, {5, -2}, {8, -2}, {9, -2}, {14, -1}}) {
+        std::string text = "\n" + lean.appended;
+        size_t at = text.find("\n" + std::to_string(number) + " 0 obj\n");
+        ASSERT_NE(at, std::string::npos) << number;
+        std::string object = text.substr(at, text.find("endobj", at) - at);
+        EXPECT_NE(object.find("/Count " + std::to_string(count) + "\n>>"), std::string::npos)
+            << object;
+    }
 }
 
 // The binary picks the update path by itself for a file the in-place reader

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "lean/flate.h"
 #include "reading/pdf_lexer.h"
 #include "reading/xref_chain.h"
 
@@ -20,6 +20,9 @@ struct section_dict {
     int64_t length = -1;
     bool is_xref = false;  // /Type /XRef
     bool filtered = false;
+    bool flate = false;     // the filter is /FlateDecode
+    int64_t predictor = 1;  // and its /DecodeParms
+    int64_t columns = 1;
     std::vector<int64_t> widths, index;
 };
 
@@ -57,6 +60,25 @@ static int64_t integer_value(const pdf_value& value) {
     return value.first.value;
 }
 
+// A section's /DecodeParms: the PNG predictors and their columns alone.
+static bool read_parms(std::string_view text, const pdf_value& value, section_dict* dict) {
+    if (value.first.kind != token_kind::dict_open) return false;
+    for (int64_t pos = value.first.end;;) {
+        pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) return true;
+        pdf_value v = read_value(text, key.end);
+        if (key.kind != token_kind::name || v.end < 0) return false;
+        if (token_is(text, key, "/Predictor")) {
+            dict->predictor = integer_value(v);
+        } else if (token_is(text, key, "/Columns")) {
+            dict->columns = integer_value(v);
+        } else {
+            return false;
+        }
+        pos = v.end;
+    }
+}
+
 // Reads the dictionary at `pos`; its end in `*end`. False when it is not one.
 static bool read_dict(std::string_view text, int64_t pos, section_dict* dict, int64_t* end) {
     pdf_token open = next_token(text, pos);
@@ -83,6 +105,9 @@ static bool read_dict(std::string_view text, int64_t pos, section_dict* dict, in
             dict->is_xref = token_is(text, value.first, "/XRef");
         } else if (token_is(text, key, "/Filter")) {
             dict->filtered = true;
+            dict->flate = token_is(text, value.first, "/FlateDecode");
+        } else if (token_is(text, key, "/DecodeParms")) {
+            if (!read_parms(text, value, dict)) return false;
         } else if ((token_is(text, key, "/W") && !read_integers(text, key.end, &dict->widths)) ||
                    (token_is(text, key, "/Index") && !read_integers(text, key.end, &dict->index))) {
             return false;
@@ -156,14 +181,24 @@ static bool read_stream_section(std::string_view text, int64_t pos, bool entries
     section->is_stream = true;
     if (!entries) return true;
     pdf_token keyword = next_token(text, end);
-    if (!token_is(text, keyword, "stream") || section->dict.filtered || section->dict.length < 0)
+    const section_dict& d = section->dict;
+    if (!token_is(text, keyword, "stream") || (d.filtered && !d.flate) || d.length < 0)
         return false;
     int64_t data = keyword.end;
     if (data < length_of(text) && text[static_cast<size_t>(data)] == '\r') ++data;
     if (data < length_of(text) && text[static_cast<size_t>(data)] == '\n') ++data;
-    if (section->dict.length > length_of(text) - data) return false;
-    return read_stream_entries(
-        text.substr(static_cast<size_t>(data), static_cast<size_t>(section->dict.length)), section);
+    if (d.length > length_of(text) - data) return false;
+    std::string_view raw = text.substr(static_cast<size_t>(data), static_cast<size_t>(d.length));
+    if (!d.filtered) return d.predictor == 1 && read_stream_entries(raw, section);
+    // A section of entries only: no more than a few bytes an object.
+    std::string inflated;
+    if (!inflate_bytes(raw, &inflated, size_t{1} << 30)) return false;
+    if (d.predictor >= 10 && d.predictor <= 15) {
+        if (!undo_png_predictor(&inflated, d.columns)) return false;
+    } else if (d.predictor != 1) {
+        return false;
+    }
+    return read_stream_entries(inflated, section);
 }
 
 static bool read_any_section(std::string_view text, int64_t pos, bool entries,
@@ -219,19 +254,34 @@ static bool object_lands(std::string_view image, std::string_view appended, int6
            g.value == generation && token_is(text, obj, "obj");
 }
 
+// The entries of `section` (sorted by number) for object `number`.
+static std::pair<const section_entry*, const section_entry*> entries_of(const read_section& section,
+                                                                        int64_t number) {
+    auto by_number = [](const section_entry& e, int64_t n) { return e.number < n; };
+    const std::vector<section_entry>& all = section.entries;
+    auto first = std::lower_bound(all.begin(), all.end(), number, by_number);
+    auto last = first;
+    while (last != all.end() && last->number == number) ++last;
+    return {all.data() + (first - all.begin()), all.data() + (last - all.begin())};
+}
+
+static bool lists_plain(const read_section& section, int64_t number) {
+    auto [first, last] = entries_of(section, number);
+    for (const section_entry* e = first; e != last; ++e)
+        if (e->type == 1) return true;
+    return false;
+}
+
 static std::string check_entries(std::string_view image, std::string_view appended, int64_t header,
                                  const read_section& section) {
-    std::unordered_set<int64_t> listed;
-    for (const section_entry& e : section.entries)
-        if (e.type == 1) listed.insert(e.number);
     for (const section_entry& e : section.entries) {
-        std::string object = "object " + std::to_string(e.number);
-        if (e.number >= section.dict.size) return "/Size does not cover " + object;
-        if (e.type == 2 && !listed.count(e.field2))
-            return object + " is listed in an object stream the section does not list";
+        auto object = [&] { return "object " + std::to_string(e.number); };
+        if (e.number >= section.dict.size) return "/Size does not cover " + object();
+        if (e.type == 2 && !lists_plain(section, e.field2))
+            return object() + " is listed in an object stream the section does not list";
         if (e.type == 1 && (e.field2 > INT64_MAX - header ||
                             !object_lands(image, appended, header + e.field2, e.number, e.field3)))
-            return "the offset listed for " + object + " does not land on it";
+            return "the offset listed for " + object() + " does not land on it";
     }
     return "";
 }
@@ -247,14 +297,18 @@ std::string check_appended_section(std::string_view image, std::string_view appe
         return "the new cross-reference section does not read";
     if (section.dict.size < 0 || section.dict.size > INT32_MAX)
         return "the new cross-reference section's /Size is out of range";
+    // Sorted by number (the last of a number standing), so that a section
+    // of a million entries needs no map of them.
+    std::stable_sort(
+        section.entries.begin(), section.entries.end(),
+        [](const section_entry& a, const section_entry& b) { return a.number < b.number; });
     std::string fault = check_entries(image, appended, header, section);
     if (!fault.empty()) return "the new cross-reference section is wrong: " + fault;
-    std::unordered_map<int64_t, const section_entry*> by_number;
-    for (const section_entry& e : section.entries) by_number[e.number] = &e;
     for (const written_object& object : expected.objects) {
-        auto found = by_number.find(object.number);
-        if (found == by_number.end() || found->second->type != 1 ||
-            found->second->field2 != object.offset || found->second->field3 != object.generation) {
+        auto [first, last] = entries_of(section, object.number);
+        const section_entry* found = first == last ? nullptr : last - 1;
+        if (!found || found->type != 1 || found->field2 != object.offset ||
+            found->field3 != object.generation) {
             return "the new cross-reference section does not list object " +
                    std::to_string(object.number) + " where it was written";
         }

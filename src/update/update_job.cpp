@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lean/lean_job.h"
 #include "numbering/number_outline.h"
 #include "update/general_reader.h"
 #include "update/section_check.h"
@@ -9,10 +10,19 @@
 #include "update/update_messages.h"
 #include "update/update_writer.h"
 
-// One pass over every name in the file's bytes: a signature is found in any
-// revision, even one a later update replaced, and in any layout but inside
-// object streams, which only the reader can open.
+// The lean reader's answer where it can give one: a signature field, or a
+// /ByteRange in any revision's dictionaries, found without reading stream
+// data. Elsewhere one pass over every name in the file's bytes: a signature
+// is found in any revision, even one a later update replaced, and in any
+// layout but inside object streams, which only the reader can open.
 byte_scan scan_bytes(std::string_view image) {
+    byte_scan found;
+    bool known = false;
+    found.signature = lean_signed(image, &known);
+    return known ? found : scan_names(image);
+}
+
+byte_scan scan_names(std::string_view image) {
     byte_scan found;
     for (size_t at = image.find('/'); at != std::string_view::npos && !found.signature;
          at = image.find('/', at + 1)) {
@@ -49,7 +59,32 @@ static run_status number_and_write(std::string_view image, general_document* doc
     return status;
 }
 
+// The lean path's run as the front takes it.
+static update_run lean_result(lean_run&& lean) {
+    update_run run;
+    run.status = lean.status;
+    run.is_signed = lean.is_signed;
+    if (run.status == run_status::ok) {
+        run.appended = std::move(lean.appended);
+        run.numbered = lean.numbered;
+        run.rewritten = lean.rewritten;
+        if (run.is_signed) log_bytes(&lean.log, std::string(signed_note) + "\n");
+    }
+    run.messages = std::move(lean.log.text);
+    if (run.status == run_status::refused) run.reason = std::move(lean.log.refusal);
+    run.warnings = std::move(lean.log.warnings);
+    run.model = std::move(lean.model);
+    run.numbers = std::move(lean.numbers);
+    return run;
+}
+
 update_run run_update(std::string_view image, const update_settings& settings) {
+    lean_run lean = run_lean(image, {settings.rules, settings.password_given, settings.password});
+    if (!lean.declined) return lean_result(std::move(lean));
+    return run_general_update(image, settings);
+}
+
+update_run run_general_update(std::string_view image, const update_settings& settings) {
     update_run run;
     general_document_ptr document;
     message_log log;
@@ -79,6 +114,10 @@ bool has_signature(std::string_view image, const byte_scan& found) {
     message_log messages;
     return open_general(image, &document, &messages) == run_status::ok &&
            has_signature_field(document.get());
+}
+
+bool ends_with_xref_stream(std::string_view image) {
+    return read_chain(image, header_offset(image)).last_is_stream;
 }
 
 bool general_reader_finds_outline(std::string_view image) {

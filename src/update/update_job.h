@@ -47,7 +47,14 @@ struct update_run {
 // a faithful update, needs a password or forbids assembly, or an output that
 // does not read back as planned: refused, with the reason in `reason` and
 // (as an "Error - " line) in `messages`.
+//
+// Files in today's layouts are read, written and checked by the lean path
+// (src/lean/) without the library; where it declines, run_general_update
+// reads the file from the start.
 update_run run_update(std::string_view image, const update_settings& settings);
+
+// The same with the library alone.
+update_run run_general_update(std::string_view image, const update_settings& settings);
 
 // What one pass over the file's bytes finds.
 struct byte_scan {
@@ -57,10 +64,20 @@ struct byte_scan {
 
 // True when the file holds a signature: the in-place path must not move its
 // bytes. `scan` is scan_bytes(image), the pass made first (on a thread of its
-// own beside the in-place reading); where the bytes show no signature but
-// object streams, the file is opened to look.
+// own beside the in-place reading): the lean reader's answer where it can
+// give one (a /FT /Sig field, or a /ByteRange in any revision's
+// dictionaries), else scan_names; where that shows no signature but object
+// streams, the file is opened to look.
 byte_scan scan_bytes(std::string_view image);
+
+// The pass over every name of the file's bytes that scan_bytes makes where
+// the lean reader cannot tell: /ByteRange, or /Sig as a name, anywhere.
+byte_scan scan_names(std::string_view image);
 bool has_signature(std::string_view image, const byte_scan& scan);
+
+// True when the section the last startxref names is a cross-reference
+// stream, read as the tool's own section check reads it.
+bool ends_with_xref_stream(std::string_view image);
 
 // True when the general reader finds an outline with at least one item.
 bool general_reader_finds_outline(std::string_view image);

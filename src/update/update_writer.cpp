@@ -419,6 +419,19 @@ static run_status write_sections(const update_basis& basis, general_document* do
                         prev, section_offset, &out, messages);
 }
 
+int64_t plan_changes(const outline_model& model, const numbering& numbers,
+                     std::vector<item_change>* changes, message_log* messages) {
+    changes->assign(model.items.size(), item_change{});
+    int64_t numbered = plan_titles(model, numbers, changes, messages);
+    plan_counts(model, numbers, changes);
+    if ((*changes)[0].count && item_number(model, model.items[0]) == 0) {
+        add_warning("the outline root is not an indirect object; its /Count is left as it is",
+                    messages);
+        (*changes)[0].count = false;
+    }
+    return numbered;
+}
+
 int64_t header_offset(std::string_view image) {
     size_t at = image.substr(0, 1024).find("%PDF-");
     return at == std::string_view::npos ? 0 : static_cast<int64_t>(at);
@@ -428,15 +441,7 @@ run_status write_update(const update_basis& basis, general_document* document,
                         const outline_model& model, const numbering& numbers, update_text* result,
                         message_log* messages) {
     try {
-        std::vector<item_change>& changes = result->changes;
-        changes.assign(model.items.size(), item_change{});
-        result->numbered = plan_titles(model, numbers, &changes, messages);
-        plan_counts(model, numbers, &changes);
-        if (changes[0].count && item_number(model, model.items[0]) == 0) {
-            add_warning("the outline root is not an indirect object; its /Count is left as it is",
-                        messages);
-            changes[0].count = false;
-        }
+        result->numbered = plan_changes(model, numbers, &result->changes, messages);
         return write_sections(basis, document, model, numbers, result, messages);
     } catch (const std::bad_alloc&) {
         return run_status::out_of_memory;

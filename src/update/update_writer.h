@@ -51,5 +51,11 @@ run_status write_update(const update_basis& basis, general_document* document,
                         const outline_model& model, const numbering& numbers, update_text* result,
                         message_log* messages);
 
+// Plans what changes in each item (by index, into `changes`): the titles
+// numbered (those that are no string are left, with a warning) and the
+// counts the numbering's rule changes. Returns the titles numbered.
+int64_t plan_changes(const outline_model& model, const numbering& numbers,
+                     std::vector<item_change>* changes, message_log* messages);
+
 // Where the header starts; readers look for it in the first 1024 bytes.
 int64_t header_offset(std::string_view image);

@@ -1,0 +1,547 @@
+#include "lean/lean_file.h"
+
+#include <unordered_set>
+
+#include "lean/flate.h"
+#include "lean/lean_values.h"
+#include "reading/pdf_lexer.h"
+#include "reading/xref_chain.h"
+
+namespace {
+// The keys of a cross-reference section's dictionary that the reader takes.
+struct section_keys {
+    int64_t prev = -1;
+    int64_t xref_stream = -1;
+    int64_t size = -1;
+    int64_t length = -1;
+    int64_t predictor = 1;
+    int64_t columns = 1;
+    bool is_xref = false;
+    bool flate = false;
+    bool odd = false;  // a key the reader cannot take as it stands
+    std::vector<int64_t> widths, index;
+    int64_t end = 0;  // after ">>"
+};
+}  // namespace
+
+// Readers take no more objects than this.
+static const int64_t max_objects = 8388608;
+static const int64_t max_generation = 65535;
+// No object stream or section of a real file inflates to more.
+static const size_t inflate_limit = size_t{1} << 30;
+// Object streams held at once, in bytes, before the oldest give way.
+static const size_t stream_budget = size_t{64} << 20;
+
+std::string_view bytes_at(const lean_bytes& bytes, int64_t offset, int64_t* pos) {
+    int64_t at = offset < 0 || offset > INT64_MAX - bytes.header ? -1 : bytes.header + offset;
+    auto image_size = static_cast<int64_t>(bytes.image.size());
+    if (at >= 0 && at < image_size) {
+        *pos = at;
+        return bytes.image;
+    }
+    *pos = at - image_size;
+    if (at < 0 || *pos >= static_cast<int64_t>(bytes.appended.size())) *pos = -1;
+    return bytes.appended;
+}
+
+static int64_t integer_of(const pdf_value& value) {
+    if (value.reference || value.first.kind != token_kind::integer || value.end != value.first.end)
+        return -1;
+    return value.first.value;
+}
+
+static bool read_integers(std::string_view text, const pdf_value& value,
+                          std::vector<int64_t>* out) {
+    if (value.first.kind != token_kind::array_open) return false;
+    for (pdf_token t = next_token(text, value.first.end);; t = next_token(text, t.end)) {
+        if (t.kind == token_kind::array_close) return t.end == value.end;
+        if (t.kind != token_kind::integer || t.value < 0) return false;
+        out->push_back(t.value);
+    }
+}
+
+// /DecodeParms of a cross-reference stream: PNG predictors of one byte per
+// sample and one colour, or none.
+static void read_parms(std::string_view text, const pdf_value& value, section_keys* keys) {
+    if (value.first.kind != token_kind::dict_open) {
+        keys->odd = true;
+        return;
+    }
+    for (int64_t pos = value.first.end;;) {
+        pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) return;
+        pdf_value v = read_value(text, key.end);
+        if (key.kind != token_kind::name || v.end < 0) {
+            keys->odd = true;
+            return;
+        }
+        int64_t n = integer_of(v);
+        if (token_is(text, key, "/Predictor")) {
+            keys->predictor = n;
+        } else if (token_is(text, key, "/Columns")) {
+            keys->columns = n;
+        } else if ((token_is(text, key, "/Colors") || token_is(text, key, "/BitsPerComponent")) &&
+                   n != (token_is(text, key, "/Colors") ? 1 : 8)) {
+            keys->odd = true;
+        }
+        pos = v.end;
+    }
+}
+
+static void read_filter(std::string_view text, const pdf_value& value, section_keys* keys) {
+    if (token_is(text, value.first, "/FlateDecode") && value.end == value.first.end) {
+        keys->flate = true;
+        return;
+    }
+    // [ /FlateDecode ] alone is the same filter.
+    pdf_token name = next_token(text, value.first.end);
+    pdf_token close = next_token(text, name.end);
+    keys->flate = value.first.kind == token_kind::array_open &&
+                  token_is(text, name, "/FlateDecode") && close.kind == token_kind::array_close;
+    keys->odd = keys->odd || !keys->flate;
+}
+
+static void take_key(std::string_view text, const pdf_token& key, const pdf_value& value,
+                     section_keys* keys) {
+    if (token_is(text, key, "/Prev")) {
+        keys->prev = integer_of(value);
+        keys->odd = keys->odd || keys->prev < 0;
+    } else if (token_is(text, key, "/XRefStm")) {
+        keys->xref_stream = integer_of(value);
+        keys->odd = keys->odd || keys->xref_stream < 0;
+    } else if (token_is(text, key, "/Size")) {
+        keys->size = integer_of(value);
+    } else if (token_is(text, key, "/Length")) {
+        keys->length = integer_of(value);
+    } else if (token_is(text, key, "/Type")) {
+        keys->is_xref = token_is(text, value.first, "/XRef");
+    } else if (token_is(text, key, "/Filter")) {
+        read_filter(text, value, keys);
+    } else if (token_is(text, key, "/DecodeParms")) {
+        read_parms(text, value, keys);
+    } else if (token_is(text, key, "/W")) {
+        keys->odd = keys->odd || !read_integers(text, value, &keys->widths);
+    } else if (token_is(text, key, "/Index")) {
+        keys->odd = keys->odd || !read_integers(text, value, &keys->index);
+    }
+}
+
+static bool read_keys(std::string_view text, int64_t pos, section_keys* keys) {
+    pdf_token open = next_token(text, pos);
+    if (open.kind != token_kind::dict_open) return false;
+    for (pos = open.end;;) {
+        pdf_token key = next_token(text, pos);
+        if (key.kind == token_kind::dict_close) {
+            keys->end = key.end;
+            return !keys->odd;
+        }
+        if (key.kind != token_kind::name) return false;
+        pdf_value value = read_value(text, key.end);
+        if (value.end < 0) return false;
+        take_key(text, key, value, keys);
+        pos = value.end;
+    }
+}
+
+bool dictionary_value(std::string_view text, int64_t pos, std::string_view key, int64_t* start,
+                      int64_t* end) {
+    pdf_token open = next_token(text, pos);
+    if (open.kind != token_kind::dict_open) return false;
+    for (pos = open.end;;) {
+        pdf_token name = next_token(text, pos);
+        if (name.kind != token_kind::name) return false;
+        pdf_value value = read_value(text, name.end);
+        if (value.end < 0) return false;
+        if (token_is(text, name, key)) {
+            *start = value.first.start;
+            *end = value.end;
+            return true;
+        }
+        pos = value.end;
+    }
+}
+
+// Records one entry of a section; the newest section's entry stands.
+static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, int64_t three) {
+    if (number <= 0) return true;
+    if (number >= max_objects || three < 0 || three > UINT32_MAX) return false;
+    if (static_cast<size_t>(number) >= file->entries.size())
+        file->entries.resize(static_cast<size_t>(number) + 1);
+    lean_entry& entry = file->entries[static_cast<size_t>(number)];
+    // A hybrid file's table marks free what its stream lists.
+    bool gives_way = file->hybrid && entry.type == 3 && entry.section == file->section;
+    // A section that lists a number twice is one readers take otherwise.
+    if (entry.type != 0 && entry.section == file->section && !file->hybrid) return false;
+    if (entry.type != 0 && !gives_way) {
+        if (type == 1) file->replaced.push_back(two);
+        return true;
+    }
+    entry = {two, static_cast<uint32_t>(three), static_cast<uint8_t>(type == 0 ? 3 : type),
+             file->section};
+    return true;
+}
+
+static bool line_gap(std::string_view text, int64_t from, int64_t to) {
+    for (int64_t i = from; i < to; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (c != ' ' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
+// "FIRST COUNT" and the line's end, with spaces alone between.
+static bool subsection_line(std::string_view text, int64_t pos) {
+    auto at = static_cast<size_t>(pos);
+    auto digits = [&] {
+        size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at > start;
+    };
+    auto spaces = [&] {
+        size_t start = at;
+        while (at < text.size() && text[at] == ' ') ++at;
+        return at > start;
+    };
+    if (!digits() || !spaces() || !digits()) return false;
+    spaces();
+    return at < text.size() && (text[at] == '\r' || text[at] == '\n');
+}
+
+static bool read_table(std::string_view text, int64_t pos, lean_file* file, section_keys* keys,
+                       int64_t* dict_start) {
+    xref_cursor cursor;
+    int64_t keyword = 0;
+    if (!open_xref_section(text, pos, &cursor, &keyword)) return false;
+    for (;;) {
+        xref_entry entry;
+        xref_step step = xref_step::entry;
+        if (cursor.left > 0) {
+            // Entries as tables write them, ten digits, five and the flag,
+            // a line end between: a reader repairs others.
+            int64_t before = cursor.pos;
+            if (!next_plain_entry(&cursor, &entry) || entry.offset.pos - before > 2 ||
+                !line_gap(text, before, entry.offset.pos))
+                return false;
+            // Each entry 20 bytes: its line end is two of them.
+            std::string_view end = text.substr(static_cast<size_t>(cursor.pos), 2);
+            if (end != " \r" && end != " \n" && end != "\r\n") return false;
+        } else {
+            int64_t before = cursor.pos;
+            step = next_xref_step(&cursor, &entry);
+            // A subsection's line after nothing but line ends and spaces.
+            if (step == xref_step::subsection && (!line_gap(text, before, entry.offset.pos) ||
+                                                  !subsection_line(text, entry.offset.pos)))
+                return false;
+        }
+        if (step == xref_step::trailer) {
+            *dict_start = skip_white(text, cursor.pos);
+            // startxref after the dictionary: "stream" would make it a stream's.
+            return read_keys(text, cursor.pos, keys) &&
+                   token_is(text, next_token(text, keys->end), "startxref");
+        }
+        if (step == xref_step::broken || step == xref_step::more) return false;
+        if (step == xref_step::entry && (entry.generation > max_generation ||
+                                         !add_entry(file, entry.object_number, entry.in_use ? 1 : 0,
+                                                    entry.offset.value, entry.generation)))
+            return false;
+    }
+}
+
+static int64_t field_value(std::string_view data, size_t at, int64_t width) {
+    int64_t value = 0;
+    for (int64_t i = 0; i < width; ++i)
+        value = value * 256 + static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+static bool stream_entries(std::string_view data, const section_keys& keys, lean_file* file) {
+    if (keys.widths.size() != 3 || keys.size < 0) return false;
+    int64_t row = 0;
+    for (int64_t width : keys.widths) {
+        if (width > 8) return false;
+        row += width;
+    }
+    std::vector<int64_t> index =
+        keys.index.empty() ? std::vector<int64_t>{0, keys.size} : keys.index;
+    if (index.size() % 2 != 0 || row == 0 || keys.widths[1] == 0) return false;
+    size_t at = 0;
+    for (size_t i = 0; i < index.size(); i += 2) {
+        if (index[i + 1] > max_objects) return false;
+        for (int64_t k = 0; k < index[i + 1]; ++k, at += static_cast<size_t>(row)) {
+            if (at + static_cast<size_t>(row) > data.size()) return false;
+            auto w0 = static_cast<size_t>(keys.widths[0]);
+            int64_t type = w0 == 0 ? 1 : field_value(data, at, keys.widths[0]);
+            int64_t two = field_value(data, at + w0, keys.widths[1]);
+            int64_t three =
+                field_value(data, at + w0 + static_cast<size_t>(keys.widths[1]), keys.widths[2]);
+            if (type > 2 || (type == 1 && three > max_generation) ||
+                !add_entry(file, index[i] + k, static_cast<int>(type), two, three))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The data of the stream whose dictionary ends at `dict_end`: [*start, *start + length).
+static bool stream_data(std::string_view text, int64_t dict_end, int64_t length, int64_t* start) {
+    pdf_token keyword = next_token(text, dict_end);
+    if (!token_is(text, keyword, "stream") || length < 0) return false;
+    int64_t data = keyword.end;
+    auto size = static_cast<int64_t>(text.size());
+    if (data < size && text[static_cast<size_t>(data)] == '\r') ++data;
+    if (data < size && text[static_cast<size_t>(data)] == '\n') ++data;
+    if (length > size - data) return false;
+    *start = data;
+    return token_is(text, next_token(text, data + length), "endstream");
+}
+
+static bool read_stream_section(std::string_view text, int64_t pos, lean_file* file,
+                                section_keys* keys, int64_t* dict_start) {
+    pdf_token number = next_token(text, pos);
+    pdf_token generation = next_token(text, number.end);
+    pdf_token obj = next_token(text, generation.end);
+    if (number.kind != token_kind::integer || generation.kind != token_kind::integer ||
+        !token_is(text, obj, "obj"))
+        return false;
+    *dict_start = skip_white(text, obj.end);
+    int64_t data = 0;
+    if (!read_keys(text, obj.end, keys) || !keys->is_xref ||
+        !stream_data(text, keys->end, keys->length, &data))
+        return false;
+    // The newest section's /Size is the table's: no growth while it fills.
+    if (file->entries.empty() && keys->size > 0 && keys->size <= max_objects)
+        file->entries.reserve(static_cast<size_t>(keys->size));
+    std::string_view raw =
+        text.substr(static_cast<size_t>(data), static_cast<size_t>(keys->length));
+    std::string inflated;
+    if (keys->flate) {
+        if (!inflate_bytes(raw, &inflated, inflate_limit)) return false;
+        if (keys->predictor >= 10 && keys->predictor <= 15) {
+            if (!undo_png_predictor(&inflated, keys->columns)) return false;
+        } else if (keys->predictor != 1) {
+            return false;
+        }
+        raw = inflated;
+    } else if (keys->predictor != 1) {
+        return false;
+    }
+    return stream_entries(raw, *keys, file);
+}
+
+// The integer after the last startxref of the bytes; -1 when there is none.
+static int64_t startxref_value(const lean_bytes& bytes) {
+    std::string_view text = bytes.appended.empty() ? bytes.image : bytes.appended;
+    int64_t keyword = last_startxref(text);
+    // Readers look for it near the end only, a word of its own; else they repair.
+    if (keyword < 0 || static_cast<int64_t>(text.size()) - keyword > 1024) return -1;
+    auto at = static_cast<size_t>(keyword);
+    if ((at > 0 && is_regular(text[at - 1])) || at + 9 >= text.size() ||
+        !is_pdf_white(text[at + 9]))
+        return -1;
+    pdf_token value = next_token(text, keyword + 9);
+    return value.kind == token_kind::integer ? value.value : -1;
+}
+
+// True when the "xref" keyword at `pos` ends its line, as readers expect.
+static bool xref_line(std::string_view text, int64_t pos) {
+    auto at = static_cast<size_t>(pos) + 4;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at < text.size() && (text[at] == '\r' || text[at] == '\n');
+}
+
+bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
+    file->bytes = bytes;
+    file->last_offset = startxref_value(bytes);
+    std::unordered_set<int64_t> visited;
+    for (int64_t offset = file->last_offset; offset >= 0;) {
+        // Sections are counted in a byte: more than this many are the library's.
+        if (!visited.insert(offset).second || visited.size() > 250) return false;
+        ++file->section;
+        int64_t pos = 0, dict_start = 0;
+        std::string_view text = bytes_at(bytes, offset, &pos);
+        if (pos < 0) return false;
+        section_keys keys;
+        bool stream = false;
+        // The offset must name the section's first byte: readers repair others.
+        if (next_token(text, pos).start != pos) return false;
+        if (token_is(text, next_token(text, pos), "xref")) {
+            if (!xref_line(text, pos) || !read_table(text, pos, file, &keys, &dict_start))
+                return false;
+        } else {
+            stream = true;
+            if (!read_stream_section(text, pos, file, &keys, &dict_start)) return false;
+        }
+        // Every section's dictionary plain, as readers take it without repair.
+        std::vector<dict_pair> pairs;
+        if (!dictionary_pairs(slice(text, dict_start, keys.end), &pairs)) return false;
+        if (visited.size() == 1) {
+            file->last_is_stream = stream;
+            file->size = keys.size;
+            file->trailer = std::string(text.substr(static_cast<size_t>(dict_start),
+                                                    static_cast<size_t>(keys.end - dict_start)));
+        }
+        if (!stream && keys.xref_stream >= 0) {
+            section_keys hybrid;
+            int64_t at = 0, unused = 0;
+            std::string_view hybrid_text = bytes_at(bytes, keys.xref_stream, &at);
+            file->hybrid = true;
+            bool read = at >= 0 && read_stream_section(hybrid_text, at, file, &hybrid, &unused);
+            file->hybrid = false;
+            if (!read) return false;
+        }
+        offset = keys.prev;
+    }
+    if (file->last_offset < 0 || file->size <= 0 || file->size > max_objects) return false;
+    // A number past /Size is one no reader is sure of; a /Size past the
+    // highest number one a reader warns of.
+    return file->entries.size() == static_cast<size_t>(file->size);
+}
+
+// Reads "N G obj" and the value after it at `pos`.
+static bool plain_object(std::string_view text, int64_t pos, int64_t number, int64_t generation,
+                         lean_object* object) {
+    pdf_token n = next_token(text, pos);
+    pdf_token g = next_token(text, n.end);
+    pdf_token obj = next_token(text, g.end);
+    if (n.kind != token_kind::integer || n.value != number || g.kind != token_kind::integer ||
+        g.value != generation || !token_is(text, obj, "obj"))
+        return false;
+    pdf_value value = read_value(text, obj.end);
+    if (value.end < 0) return false;
+    pdf_token after = next_token(text, value.end);
+    object->text = text.substr(static_cast<size_t>(value.first.start));
+    object->value_end = value.end - value.first.start;
+    object->plain = true;
+    object->is_stream = token_is(text, after, "stream");
+    if (object->is_stream) {
+        object->stream_data = after.end - value.first.start;
+        return value.first.kind == token_kind::dict_open;
+    }
+    return token_is(text, after, "endobj");
+}
+
+// Object streams whose objects have all been read, or too many bytes of
+// them, are let go; the caller holds no view into them now.
+static void release_streams(lean_file* file) {
+    if (file->stream_bytes > stream_budget) {
+        file->streams.clear();
+        file->stream_bytes = 0;
+    }
+    for (int64_t number : file->read_through) {
+        auto at = file->streams.find(number);
+        if (at == file->streams.end()) continue;
+        file->stream_bytes -= at->second.data.size();
+        file->streams.erase(at);
+    }
+    file->read_through.clear();
+}
+
+static bool read_stream_header(object_stream* stream, int64_t count) {
+    std::string_view data = stream->data;
+    int64_t pos = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        pdf_token number = next_token(data, pos);
+        pdf_token offset = next_token(data, number.end);
+        if (number.kind != token_kind::integer || offset.kind != token_kind::integer ||
+            offset.value < 0 || offset.value > static_cast<int64_t>(data.size()) - stream->first)
+            return false;
+        stream->numbers.push_back(number.value);
+        stream->offsets.push_back(offset.value);
+        pos = offset.end;
+    }
+    return pos <= stream->first;
+}
+
+// Inflates object stream `number`, once.
+static object_stream* open_stream(lean_file* file, int64_t number) {
+    auto found = file->streams.find(number);
+    if (found != file->streams.end()) return &found->second;
+    const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
+    if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return nullptr;
+    const lean_entry& entry = entries[static_cast<size_t>(number)];
+    int64_t pos = 0;
+    std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
+    lean_object object;
+    if (entry.type != 1 || entry.field3 != 0 || pos < 0 ||
+        !plain_object(text, pos, number, 0, &object) || !object.is_stream)
+        return nullptr;
+    section_keys keys;
+    int64_t count = -1, first = -1, start = 0, end = 0;
+    if (!read_keys(object.text, 0, &keys) || !keys.flate || keys.predictor != 1 ||
+        !dictionary_value(object.text, 0, "/N", &start, &end) ||
+        !parse_int64(
+            object.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)),
+            &count) ||
+        !dictionary_value(object.text, 0, "/First", &start, &end) ||
+        !parse_int64(
+            object.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)),
+            &first) ||
+        !dictionary_value(object.text, 0, "/Type", &start, &end) ||
+        object.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)) !=
+            "/ObjStm" ||
+        count < 0 || count > 1000000 || first < 0)
+        return nullptr;
+    int64_t data = 0;
+    if (!stream_data(object.text, keys.end, keys.length, &data)) return nullptr;
+    std::string_view raw =
+        object.text.substr(static_cast<size_t>(data), static_cast<size_t>(keys.length));
+    const lean_crypt& crypt = file->crypt;
+    if (crypt.encrypted && crypt.streams != crypt_method::none) {
+        if (!decrypt_bytes(crypt.streams, object_key(crypt, crypt.streams, number, 0), raw,
+                           &file->scratch))
+            return nullptr;
+        raw = file->scratch;
+    }
+    object_stream stream;
+    stream.first = first;
+    stream.left = count;
+    // Inflated into a buffer that keeps its size, then copied at the size it came to.
+    if (!inflate_bytes(raw, &file->inflated, inflate_limit)) return nullptr;
+    stream.data = file->inflated;
+    if (first > static_cast<int64_t>(stream.data.size()) || !read_stream_header(&stream, count))
+        return nullptr;
+    ++file->inflations;
+    file->stream_bytes += stream.data.size();
+    return &file->streams.emplace(number, std::move(stream)).first->second;
+}
+
+static lookup streamed_object(lean_file* file, int64_t number, const lean_entry& entry,
+                              lean_object* object) {
+    object_stream* stream = open_stream(file, entry.field2);
+    if (!stream || entry.field3 >= stream->numbers.size() ||
+        stream->numbers[entry.field3] != number)
+        return lookup::declined;
+    std::string_view data = stream->data;
+    auto start = static_cast<size_t>(stream->first + stream->offsets[entry.field3]);
+    size_t end = entry.field3 + 1 < stream->offsets.size()
+                     ? static_cast<size_t>(stream->first + stream->offsets[entry.field3 + 1])
+                     : data.size();
+    if (end < start) return lookup::declined;
+    // The object is all its slot holds; its reader checks that one value fills it.
+    std::string_view text = data.substr(start, end - start);
+    int64_t first = skip_white(text, 0);
+    if (--stream->left == 0) file->read_through.push_back(entry.field2);
+    object->text = text.substr(static_cast<size_t>(first));
+    object->value_end = static_cast<int64_t>(text.size()) - first;
+    object->plain = false;
+    object->is_stream = false;
+    return lookup::found;
+}
+
+lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
+    const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
+    if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return lookup::missing;
+    const lean_entry& entry = entries[static_cast<size_t>(number)];
+    if (entry.type == 0 || entry.type == 3) return lookup::missing;
+    if (entry.type == 2) {
+        if (generation != 0) return lookup::missing;
+        return streamed_object(file, number, entry, object);
+    }
+    if (entry.field3 != generation) return lookup::missing;
+    int64_t pos = 0;
+    std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
+    if (pos < 0 || !plain_object(text, pos, number, generation, object)) return lookup::declined;
+    return lookup::found;
+}
+
+void let_go_of_streams(lean_file* file) { release_streams(file); }

@@ -1,0 +1,69 @@
+#include "lean/lean_job.h"
+
+#include "lean/lean_check.h"
+#include "numbering/number_outline.h"
+#include "update/update_messages.h"
+
+static void decline(lean_run* run, std::string fault) {
+    *run = lean_run{};
+    run->fault = std::move(fault);
+}
+
+lean_run run_lean(std::string_view image, const lean_settings& settings) {
+    lean_run run;
+    // Without a header ("%PDF-1.7") a reader repairs the file.
+    int64_t header = header_offset(image);
+    std::string_view version = image.substr(static_cast<size_t>(header));
+    auto digit = [&](size_t at) {
+        return at < version.size() && version[at] >= '0' && version[at] <= '9';
+    };
+    if (version.substr(0, 5) != "%PDF-" || !digit(5) || version.size() < 8 || version[6] != '.' ||
+        !digit(7))
+        return run;
+    // A chain the tool's own section reader doubts is a repair, the library's.
+    if (!read_chain(image, header).sound) return run;
+    lean_file file;
+    lean_outline outline;
+    if (read_lean_outline({image, {}, header}, settings.password_given, settings.password, &file,
+                          &outline) != lean_status::read)
+        return run;
+    signature_answer signature = lean_signature(&file, outline);
+    if (signature == signature_answer::unknown) return run;
+    run.declined = false;
+    run.is_signed = signature == signature_answer::signed_file;
+    // The writer and the check need none of the input's entries.
+    std::vector<lean_entry>().swap(file.entries);
+    std::vector<int64_t>().swap(file.replaced);
+    if (file.crypt.unmatched) add_warning(unmatched_password_warning, &run.log);
+    run.status = number_outline(outline.model, settings.rules, &run.numbers, &run.log);
+    if (run.status == run_status::no_first_item) run.status = run_status::no_bookmarks;
+    if (run.status == run_status::ok) {
+        lean_update update;
+        if (!write_lean_update(file, outline, run.numbers, &update, &run.log)) {
+            decline(&run, "the update could not be written");
+            return run;
+        }
+        // The keys' bytes go before the output is read back: a digest of them stays.
+        lean_expectation expected = expect_items(outline, update.changes);
+        outline.arena = lean_arena{};
+        std::vector<lean_keys>().swap(outline.keys);
+        std::string fault;
+        if (!update.appended.empty())
+            fault = check_lean_update(file, outline.model, expected, run.numbers, update);
+        if (!fault.empty()) {
+            decline(&run, fault);
+            return run;
+        }
+        run.appended = std::move(update.appended);
+        run.numbered = update.numbered;
+        run.rewritten = update.rewritten;
+    }
+    run.model = std::move(outline.model);
+    return run;
+}
+
+bool lean_signed(std::string_view image, bool* known) {
+    signature_answer answer = lean_signature_of(image, header_offset(image));
+    *known = answer != signature_answer::unknown;
+    return answer == signature_answer::signed_file;
+}

@@ -1,0 +1,41 @@
+// The lean path: files in today's layouts numbered without the PDF
+// library's object model. It declines whatever it does not expect, and the
+// general path then reads the file from the start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/message_log.h"
+#include "base/run_status.h"
+#include "numbering/numbering.h"
+#include "reading/outline_model.h"
+
+struct lean_settings {
+    numbering_rules rules;
+    bool password_given = false;
+    std::string password;
+};
+
+struct lean_run {
+    bool declined = true;  // the general path must read the file
+    run_status status = run_status::ok;
+    std::string appended;
+    int64_t numbered = 0;
+    int64_t rewritten = 0;
+    bool is_signed = false;
+    message_log log;
+    outline_model model;
+    numbering numbers;
+    std::string fault;  // when declined at the read-back: what failed
+};
+
+// Reads, numbers, writes the update and reads the output back; declines
+// (with nothing else set) at the first thing it does not expect, a failed
+// read-back included.
+lean_run run_lean(std::string_view image, const lean_settings& settings);
+
+// The same signature answer the lean path gives, for a file not read yet;
+// false in `*known` when the lean reader cannot tell.
+bool lean_signed(std::string_view image, bool* known);

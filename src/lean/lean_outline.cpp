@@ -1,0 +1,614 @@
+#include "lean/lean_outline.h"
+
+#include <climits>
+#include <functional>
+#include <queue>
+
+#include "lean/lean_values.h"
+#include "reading/find_bytes.h"
+#include "reading/pdf_lexer.h"
+#include "reading/pdf_string.h"
+
+namespace {
+struct reference {
+    int64_t number = -1;
+    int64_t generation = 0;
+};
+
+// An item read, whose links are still to follow.
+struct pending_item {
+    int32_t index = 0;  // its slot: items are held in the order they are read
+    reference first, next;
+};
+
+// An item's /First and /Next, by object number and generation: 12 bytes.
+struct item_links {
+    int32_t first = -1;
+    int32_t next = -1;
+    uint16_t first_generation = 0;
+    uint16_t next_generation = 0;
+};
+
+struct outline_walk {
+    lean_file* file = nullptr;
+    lean_outline* outline = nullptr;
+    std::vector<int32_t> slot_of;   // by object number; -1 when no item was read there
+    std::vector<item_links> links;  // by slot
+    // The links still to read, lowest object number first: writers number
+    // an outline in its order, so the object streams are met in turn.
+    // Each as its number and generation in one integer (number << 16 | generation).
+    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> pending;
+    std::vector<dict_pair> pairs;  // reused for every item
+    std::vector<object_ref> references;
+    bool check_references = true;  // each item's references must find their objects
+    std::vector<bool> referenced;  // by object number: named in an item's keys
+    std::string scratch;           // likewise
+    bool declined = false;
+};
+}  // namespace
+
+// Blocks of this size, so that the arena grows without moving what it holds.
+static const size_t arena_block = size_t{1} << 22;
+
+int64_t arena_add(lean_arena* arena, std::string_view text) {
+    std::vector<std::string>& blocks = arena->blocks;
+    if (blocks.empty() || blocks.back().size() + text.size() > blocks.back().capacity()) {
+        blocks.emplace_back();
+        blocks.back().reserve(std::max(arena_block, text.size()));
+    }
+    auto start = static_cast<int64_t>(((blocks.size() - 1) << 32) | blocks.back().size());
+    blocks.back() += text;
+    return start;
+}
+
+std::string_view arena_text(const lean_arena& arena, int64_t start, size_t length) {
+    const std::string& block = arena.blocks[static_cast<size_t>(start >> 32)];
+    return std::string_view(block).substr(static_cast<size_t>(start & 0xFFFFFFFF), length);
+}
+
+std::string_view item_keys(const lean_outline& outline, size_t index) {
+    const lean_keys& k = outline.keys[index];
+    return arena_text(outline.arena, k.start, k.length);
+}
+
+std::string_view item_title_text(const lean_outline& outline, size_t index) {
+    const lean_keys& k = outline.keys[index];
+    return arena_text(outline.arena, k.start, k.length + size_t{k.title_length}).substr(k.length);
+}
+
+static reference reference_of(std::string_view text, int64_t pos) {
+    pdf_value value = read_value(text, pos);
+    // Past these no entry lists an object: the link names nothing.
+    if (!value.reference || value.number <= 0 || value.number > INT32_MAX || value.generation < 0 ||
+        value.generation > UINT16_MAX)
+        return {};
+    return {value.number, value.generation};
+}
+
+// A string value's bytes, decrypted with `key` where the object is plain in
+// an encrypted file. False when it does not read.
+static bool string_bytes(const lean_file& file, const pdf_token& token, std::string_view text,
+                         bool plain, const std::string& key, std::string* out) {
+    std::string decoded;
+    if (!decode_string_token(text, token, &decoded)) return false;
+    if (!plain || !file.crypt.encrypted || file.crypt.strings == crypt_method::none) {
+        *out = std::move(decoded);
+        return true;
+    }
+    return decrypt_bytes(file.crypt.strings, key, decoded, out);
+}
+
+static std::string string_key(const lean_file& file, int64_t number, int64_t generation) {
+    if (!file.crypt.encrypted || file.crypt.strings == crypt_method::none) return {};
+    return object_key(file.crypt, file.crypt.strings, number, generation);
+}
+
+// A /Title given by reference, read through: its string's bytes, or none
+// when it names nothing, or other.
+static bool title_through(outline_walk* walk, reference ref, item_values* values,
+                          std::string* bytes) {
+    lean_object object;
+    lookup found = find_object(walk->file, ref.number, ref.generation, &object);
+    if (found == lookup::declined) return false;
+    if (found == lookup::missing) return true;
+    std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
+    pdf_token token = next_token(text, 0);
+    // One token fills the object; anything else is the general reader's.
+    if (next_token(text, token.end).kind != token_kind::end) return false;
+    if (token.kind == token_kind::keyword && token_is(text, token, "null")) return true;
+    if (token.kind != token_kind::literal_string && token.kind != token_kind::hex_string) {
+        values->title = title_form::other;
+        return true;
+    }
+    values->title = title_form::bytes;
+    return string_bytes(*walk->file, token, text, object.plain,
+                        string_key(*walk->file, ref.number, ref.generation), bytes);
+}
+
+static void store_title(outline_model* model, const std::string& bytes, item_values* values) {
+    values->title_raw.start = static_cast<int64_t>(model->title_store.size());
+    model->title_store += bytes;
+    values->title_raw.end = static_cast<int64_t>(model->title_store.size());
+}
+
+// Reads the item's dictionary: its links into `item`, its values into the
+// model, its other keys into the arena.
+static bool read_item(outline_walk* walk, const lean_object& object, int64_t number,
+                      int64_t generation, pending_item* item) {
+    std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
+    std::vector<dict_pair>& pairs = walk->pairs;
+    std::vector<object_ref>& references = walk->references;
+    if (!dictionary_pairs(text, &pairs, walk->check_references ? &references : nullptr))
+        return false;
+    // What the keys name is checked once the walk is done (see check_referenced).
+    for (const object_ref& ref : references) {
+        if (ref.number > 0 && static_cast<size_t>(ref.number) < walk->referenced.size())
+            walk->referenced[static_cast<size_t>(ref.number)] = true;
+    }
+    lean_outline* outline = walk->outline;
+    item_values values =
+        values_of(outline->model, outline->model.items[static_cast<size_t>(item->index)]);
+    lean_keys keys;
+    std::string& text_out = walk->scratch;
+    text_out.clear();
+    std::string key = object.plain ? string_key(*walk->file, number, generation) : std::string();
+    std::string title_bytes;
+    std::string_view title_text;
+    reference title_ref;
+    for (const dict_pair& pair : pairs) {
+        std::string_view name = pair_name(text, pair);
+        std::string_view value = pair_value(text, pair);
+        if (name == "/First") {
+            item->first = reference_of(text, pair.value_start);
+        } else if (name == "/Next") {
+            item->next = reference_of(text, pair.value_start);
+        } else if (name == "/Count") {
+            pdf_value count = read_value(text, pair.value_start);
+            if (count.reference || count.first.kind != token_kind::integer) return false;
+            values.count = count.first.value;
+            keys.has_count = true;
+            continue;
+        } else if (name == "/Title" && item->index != 0) {
+            pdf_token token = next_token(text, pair.value_start);
+            if (token.kind == token_kind::literal_string || token.kind == token_kind::hex_string) {
+                if (!string_bytes(*walk->file, token, text, object.plain, key, &title_bytes))
+                    return false;
+                values.title = title_form::bytes;
+                keys.title_direct = true;
+            } else if (token_is(text, token, "null")) {
+                values.title = title_form::none;
+            } else {
+                title_text = value;
+                title_ref = reference_of(text, pair.value_start);
+                values.title = title_form::other;
+                // Written back as it stands, its strings would need their own key.
+                if (title_ref.number <= 0 && walk->file->crypt.encrypted) return false;
+            }
+            continue;
+        }
+        if (!append_pair(name, value, object.plain && walk->file->crypt.encrypted ? &key : nullptr,
+                         walk->file->crypt.strings, &text_out))
+            return false;
+    }
+    if (text_out.size() > UINT32_MAX || title_text.size() > UINT16_MAX) return false;
+    keys.length = static_cast<uint32_t>(text_out.size());
+    text_out += title_text;
+    keys.title_length = static_cast<uint16_t>(title_text.size());
+    keys.start = arena_add(&outline->arena, text_out);
+    if (title_ref.number > 0) {
+        values.title = title_form::none;
+        if (!title_through(walk, title_ref, &values, &title_bytes)) return false;
+    }
+    if (values.title == title_form::bytes) store_title(&outline->model, title_bytes, &values);
+    set_item_values(&outline->model, static_cast<size_t>(item->index), values);
+    outline->keys[static_cast<size_t>(item->index)] = keys;
+    return true;
+}
+
+static void push_link(outline_walk* walk, reference ref) {
+    if (ref.number > 0) walk->pending.push(ref.number << 16 | ref.generation);
+}
+
+static item_links links_of(const pending_item& item) {
+    auto number = [](const reference& ref) {
+        return ref.number > 0 ? static_cast<int32_t>(ref.number) : -1;
+    };
+    return {number(item.first), number(item.next), static_cast<uint16_t>(item.first.generation),
+            static_cast<uint16_t>(item.next.generation)};
+}
+
+// Reads the item `ref` names into a new slot, unless one holds it or the
+// link names no dictionary.
+static void read_linked(outline_walk* walk, reference ref) {
+    auto number = static_cast<size_t>(ref.number);
+    if (number >= walk->slot_of.size() || walk->slot_of[number] >= 0) return;
+    let_go_of_streams(walk->file);
+    lean_object object;
+    lookup found = find_object(walk->file, ref.number, ref.generation, &object);
+    if (found == lookup::declined) walk->declined = true;
+    if (found != lookup::found || object.is_stream ||
+        next_token(object.text, 0).kind != token_kind::dict_open)
+        return;
+    outline_model& model = walk->outline->model;
+    if (model.items.size() >= INT32_MAX) {
+        walk->declined = true;
+        return;
+    }
+    item_values values;
+    values.object_number = ref.number;
+    values.generation = ref.generation;
+    pending_item item;
+    item.index = static_cast<int32_t>(add_item(&model, values));
+    walk->outline->keys.emplace_back();
+    walk->slot_of[number] = item.index;
+    if (!read_item(walk, object, ref.number, ref.generation, &item)) {
+        walk->declined = true;
+        return;
+    }
+    walk->links.push_back(links_of(item));
+    push_link(walk, item.first);
+    push_link(walk, item.next);
+}
+
+// Every object an item's keys name, but the items (read already), must read
+// as a reader would read it, or be nothing (which readers take as null): a
+// key naming what its entry cannot find, or what does not parse, is the
+// general reader's to repair or refuse. In number order, each once.
+static bool check_referenced(outline_walk* walk) {
+    lean_file* file = walk->file;
+    for (size_t number = 1; number < walk->referenced.size(); ++number) {
+        if (!walk->referenced[number] || walk->slot_of[number] >= 0) continue;
+        const lean_entry& entry = file->entries[number];
+        if (entry.type != 1 && entry.type != 2) continue;
+        let_go_of_streams(file);
+        lean_object object;
+        lookup found = find_object(file, static_cast<int64_t>(number),
+                                   entry.type == 1 ? entry.field3 : 0, &object);
+        if (found == lookup::declined) return false;
+        if (found == lookup::missing) continue;
+        if (!one_plain_value(object.text.substr(0, static_cast<size_t>(object.value_end))))
+            return false;
+    }
+    return true;
+}
+
+// Every item the links reach, each read once, lowest number first.
+static void read_reached(outline_walk* walk) {
+    while (!walk->pending.empty() && !walk->declined) {
+        int64_t link = walk->pending.top();
+        walk->pending.pop();
+        read_linked(walk, {link >> 16, link & 0xFFFF});
+    }
+}
+
+namespace {
+// The general reader's walk replayed over the items read: the order in
+// which it meets them gives each its index.
+struct index_walk {
+    const outline_walk* walk = nullptr;
+    std::vector<int32_t> index_of_slot;
+    std::vector<int32_t> slot_of_index;
+    std::vector<int32_t> pending;  // indices
+};
+}  // namespace
+
+static int32_t index_link(index_walk* w, int32_t number, uint16_t generation) {
+    if (number <= 0 || static_cast<size_t>(number) >= w->walk->slot_of.size()) return -1;
+    int32_t slot = w->walk->slot_of[static_cast<size_t>(number)];
+    if (slot < 0) return -1;
+    const outline_model& model = w->walk->outline->model;
+    if (item_generation(model, model.items[static_cast<size_t>(slot)]) != generation) return -1;
+    int32_t& index = w->index_of_slot[static_cast<size_t>(slot)];
+    if (index < 0) {
+        index = static_cast<int32_t>(w->slot_of_index.size());
+        w->slot_of_index.push_back(slot);
+        w->pending.push_back(index);
+    }
+    return index;
+}
+
+// Puts the items in the general reader's order, each linked by index, in
+// place: a million items are not held twice. False when its walk does not
+// meet every item read (it always should).
+static bool index_items(outline_walk* walk, lean_outline* outline) {
+    size_t count = outline->model.items.size();
+    index_walk w{walk, std::vector<int32_t>(count, -1), {0}, {0}};
+    w.index_of_slot[0] = 0;
+    std::vector<outline_item>& items = outline->model.items;
+    while (!w.pending.empty()) {
+        int32_t index = w.pending.back();
+        w.pending.pop_back();
+        auto slot = static_cast<size_t>(w.slot_of_index[static_cast<size_t>(index)]);
+        const item_links links = walk->links[slot];
+        int32_t first = index_link(&w, links.first, links.first_generation);
+        // The root's /Next, if any, is not part of the tree.
+        int32_t next = index == 0 ? -1 : index_link(&w, links.next, links.next_generation);
+        items[slot].first_child = first;
+        items[slot].next_sibling = next;
+    }
+    if (w.slot_of_index.size() != count) return false;
+    std::vector<item_links>().swap(walk->links);
+    std::vector<int32_t>().swap(w.slot_of_index);
+    // Each cycle of the permutation slot -> index moved round once.
+    std::vector<int32_t>& target = w.index_of_slot;
+    for (size_t start = 0; start < count; ++start) {
+        while (static_cast<size_t>(target[start]) != start) {
+            auto to = static_cast<size_t>(target[start]);
+            std::swap(items[start], items[to]);
+            std::swap(outline->keys[start], outline->keys[to]);
+            std::swap(target[start], target[to]);
+        }
+    }
+    return true;
+}
+
+// A value of the trailer, as its text; empty when absent.
+static std::string_view trailer_value(const lean_file& file, std::string_view key) {
+    int64_t start = 0, end = 0;
+    if (!dictionary_value(file.trailer, 0, key, &start, &end)) return {};
+    return std::string_view(file.trailer)
+        .substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+// The encryption dictionary's text, given directly or by reference to a
+// plain object; empty when it does not read.
+static std::string_view encrypt_text(lean_file* file, std::string_view value) {
+    pdf_value v = read_value(value, 0);
+    if (!v.reference) return value;
+    lean_object object;
+    if (find_object(file, v.number, v.generation, &object) != lookup::found || !object.plain ||
+        object.is_stream)
+        return {};
+    return object.text.substr(0, static_cast<size_t>(object.value_end));
+}
+
+static bool open_encryption(lean_file* file, bool password_given, const std::string& password) {
+    std::string_view encrypt = trailer_value(*file, "/Encrypt");
+    if (encrypt.empty()) return true;
+    std::string_view dict = encrypt_text(file, encrypt);
+    std::string_view id = trailer_value(*file, "/ID");
+    // References inside would need objects the minimal file does not hold.
+    if (dict.empty() || id.empty() || has_reference(dict) || has_reference(id)) return false;
+    return open_lean_crypt(dict, id, password_given, password, &file->crypt);
+}
+
+static bool at_least_1_5(std::string_view version) {
+    if (version.size() < 3 || version[1] != '.') return false;
+    return version[0] > '1' || (version[0] == '1' && version[2] >= '5' && version[2] <= '9') ||
+           (version[0] == '1' && version.size() > 3 && version[3] >= '0' && version[3] <= '9');
+}
+
+static bool read_catalog(lean_file* file, lean_outline* outline, reference* root) {
+    pdf_value ref = read_value(trailer_value(*file, "/Root"), 0);
+    if (!ref.reference) return false;
+    lean_object catalog;
+    if (find_object(file, ref.number, ref.generation, &catalog) != lookup::found ||
+        catalog.is_stream)
+        return false;
+    outline->catalog_number = ref.number;
+    outline->catalog_generation = ref.generation;
+    std::string_view text = catalog.text.substr(0, static_cast<size_t>(catalog.value_end));
+    std::vector<dict_pair> pairs;
+    if (!dictionary_pairs(text, &pairs)) return false;
+    std::string_view header = file->bytes.image.substr(static_cast<size_t>(file->bytes.header));
+    outline->version_allows_streams = header.size() > 8 && at_least_1_5(header.substr(5, 4));
+    for (const dict_pair& pair : pairs) {
+        std::string_view name = pair_name(text, pair);
+        if (name == "/Outlines") {
+            *root = reference_of(text, pair.value_start);
+            // An outline given directly is the general reader's.
+            if (root->number <= 0) return false;
+        } else if (name == "/Version") {
+            std::string_view version = pair_value(text, pair);
+            if (version.size() > 1 && version[0] == '/' && at_least_1_5(version.substr(1)))
+                outline->version_allows_streams = true;
+        }
+    }
+    return true;
+}
+
+lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
+                              const std::string& password, lean_file* file, lean_outline* outline) {
+    // The trailer's keys are written again as they stand: each must be plain.
+    std::vector<dict_pair> trailer_pairs;
+    if (!read_lean_sections(bytes, file) || !dictionary_pairs(file->trailer, &trailer_pairs) ||
+        !open_encryption(file, password_given, password))
+        return lean_status::declined;
+    reference root;
+    if (!read_catalog(file, outline, &root)) return lean_status::declined;
+    if (root.number <= 0) return lean_status::no_bookmarks;
+    outline_walk walk;
+    walk.file = file;
+    walk.outline = outline;
+    walk.slot_of.assign(file->entries.size(), -1);
+    walk.referenced.assign(file->entries.size(), false);
+    lean_object object;
+    lookup found = find_object(file, root.number, root.generation, &object);
+    if (found == lookup::declined) return lean_status::declined;
+    if (found == lookup::missing || object.is_stream ||
+        next_token(object.text, 0).kind != token_kind::dict_open)
+        return lean_status::no_bookmarks;
+    item_values values;
+    values.object_number = root.number;
+    values.generation = root.generation;
+    add_item(&outline->model, values);
+    outline->keys.emplace_back();
+    walk.slot_of[static_cast<size_t>(root.number)] = 0;
+    pending_item item;
+    if (!read_item(&walk, object, root.number, root.generation, &item))
+        return lean_status::declined;
+    walk.links.push_back(links_of(item));
+    push_link(&walk, item.first);
+    read_reached(&walk);
+    if (walk.declined || !check_referenced(&walk)) return lean_status::declined;
+    let_go_of_streams(file);
+    if (!index_items(&walk, outline)) return lean_status::declined;
+    return outline->model.items[0].first_child < 0 ? lean_status::no_bookmarks : lean_status::read;
+}
+
+// A field tree's node: /FT /Sig on it (or on a parent, which its kids
+// inherit) makes a signature field.
+static signature_answer field_signed(lean_file* file, std::string_view fields) {
+    std::vector<reference> stack;
+    std::vector<bool> seen(file->entries.size(), false);
+    auto push_all = [&](std::string_view array) {
+        for (int64_t pos = 0;;) {
+            pdf_value v = read_value(array, pos);
+            if (v.end < 0) return;
+            if (v.reference && v.number > 0) stack.push_back({v.number, v.generation});
+            pos = v.end;
+        }
+    };
+    if (next_token(fields, 0).kind != token_kind::array_open) return signature_answer::unknown;
+    push_all(fields.substr(1));
+    while (!stack.empty()) {
+        reference ref = stack.back();
+        stack.pop_back();
+        auto number = static_cast<size_t>(ref.number);
+        if (number >= seen.size() || seen[number]) continue;
+        seen[number] = true;
+        lean_object object;
+        lookup found = find_object(file, ref.number, ref.generation, &object);
+        if (found == lookup::declined) return signature_answer::unknown;
+        if (found == lookup::missing) continue;
+        std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
+        int64_t start = 0, end = 0;
+        if (dictionary_value(text, 0, "/FT", &start, &end) && slice(text, start, end) == "/Sig")
+            return signature_answer::signed_file;
+        if (dictionary_value(text, 0, "/Kids", &start, &end)) {
+            std::string kids(slice(text, start, end));
+            if (!kids.empty() && kids[0] == '[') push_all(std::string_view(kids).substr(1));
+        }
+        let_go_of_streams(file);
+    }
+    return signature_answer::unsigned_file;
+}
+
+enum class byte_range { none, named, misplaced };
+
+// Whether the plain object at `offset` is a dictionary that names
+// /ByteRange; misplaced when `number` (-1: an older revision's, not
+// checked) is not what stands there, which a reader would repair.
+static byte_range names_byte_range(const lean_file& file, int64_t offset, int64_t number,
+                                   int64_t generation) {
+    int64_t pos = 0;
+    std::string_view text = bytes_at(file.bytes, offset, &pos);
+    if (pos < 0) return number < 0 ? byte_range::none : byte_range::misplaced;
+    pdf_token n = next_token(text, pos);
+    pdf_token g = next_token(text, n.end);
+    pdf_token obj = next_token(text, g.end);
+    bool lands = n.start == pos && n.kind == token_kind::integer && n.value == number &&
+                 g.kind == token_kind::integer && g.value == generation &&
+                 token_is(text, obj, "obj");
+    if (number >= 0 && !lands) return byte_range::misplaced;
+    if (!token_is(text, obj, "obj")) return byte_range::none;
+    // The object's value (a stream's dictionary) must be plain too: readers
+    // read some the walk does not (a linearization dictionary), and repair
+    // what they cannot.
+    int64_t end = plain_value_at(text, obj.end);
+    pdf_token closing = end < 0 ? pdf_token{} : next_token(text, end);
+    if (number >= 0 &&
+        (end < 0 || (!token_is(text, closing, "endobj") && !token_is(text, closing, "stream"))))
+        return byte_range::misplaced;
+    pdf_token open = next_token(text, obj.end);
+    if (end < 0 || open.kind != token_kind::dict_open) return byte_range::none;
+    std::string_view dict = slice(text, open.start, end);
+    for (size_t at = dict.find("/ByteRange"); at != std::string_view::npos;
+         at = dict.find("/ByteRange", at + 1)) {
+        size_t after = at + 10;
+        if (after >= dict.size() || !is_regular(dict[after])) return byte_range::named;
+    }
+    return byte_range::none;
+}
+
+signature_answer lean_signature(lean_file* file, const lean_outline& outline) {
+    // Every plain object of the file's view is read to its dictionary: one
+    // whose entry does not land on it makes the file one a reader repairs.
+    bool named = false;
+    for (size_t number = 1; number < file->entries.size(); ++number) {
+        const lean_entry& entry = file->entries[number];
+        if (entry.type != 1) continue;
+        byte_range found =
+            names_byte_range(*file, entry.field2, static_cast<int64_t>(number), entry.field3);
+        if (found == byte_range::misplaced) return signature_answer::unknown;
+        named = named || found == byte_range::named;
+    }
+    for (int64_t offset : file->replaced)
+        named = named || names_byte_range(*file, offset, -1, 0) == byte_range::named;
+    if (named) return signature_answer::signed_file;
+    lean_object catalog;
+    if (find_object(file, outline.catalog_number, outline.catalog_generation, &catalog) !=
+        lookup::found)
+        return signature_answer::unknown;
+    std::string_view text = catalog.text.substr(0, static_cast<size_t>(catalog.value_end));
+    int64_t start = 0, end = 0;
+    if (!dictionary_value(text, 0, "/AcroForm", &start, &end))
+        return signature_answer::unsigned_file;
+    std::string form_text(slice(text, start, end));
+    pdf_value form = read_value(form_text, 0);
+    lean_object form_object;
+    if (form.reference) {
+        lookup found = find_object(file, form.number, form.generation, &form_object);
+        if (found == lookup::declined) return signature_answer::unknown;
+        if (found == lookup::missing) return signature_answer::unsigned_file;
+        form_text =
+            std::string(form_object.text.substr(0, static_cast<size_t>(form_object.value_end)));
+    }
+    if (!dictionary_value(form_text, 0, "/Fields", &start, &end))
+        return signature_answer::unsigned_file;
+    std::string fields(slice(form_text, start, end));
+    pdf_value fields_ref = read_value(fields, 0);
+    if (fields_ref.reference) {
+        lean_object array;
+        lookup found = find_object(file, fields_ref.number, fields_ref.generation, &array);
+        if (found == lookup::declined) return signature_answer::unknown;
+        if (found == lookup::missing) return signature_answer::unsigned_file;
+        fields = std::string(array.text.substr(0, static_cast<size_t>(array.value_end)));
+    }
+    return field_signed(file, fields);
+}
+
+signature_answer lean_signature_of(std::string_view image, int64_t header) {
+    lean_file file;
+    lean_outline outline;
+    reference root;
+    if (!read_lean_sections({image, {}, header}, &file) || !read_catalog(&file, &outline, &root))
+        return signature_answer::unknown;
+    // An encrypted file's objects in object streams need its key: the field
+    // walk may meet them.
+    if (!trailer_value(file, "/Encrypt").empty()) return signature_answer::unknown;
+    return lean_signature(&file, outline);
+}
+
+bool read_lean_item(lean_file* file, int64_t number, int64_t generation, bool root,
+                    lean_outline* into) {
+    into->model.items.clear();
+    into->model.wide.clear();
+    into->model.title_store.clear();
+    into->keys.clear();
+    // The first block stays, emptied, for the next item.
+    if (into->arena.blocks.size() > 1) into->arena.blocks.resize(1);
+    if (!into->arena.blocks.empty()) into->arena.blocks[0].clear();
+    let_go_of_streams(file);
+    lean_object object;
+    if (find_object(file, number, generation, &object) != lookup::found || object.is_stream)
+        return false;
+    outline_walk walk;
+    walk.file = file;
+    walk.outline = into;
+    // Reading back, the keys are compared with those the input's walk checked.
+    walk.check_references = false;
+    item_values values;
+    values.object_number = number;
+    values.generation = generation;
+    add_item(&into->model, values);
+    into->keys.emplace_back();
+    pending_item item;
+    // The root's /Title is one of its other keys.
+    item.index = root ? 0 : 1;
+    if (!root) {
+        add_item(&into->model, values);
+        into->keys.emplace_back();
+    }
+    return read_item(&walk, object, number, generation, &item);
+}

@@ -1,0 +1,364 @@
+#include "lean/lean_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lean/flate.h"
+#include "lean/lean_values.h"
+#include "lean/parallel.h"
+#include "update/numbered_title.h"
+
+namespace {
+// One entry of the new section: type 1 (offset, generation) or 2 (stream, index).
+// 16 bytes: a million of them are held.
+struct row {
+    int64_t field2 = 0;
+    int32_t number = 0;
+    uint16_t field3 = 0;
+    uint8_t type = 1;
+};
+
+struct writer {
+    const lean_file* file = nullptr;
+    const lean_outline* outline = nullptr;
+    const numbering* numbers = nullptr;
+    lean_update* update = nullptr;
+    int64_t base = 0;  // the offset, from the header, where the update starts
+    int64_t next_number = 0;
+    std::vector<row> rows;  // plain objects and object streams; not the items in them
+    const std::vector<size_t>* streamed = nullptr;  // the items in them, by number
+    int64_t first_stream = 0;                       // the first object stream's number
+};
+}  // namespace
+
+static row make_row(int64_t number, int type, int64_t field2, int64_t field3) {
+    return {field2, static_cast<int32_t>(number), static_cast<uint16_t>(field3),
+            static_cast<uint8_t>(type)};
+}
+
+// Objects a new object stream holds: enough for zlib to find the items'
+// likeness (a tenth smaller than a hundred a stream), few enough for a
+// viewer to inflate one quickly.
+static const size_t stream_objects = 1000;
+
+static int64_t here(const writer& w) {
+    return w.base + static_cast<int64_t>(w.update->appended.size());
+}
+
+// The item's dictionary, its strings encrypted by `method` with `key`.
+static bool item_text(const writer& w, size_t index, crypt_method method, const std::string& key,
+                      std::string* out) {
+    const lean_outline& outline = *w.outline;
+    const outline_item& item = outline.model.items[index];
+    const item_change& change = w.update->changes[index];
+    const lean_keys& keys = outline.keys[index];
+    *out += "<< ";
+    if (!append_encrypted(item_keys(outline, index), method, key, out)) return false;
+    std::string_view old_title =
+        span_text(outline.model.title_store, item_title_raw(outline.model, item));
+    if (change.title) {
+        int64_t drop = index < w.numbers->drop.size() ? w.numbers->drop[index] : 0;
+        *out += "/Title ";
+        if (!string_text(numbered_title(number_of(*w.numbers, index), old_title, drop), method, key,
+                         out))
+            return false;
+        *out += "\n";
+    } else if (keys.title_direct) {
+        *out += "/Title ";
+        if (!string_text(old_title, method, key, out)) return false;
+        *out += "\n";
+    } else if (keys.title_length > 0) {
+        std::string_view text = item_title_text(outline, index);
+        // A title of another kind holding strings would need them re-encrypted.
+        if (method != crypt_method::none && !has_reference(text)) return false;
+        *out += "/Title ";
+        *out += text;
+        *out += "\n";
+    }
+    if (change.count || keys.has_count) {
+        int64_t count = change.count ? change.new_count : item_count(outline.model, item);
+        *out += "/Count " + std::to_string(count) + "\n";
+    }
+    *out += ">>";
+    return true;
+}
+
+static std::string strings_key(const lean_file& file, int64_t number, int64_t generation) {
+    if (!file.crypt.encrypted || file.crypt.strings == crypt_method::none) return {};
+    return object_key(file.crypt, file.crypt.strings, number, generation);
+}
+
+static bool write_plain(writer* w, size_t index) {
+    const outline_item& item = w->outline->model.items[index];
+    int64_t number = item_number(w->outline->model, item);
+    int64_t generation = item_generation(w->outline->model, item);
+    const lean_crypt& crypt = w->file->crypt;
+    crypt_method method = crypt.encrypted ? crypt.strings : crypt_method::none;
+    w->rows.push_back(make_row(number, 1, here(*w), generation));
+    w->update->section.objects.push_back({number, generation, here(*w)});
+    std::string& out = w->update->appended;
+    out += std::to_string(number) + " " + std::to_string(generation) + " obj\n";
+    if (!item_text(*w, index, method, strings_key(*w->file, number, generation), &out))
+        return false;
+    out += "\nendobj\n";
+    return true;
+}
+
+// One new object stream: its items, order[begin, end), and its data as
+// deflated (on any thread).
+struct stream_job {
+    size_t begin = 0, end = 0;
+    int64_t first = 0;
+    std::string data;
+};
+
+// Builds and deflates one object stream's text; touches nothing shared.
+static bool fill_stream(const writer& w, const std::vector<size_t>& order, stream_job* job) {
+    std::string header, body;
+    for (size_t k = job->begin; k < job->end; ++k) {
+        size_t index = order[k];
+        int64_t number = item_number(w.outline->model, w.outline->model.items[index]);
+        header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+        if (!item_text(w, index, crypt_method::none, {}, &body)) return false;
+        body += "\n";
+    }
+    header += "\n";
+    job->first = static_cast<int64_t>(header.size());
+    return deflate_bytes(header + body, &job->data, 6);
+}
+
+static bool append_stream(writer* w, stream_job* job) {
+    int64_t number = w->next_number++;
+    const lean_crypt& crypt = w->file->crypt;
+    if (crypt.encrypted && crypt.streams != crypt_method::none) {
+        std::string encrypted;
+        if (!encrypt_bytes(crypt.streams, object_key(crypt, crypt.streams, number, 0), job->data,
+                           &encrypted))
+            return false;
+        job->data = std::move(encrypted);
+    }
+    w->rows.push_back(make_row(number, 1, here(*w), 0));
+    w->update->section.objects.push_back({number, 0, here(*w)});
+    w->update->new_numbers.push_back(number);
+    std::string& out = w->update->appended;
+    out += std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " +
+           std::to_string(job->end - job->begin) + " /First " + std::to_string(job->first) +
+           " /Filter /FlateDecode /Length " + std::to_string(job->data.size()) + " >>\nstream\n";
+    out += job->data;
+    out += "\nendstream\nendobj\n";
+    std::string().swap(job->data);
+    return true;
+}
+
+// The items of generation 0 in object streams of `stream_objects` each,
+// made and deflated on a few threads, then appended in order.
+static bool write_streams(writer* w, const std::vector<size_t>& order) {
+    w->streamed = &order;
+    w->first_stream = w->next_number;
+    std::vector<stream_job> jobs;
+    for (size_t begin = 0; begin < order.size(); begin += stream_objects)
+        jobs.push_back({begin, std::min(order.size(), begin + stream_objects), 0, {}});
+    size_t threads = worth_threads(jobs.size(), stream_objects);
+    // In waves, so that only a wave's deflated streams wait to be appended.
+    const size_t wave = 64;
+    for (size_t start = 0; start < jobs.size(); start += wave) {
+        size_t count = std::min(wave, jobs.size() - start);
+        if (!run_parallel(count, threads,
+                          [&](size_t j) { return fill_stream(*w, order, &jobs[start + j]); }))
+            return false;
+        // After the first wave, room for the rest at its rate, so that the
+        // update does not move as it grows.
+        if (start == 0) {
+            size_t made = 0;
+            for (size_t j = 0; j < count; ++j) made += jobs[j].data.size() + 128;
+            w->update->appended.reserve(w->update->appended.size() +
+                                        made * (jobs.size() / count + 1) + order.size() + 4096);
+        }
+        for (size_t j = start; j < start + count; ++j)
+            if (!append_stream(w, &jobs[j])) return false;
+    }
+    return true;
+}
+
+static bool is_section_key(std::string_view name, bool from_stream) {
+    if (name == "/Prev" || name == "/XRefStm" || name == "/Size") return true;
+    return from_stream && (name == "/Type" || name == "/W" || name == "/Index" ||
+                           name == "/Length" || name == "/Filter" || name == "/DecodeParms");
+}
+
+// The last trailer's keys but its section's own, as the file writes them.
+static bool trailer_keys(const lean_file& file, std::string* out) {
+    std::vector<dict_pair> pairs;
+    std::string_view text = file.trailer;
+    if (!dictionary_pairs(text, &pairs)) return false;
+    for (const dict_pair& pair : pairs) {
+        if (is_section_key(pair_name(text, pair), file.last_is_stream)) continue;
+        *out += pair_name(text, pair);
+        *out += " ";
+        *out += pair_value(text, pair);
+        *out += "\n";
+    }
+    return true;
+}
+
+static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<row>& rows) {
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const row& r : rows) {
+        if (!runs.empty() && runs.back().first + runs.back().second == r.number) {
+            ++runs.back().second;
+        } else {
+            runs.push_back({r.number, 1});
+        }
+    }
+    return runs;
+}
+
+// Calls `take` with every row of the new section in number order: the rows
+// kept, and those of the items in the new object streams, made as they come.
+template <typename row_taker>
+static void for_each_row(const writer& w, row_taker take) {
+    static const std::vector<size_t> none;
+    const std::vector<size_t>& streamed = w.streamed ? *w.streamed : none;
+    const outline_model& model = w.outline->model;
+    size_t kept = 0;
+    for (size_t k = 0; k < streamed.size() || kept < w.rows.size();) {
+        int64_t item =
+            k < streamed.size() ? item_number(model, model.items[streamed[k]]) : INT64_MAX;
+        if (kept < w.rows.size() && w.rows[kept].number < item) {
+            take(w.rows[kept++]);
+            continue;
+        }
+        auto at = static_cast<int64_t>(k);
+        int64_t objects = static_cast<int64_t>(stream_objects);
+        take(make_row(item, 2, w.first_stream + at / objects, at % objects));
+        ++k;
+    }
+}
+
+static bool append_stream_section(writer* w, const std::string& keys) {
+    int64_t number = w->next_number++;
+    int64_t offset = here(*w);
+    w->rows.push_back(make_row(number, 1, offset, 0));
+    w->update->new_numbers.push_back(number);
+    std::sort(w->rows.begin(), w->rows.end(),
+              [](const row& a, const row& b) { return a.number < b.number; });
+    int64_t widest = 0;
+    for (const row& r : w->rows) widest = std::max(widest, r.field2);
+    int width = 1;
+    while (width < 8 && (widest >> (width * 8)) != 0) ++width;
+    // Each row less the one above, as the library writes its sections: the
+    // offsets rise by little, so the rows deflate to almost nothing.
+    size_t columns = 3 + static_cast<size_t>(width);
+    std::string data, index;
+    size_t streamed = w->streamed ? w->streamed->size() : 0;
+    data.reserve((w->rows.size() + streamed) * (columns + 1));
+    unsigned char above[11] = {}, here_row[11] = {};
+    int64_t run_first = -1, run_count = 0;
+    for_each_row(*w, [&](const row& r) {
+        here_row[0] = r.type;
+        for (int i = 0; i < width; ++i)
+            here_row[1 + i] = static_cast<unsigned char>(r.field2 >> ((width - 1 - i) * 8));
+        here_row[1 + width] = static_cast<unsigned char>(r.field3 >> 8);
+        here_row[2 + width] = static_cast<unsigned char>(r.field3);
+        data += '\x02';
+        for (size_t i = 0; i < columns; ++i) {
+            data += static_cast<char>((here_row[i] - above[i]) & 0xFF);
+            above[i] = here_row[i];
+        }
+        if (run_first >= 0 && run_first + run_count == r.number) {
+            ++run_count;
+            return;
+        }
+        if (run_first >= 0)
+            index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
+        run_first = r.number;
+        run_count = 1;
+    });
+    index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
+    std::string compressed;
+    if (!deflate_bytes(data, &compressed, 6)) return false;
+    std::string().swap(data);
+    std::string& out = w->update->appended;
+    out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
+           std::to_string(number + 1) + "\n/Prev " + std::to_string(w->file->last_offset) +
+           "\n/W [ 1 " + std::to_string(width) + " 2 ]\n/Index [ " + index +
+           "]\n/Filter /FlateDecode\n/DecodeParms << /Columns " + std::to_string(columns) +
+           " /Predictor 12 >>\n/Length " + std::to_string(compressed.size()) + "\n>>\nstream\n";
+    out += compressed;
+    out += "\nendstream\nendobj\nstartxref\n" + std::to_string(offset) + "\n%%EOF\n";
+    return true;
+}
+
+static void append_table(writer* w, const std::string& keys, int64_t size) {
+    std::string& out = w->update->appended;
+    int64_t offset = here(*w);
+    out += "xref\n";
+    size_t at = 0;
+    for (auto [first, count] : subsections(w->rows)) {
+        out += std::to_string(first) + " " + std::to_string(count) + "\n";
+        for (int64_t i = 0; i < count; ++i, ++at) {
+            char entry[40];
+            std::snprintf(entry, sizeof entry, "%010lld %05lld n\r\n",
+                          static_cast<long long>(w->rows[at].field2),
+                          static_cast<long long>(w->rows[at].field3));
+            out += entry;
+        }
+    }
+    out += "trailer\n<< " + keys + "/Size " + std::to_string(size) + "\n/Prev " +
+           std::to_string(w->file->last_offset) + "\n>>\nstartxref\n" + std::to_string(offset) +
+           "\n%%EOF\n";
+}
+
+// The items to write, by object number, each once.
+static std::vector<size_t> items_to_write(const lean_outline& outline,
+                                          const std::vector<item_change>& changes) {
+    const outline_model& model = outline.model;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (changes[i].title || changes[i].count) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return item_number(model, model.items[a]) < item_number(model, model.items[b]);
+    });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](size_t a, size_t b) {
+                                return item_number(model, model.items[a]) ==
+                                       item_number(model, model.items[b]);
+                            }),
+                order.end());
+    return order;
+}
+
+bool write_lean_update(const lean_file& file, const lean_outline& outline, const numbering& numbers,
+                       lean_update* update, message_log* messages) {
+    update->numbered = plan_changes(outline.model, numbers, &update->changes, messages);
+    std::vector<size_t> order = items_to_write(outline, update->changes);
+    update->rewritten = static_cast<int64_t>(order.size());
+    if (order.empty()) return true;
+    writer w{&file, &outline, &numbers, update, 0, file.size, {}};
+    std::string_view image = file.bytes.image;
+    if (!image.empty() && image.back() != '\n' && image.back() != '\r') update->appended += "\n";
+    w.base = static_cast<int64_t>(image.size()) - file.bytes.header;
+    bool streams = file.last_is_stream && outline.version_allows_streams;
+    // Items of another generation cannot live in an object stream.
+    std::vector<size_t> streamed;
+    for (size_t index : order) {
+        if (streams && item_generation(outline.model, outline.model.items[index]) == 0) {
+            streamed.push_back(index);
+        } else if (!write_plain(&w, index)) {
+            return false;
+        }
+    }
+    // The new numbers must stay within what readers take.
+    if (file.size + static_cast<int64_t>(streamed.size() / stream_objects) + 2 > 8388607)
+        return false;
+    std::vector<size_t>().swap(order);
+    if (!write_streams(&w, streamed)) return false;
+    std::string keys;
+    if (!trailer_keys(file, &keys)) return false;
+    update->section.prev = file.last_offset;
+    if (streams) return append_stream_section(&w, keys);
+    std::sort(w.rows.begin(), w.rows.end(),
+              [](const row& a, const row& b) { return a.number < b.number; });
+    append_table(&w, keys, std::max<int64_t>(file.size, w.rows.back().number + 1));
+    return true;
+}

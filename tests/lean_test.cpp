@@ -1,0 +1,233 @@
+// The lean path against the general one: on every fixture, converted by
+// qpdf into every layout and encryption, each file the lean reader accepts
+// reads the same in the library, and both outputs read back the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "e2e_harness.h"
+#include "lean/lean_job.h"
+#include "lean_compare.h"
+#include "pdf_builder.h"
+#include "update_readers.h"
+
+static std::string converted(const std::string& pdf, const std::string& args) {
+    std::string dir = make_temp_dir(), output;
+    write_file(dir + "/in.pdf", pdf);
+    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
+    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
+}
+
+static std::vector<fixture_bookmark> sample_tree() {
+    return {
+        {lit("Contents"), {}},
+        {lit("Introduction"), {{lit("Purpose"), {}}, {lit("Scope"), {}}}},
+        {lit("Method"),
+         {{lit("Data"), {{lit("Sources"), {}}, {lit("Cleaning"), {}}}}, {lit("Analysis"), {}}},
+         false},
+        {lit("Results"), {}},
+        {"<FEFF0047006C006F00730073006100720079>", {{lit("Terms \\(A\\)"), {}}}},
+    };
+}
+
+static std::vector<fixture_object> page_objects() {
+    return {
+        {1, 0, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>"},
+        {2, 0, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
+        {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"},
+    };
+}
+
+// The documents every layout is made from.
+static std::vector<std::pair<std::string, std::string>> documents() {
+    std::vector<std::pair<std::string, std::string>> docs;
+    docs.push_back({"sample", build_outline_pdf(sample_tree())});
+    outline_fixture_options signed_options;
+    signed_options.extra_objects = {
+        {20, 0,
+         "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [ 0 10 20 30 ] /Contents <00> >>"}};
+    docs.push_back({"signed", build_outline_pdf(sample_tree(), signed_options)});
+    std::vector<fixture_object> names = page_objects();
+    names.push_back({4, 0, "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>"});
+    names.push_back({5, 0,
+                     "<< /Title (Named) /Parent 4 0 R /Next 6 0 R /Dest /A#2341 "
+                     "/A << /S /URI /URI (http://example.org/a\\(b) >> >>"});
+    names.push_back({6, 0,
+                     "<< /Title (Odd \\(one\\)) /Parent 4 0 R /Prev 5 0 R "
+                     "/Dest [ 3 0 R /XYZ 0 200 1.5 ] /C [ 1 0 0.5 ] /F 2 /Z (a\\\\b) >>"});
+    docs.push_back({"strings and names", build_pdf(names)});
+    std::vector<fixture_object> by_reference = page_objects();
+    by_reference.push_back({4, 0, "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 2 >>"});
+    by_reference.push_back(
+        {5, 0, "<< /Title 7 0 R /Parent 4 0 R /First 6 0 R /Last 6 0 R /Count 1 >>"});
+    by_reference.push_back({6, 0, "<< /Title 8 0 R /Parent 5 0 R /Next 9 0 R >>"});
+    by_reference.push_back({7, 0, "(Intro)"});
+    by_reference.push_back({8, 0, "<FEFF00E9>"});
+    docs.push_back({"titles by reference, a missing sibling", build_pdf(by_reference)});
+    std::vector<fixture_object> cycle = page_objects();
+    cycle.push_back({4, 0, "<< /First 5 0 R /Count 3 >>"});
+    cycle.push_back({5, 0, "<< /Title (One) /Next 6 0 R /First 6 0 R >>"});
+    cycle.push_back({6, 0, "<< /Title (Two) /Next 5 0 R /Count -1 >>"});
+    docs.push_back({"a cycle and a shared child", build_pdf(cycle)});
+    // An update that replaces a bookmark: the lean reader follows /Prev.
+    docs.push_back(
+        {"an incremental update",
+         append_update(docs[0].second,
+                       {{13, 0,
+                         lines({"<< ", "/Title (Findings)", "/Dest [ 2 0 R /Fit ] ",
+                                "/Parent 3 0 R ", "/Prev 8 0 R ", "/Next 14 0 R ", ">> "})}},
+                       1, 17)});
+    outline_fixture_options generation;
+    generation.generation = 2;
+    docs.push_back({"generation 2", build_outline_pdf(sample_tree(), generation)});
+    return docs;
+}
+
+static const std::vector<std::string> layouts = {
+    "",
+    "--object-streams=generate",
+    "--linearize",
+    "--linearize --object-streams=generate",
+    "--qdf",
+    "--encrypt '' owner 256 --",
+    "--encrypt user owner 256 --",
+    "--encrypt '' owner 128 --use-aes=y --",
+    "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --",
+    "--allow-weak-crypto --encrypt '' owner 40 --",
+    "--object-streams=generate --encrypt '' owner 256 --",
+    "--object-streams=generate --encrypt '' owner 128 --use-aes=y --",
+    "--object-streams=generate --allow-weak-crypto --encrypt '' owner 128 --use-aes=n --",
+};
+
+// Both paths' outputs of `file`, as MuPDF and qpdf read them, are the same
+// (the two readers differ on a link to a missing object, in the input too),
+// and qpdf finds nothing wrong in the lean one that it did not in the input.
+static void check_readers(const std::string& file, const update_settings& settings,
+                          const std::string& what) {
+    update_run lean = run_update(file, settings);
+    update_run general = run_general_update(file, settings);
+    ASSERT_EQ(lean.status, run_status::ok) << what;
+    ASSERT_EQ(general.status, run_status::ok) << what;
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.pdf", file);
+    write_file(dir + "/lean.pdf", file + lean.appended);
+    write_file(dir + "/general.pdf", file + general.appended);
+    std::vector<std::string> from_lean = mutool_outline(dir + "/lean.pdf");
+    EXPECT_FALSE(from_lean.empty()) << what;
+    EXPECT_EQ(from_lean, mutool_outline(dir + "/general.pdf")) << what;
+    EXPECT_EQ(qpdf_outline(dir + "/lean.pdf"), qpdf_outline(dir + "/general.pdf")) << what;
+    std::vector<std::string> old_problems = qpdf_check(dir + "/in.pdf", true);
+    for (const std::string& problem : qpdf_check(dir + "/lean.pdf", true)) {
+        EXPECT_NE(std::find(old_problems.begin(), old_problems.end(), problem), old_problems.end())
+            << what << ": " << problem;
+    }
+}
+
+TEST(lean, outputs_read_back_as_the_general_paths_in_mutool_and_qpdf) {
+    for (const auto& [name, pdf] : documents()) {
+        // qpdf's JSON of an outline with a cycle never ends.
+        if (name.find("cycle") != std::string::npos) continue;
+        for (const std::string& args : layouts) {
+            // The readers' views are taken without a password.
+            if (args.find("user owner") != std::string::npos) continue;
+            std::string file = args.empty() ? pdf : converted(pdf, args);
+            update_settings settings;
+            settings.rules.skip_count = 1;
+            settings.rules.close_all = true;
+            check_readers(file, settings, name + ", qpdf " + args);
+        }
+    }
+}
+
+TEST(lean, agrees_with_the_library_on_every_layout) {
+    int files = 0, accepted = 0;
+    for (const auto& [name, pdf] : documents()) {
+        for (const std::string& args : layouts) {
+            std::string file = args.empty() ? pdf : converted(pdf, args);
+            ASSERT_FALSE(file.empty()) << name << " " << args;
+            for (bool close_all : {false, true}) {
+                update_settings settings;
+                settings.rules.skip_count = 1;
+                settings.rules.close_all = close_all;
+                if (args.find("user owner") != std::string::npos) {
+                    settings.password_given = true;
+                    settings.password = "user";
+                }
+                lean_comparison c = compare_lean(file, settings);
+                ++files;
+                accepted += c.accepted ? 1 : 0;
+                EXPECT_EQ(c.fault, "") << name << ", qpdf " << args;
+                // Every layout qpdf writes of an intact file is the lean path's.
+                EXPECT_TRUE(c.accepted || args.empty()) << name << ", qpdf " << args;
+            }
+        }
+    }
+    std::printf("lean path: %d of %d runs accepted\n", accepted, files);
+}
+
+// The lean reader's signature answer against the byte scan and the
+// library's field walk that it replaces: the same, or the old answer a
+// false positive (/Sig in stream data or in an object nothing refers to).
+TEST(lean, signatures_as_before_or_without_false_positives) {
+    std::vector<std::pair<std::string, std::string>> docs = documents();
+    std::vector<fixture_object> field = page_objects();
+    field[0].body = "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /AcroForm 7 0 R >>";
+    field.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+    field.push_back({5, 0, "<< /Title (One) /Parent 4 0 R >>"});
+    field.push_back({7, 0, "<< /Fields [ 8 0 R ] >>"});
+    field.push_back({8, 0, "<< /T (parent) /FT /Sig /Kids [ 9 0 R ] >>"});
+    field.push_back({9, 0, "<< /T (kid) /Parent 8 0 R /Type /Annot /Subtype /Widget >>"});
+    docs.push_back({"a signature field", build_pdf(field)});
+    std::vector<fixture_object> in_data = page_objects();
+    in_data.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+    in_data.push_back({5, 0, "<< /Title (One) /Parent 4 0 R >>"});
+    in_data.push_back({6, 0, "<< /Length 14 >>\rstream\r\n/Type /Sig 1 2\rendstream"});
+    docs.push_back({"/Sig in stream data", build_pdf(in_data)});
+    int differ = 0, files = 0;
+    for (const auto& [name, pdf] : docs) {
+        for (const std::string& args : {std::string(), std::string("--object-streams=generate"),
+                                        std::string("--linearize")}) {
+            std::string file = args.empty() ? pdf : converted(pdf, args);
+            bool known = false;
+            bool lean = lean_signed(file, &known);
+            if (!known) continue;
+            ++files;
+            byte_scan old_scan = scan_names(file);
+            bool old_answer = has_signature(file, old_scan);
+            if (lean == old_answer) continue;
+            ++differ;
+            // Only the stream data's /Sig may tell the old scan otherwise.
+            EXPECT_EQ(name, "/Sig in stream data") << args;
+            EXPECT_TRUE(old_answer && !lean) << name << " " << args;
+        }
+    }
+    std::printf("signatures: %d of %d files answered otherwise, each a false positive before\n",
+                differ, files);
+    EXPECT_GT(files, 0);
+}
+
+// Values that lex but that the library reads only with a repair or a guess:
+// the lean path leaves each file to the general one.
+TEST(lean, declines_what_the_library_reads_by_guessing) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a number as a nested key", "/A << /S /URI 8 >>"},
+        {"R after one integer", "/Dest [ 6 R /Fit ]"},
+        {"a number-like word", "/Dest [ 6Q 0 R /Fit ]"},
+        {"a NUL escaped in a name", "/Dest /F#00"},
+        {"a stray #", "/Dest /F#G1"},
+        {"a control byte in a name", "/C\x0bunt 2"},
+        {"a hex string with other bytes", "/Z <4142X>"},
+        {"a reference to a damaged object", "/A 7 0 R"},
+        // The general path takes such a key for one its library made up.
+        {"a key the library would have made up", "/QPDFFake1 2"},
+    };
+    for (const auto& [name, keys] : cases) {
+        std::vector<fixture_object> objects = page_objects();
+        objects.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+        objects.push_back({5, 0, "<< /Title (One) /Parent 4 0 R " + keys + " >>"});
+        objects.push_back({7, 0, "<< /S /GoTo /D [ 3 0 R /Fit ] 9 >>"});
+        std::string pdf = build_pdf(objects);
+        EXPECT_TRUE(run_lean(pdf, {}).declined) << name;
+        EXPECT_EQ(compare_lean(pdf, {}).fault, "") << name;
+    }
+}
