@@ -39,9 +39,10 @@ static std::string decoded_name(std::string_view name) {
 // digits, none of them #00: readers take a NUL in a name only as damage.
 static bool plain_name(std::string_view name) {
     // Other bytes are written as escapes; readers take them otherwise.
-    for (char c : name.substr(1))
+    for (char c : name.substr(1)) {
         if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
             return false;
+    }
     for (size_t at = name.find('#'); at != std::string_view::npos; at = name.find('#', at + 1)) {
         if (at + 2 >= name.size() || hex_value(name[at + 1]) < 0 || hex_value(name[at + 2]) < 0 ||
             (name[at + 1] == '0' && name[at + 2] == '0'))
