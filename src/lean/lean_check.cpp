@@ -52,14 +52,6 @@ lean_expectation expect_items(const lean_outline& outline,
     return expected;
 }
 
-static std::string expected_title(const outline_model& model, const numbering& numbers, size_t i,
-                                  const item_change& change) {
-    std::string old_title(span_text(model.title_store, item_title_raw(model, model.items[i])));
-    if (!change.title) return old_title;
-    int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-    return numbered_title(number_of(numbers, i), old_title, drop);
-}
-
 // What differs in rewritten item `i`, read back into `after`; "" when none.
 static std::string item_fault(const outline_model& model, const lean_expectation& expected,
                               const numbering& numbers, const item_change& change, size_t i,
@@ -75,7 +67,7 @@ static std::string item_fault(const outline_model& model, const lean_expectation
         return name + "'s keys read otherwise";
     if (titled ? b.title != title_form::bytes ||
                      span_text(after.model.title_store, item_title_raw(after.model, b)) !=
-                         expected_title(model, numbers, i, change)
+                         planned_title(model, numbers, i, change.title)
                : a.title != b.title)
         return name + "'s title reads otherwise";
     int64_t count = change.count ? change.new_count : item_count(model, a);

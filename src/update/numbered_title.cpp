@@ -25,3 +25,11 @@ std::string numbered_title(std::string_view number, std::string_view old_title, 
     title += rest;
     return title;
 }
+
+std::string planned_title(const outline_model& model, const numbering& numbers, size_t i,
+                          bool changed) {
+    std::string old_title(span_text(model.title_store, item_title_raw(model, model.items[i])));
+    if (!changed) return old_title;
+    int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
+    return numbered_title(number_of(numbers, i), old_title, drop);
+}

@@ -39,14 +39,6 @@ static std::string changed_key(QPDFObjectHandle before, QPDFObjectHandle after) 
     return "";
 }
 
-static std::string expected_title(const outline_model& model, const numbering& numbers, size_t i,
-                                  const item_change& change) {
-    std::string old_title(span_text(model.title_store, item_title_raw(model, model.items[i])));
-    if (!change.title) return old_title;
-    int64_t drop = i < numbers.drop.size() ? numbers.drop[i] : 0;
-    return numbered_title(number_of(numbers, i), old_title, drop);
-}
-
 // What differs in item `i`; "" when it reads as planned.
 static std::string item_fault(general_document* input, general_document* output,
                               const outline_model& model, const outline_model& after,
@@ -64,7 +56,7 @@ static std::string item_fault(general_document* input, general_document* output,
     if (b.title != (gains_title ? title_form::bytes : a.title))
         return name + "'s title reads otherwise";
     if (b.title == title_form::bytes && span_text(after.title_store, item_title_raw(after, b)) !=
-                                            expected_title(model, numbers, i, change))
+                                            planned_title(model, numbers, i, change.title))
         return name + "'s title reads otherwise";
     int64_t count = change.count ? change.new_count : item_count(model, a);
     if (item_count(after, b) != count) return name + "'s /Count reads otherwise";
