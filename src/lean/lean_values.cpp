@@ -244,28 +244,17 @@ bool has_reference(std::string_view text) {
     }
 }
 
-static std::string hex_text(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text = "<";
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text + ">";
-}
-
 bool string_text(std::string_view bytes, crypt_method method, const std::string& key,
                  std::string* out) {
     if (method != crypt_method::none) {
         std::string encrypted;
         if (!encrypt_bytes(method, key, bytes, &encrypted)) return false;
-        *out += hex_text(encrypted);
+        *out += hex_string_text(encrypted);
         return true;
     }
     for (char c : bytes) {
         if (c < 0x20 || c > 0x7E) {
-            *out += hex_text(bytes);
+            *out += hex_string_text(bytes);
             return true;
         }
     }
@@ -308,7 +297,7 @@ bool append_pair(std::string_view name, std::string_view value, const std::strin
         done = transcode(value, arena, [&](const std::string& bytes, std::string* out) {
             std::string plain;
             if (!decrypt_bytes(method, *key, bytes, &plain)) return false;
-            *out += hex_text(plain);
+            *out += hex_string_text(plain);
             return true;
         });
     }

@@ -231,7 +231,7 @@ static size_t hex_prefix_length(std::string_view raw, size_t count) {
     return i;
 }
 
-static std::string hex_of(std::string_view bytes, bool lower) {
+std::string hex_of(std::string_view bytes, bool lower) {
     const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string out;
     for (char c : bytes) {
@@ -240,6 +240,13 @@ static std::string hex_of(std::string_view bytes, bool lower) {
         out += digits[b & 15];
     }
     return out;
+}
+
+std::string hex_string_text(std::string_view bytes) {
+    std::string text(1, '<');
+    text.append(hex_of(bytes, false));
+    text.push_back('>');
+    return text;
 }
 
 static bool has_lower_hex(std::string_view raw) {

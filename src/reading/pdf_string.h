@@ -63,3 +63,9 @@ std::string utf16_to_utf8(std::string_view decoded);
 // byte order: hex digits in a hex string, and in a literal string each unit
 // as the character and an octal escape of its zero high byte.
 std::string prefix_string(string_form form, std::string_view raw, std::string_view prefix);
+
+// `bytes` as hex digits, two a byte, in lower or upper case.
+std::string hex_of(std::string_view bytes, bool lower);
+
+// `bytes` as a hex string as writers write it: "<...>", upper-case digits.
+std::string hex_string_text(std::string_view bytes);

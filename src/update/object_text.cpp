@@ -5,6 +5,8 @@
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <vector>
 
+#include "reading/pdf_string.h"
+
 string_crypt object_crypt(QPDF& pdf, int number, int generation) {
     string_crypt crypt;
     if (!pdf.isEncrypted()) return crypt;
@@ -92,23 +94,12 @@ static std::string aes(const std::string& key, const std::string& bytes) {
     return out;
 }
 
-static std::string hex_text(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text = "<";
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text + ">";
-}
-
 std::string string_text(const std::string& bytes, const string_crypt& crypt) {
-    if (crypt.method == QPDF::e_rc4) return hex_text(rc4(crypt.key, bytes));
+    if (crypt.method == QPDF::e_rc4) return hex_string_text(rc4(crypt.key, bytes));
     if (crypt.method == QPDF::e_aes || crypt.method == QPDF::e_aesv3)
-        return hex_text(aes(crypt.key, bytes));
+        return hex_string_text(aes(crypt.key, bytes));
     for (char c : bytes)
-        if (c < 0x20 || c > 0x7E) return hex_text(bytes);
+        if (c < 0x20 || c > 0x7E) return hex_string_text(bytes);
     std::string text = "(";
     for (char c : bytes) {
         if (c == '(' || c == ')' || c == '\\') text += '\\';
