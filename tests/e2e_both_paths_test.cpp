@@ -91,7 +91,7 @@ TEST(e2e_both_paths, a_bookmark_without_a_title_gets_its_number) {
     ASSERT_EQ(pdf.find("/Title ()"), std::string::npos);
     outputs out = number_every_way(pdf, {"1 ", "2 Intro", "2.1 ", "2.2 Aim", "3 ", "3.1 Data"});
     EXPECT_NE(out.in_place.find("/Title (2.1 )\r"), std::string::npos);
-    EXPECT_NE(out.appended.find("/Title (2.1 )"), std::string::npos) << out.appended;
+    EXPECT_NE(out.appended.find("/Title(2.1 )"), std::string::npos) << out.appended;
 
     std::string dir = make_temp_dir();
     write_file(dir + "/doc.pdf", pdf);

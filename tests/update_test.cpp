@@ -202,7 +202,7 @@ TEST(update, title_encodings_and_names) {
     // writes them again, its own way.
     update_run lean = run_update(pdf, {});
     ASSERT_EQ(lean.status, run_status::ok);
-    EXPECT_NE(lean.appended.find("/Dest /A#2341\n/X#23_y /K#20L#2f\n"), std::string::npos)
+    EXPECT_NE(lean.appended.find("/Dest/A#2341/X#23_y/K#20L#2f/"), std::string::npos)
         << lean.appended;
     update_run run = run_general_update(pdf, {});
     ASSERT_EQ(run.status, run_status::ok);
@@ -437,7 +437,7 @@ TEST(update, close_all_counts) {
         size_t at = text.find("\n" + std::to_string(number) + " 0 obj\n");
         ASSERT_NE(at, std::string::npos) << number;
         std::string object = text.substr(at, text.find("endobj", at) - at);
-        EXPECT_NE(object.find("/Count " + std::to_string(count) + "\n>>"), std::string::npos)
+        EXPECT_NE(object.find("/Count " + std::to_string(count) + ">>"), std::string::npos)
             << object;
     }
 }

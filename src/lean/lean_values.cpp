@@ -289,7 +289,8 @@ static bool transcode(std::string_view text, std::string* out, change_string cha
 bool append_pair(std::string_view name, std::string_view value, const std::string* key,
                  crypt_method method, std::string* arena) {
     *arena += name;
-    *arena += ' ';
+    // A delimiter ends the name; only a value of regular bytes needs a space.
+    if (value.empty() || is_regular(value[0])) *arena += ' ';
     bool done = true;
     if (!key || method == crypt_method::none) {
         *arena += value;
@@ -301,7 +302,6 @@ bool append_pair(std::string_view name, std::string_view value, const std::strin
             return true;
         });
     }
-    *arena += '\n';
     return done;
 }
 

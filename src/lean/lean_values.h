@@ -55,8 +55,10 @@ bool decode_string_token(std::string_view text, const pdf_token& token, std::str
 // True when the value's text holds a reference.
 bool has_reference(std::string_view text);
 
-// Appends "NAME VALUE\n" to `arena`; with `key`, each string of the value
-// is decrypted by `method` and written as hex. False when a string does not
+// Appends "NAME VALUE" to `arena`, with no space where the value starts
+// with a delimiter and nothing after it: pairs follow each other as a
+// compact dictionary's do. With `key`, each string of the value is
+// decrypted by `method` and written as hex. False when a string does not
 // decrypt.
 bool append_pair(std::string_view name, std::string_view value, const std::string* key,
                  crypt_method method, std::string* arena);

@@ -37,9 +37,10 @@ static row make_row(int64_t number, int type, int64_t field2, int64_t field3) {
 }
 
 // Objects a new object stream holds: enough for zlib to find the items'
-// likeness (a tenth smaller than a hundred a stream), few enough for a
-// viewer to inflate one quickly.
-static const size_t stream_objects = 1000;
+// likeness (a sixth smaller than a hundred a stream; level 7's longer
+// matches find another twentieth), few enough (half a megabyte of text)
+// for a viewer to inflate one quickly.
+static const size_t stream_objects = 5000;
 
 static int64_t here(const writer& w) {
     return w.base + static_cast<int64_t>(w.update->appended.size());
@@ -52,32 +53,29 @@ static bool item_text(const writer& w, size_t index, crypt_method method, const 
     const outline_item& item = outline.model.items[index];
     const item_change& change = w.update->changes[index];
     const lean_keys& keys = outline.keys[index];
-    *out += "<< ";
+    *out += "<<";
     if (!append_encrypted(item_keys(outline, index), method, key, out)) return false;
     std::string_view old_title =
         span_text(outline.model.title_store, item_title_raw(outline.model, item));
     if (change.title) {
         int64_t drop = index < w.numbers->drop.size() ? w.numbers->drop[index] : 0;
-        *out += "/Title ";
+        *out += "/Title";
         if (!string_text(numbered_title(number_of(*w.numbers, index), old_title, drop), method, key,
                          out))
             return false;
-        *out += "\n";
     } else if (keys.title_direct) {
-        *out += "/Title ";
+        *out += "/Title";
         if (!string_text(old_title, method, key, out)) return false;
-        *out += "\n";
     } else if (keys.title_length > 0) {
         std::string_view text = item_title_text(outline, index);
         // A title of another kind holding strings would need them re-encrypted.
         if (method != crypt_method::none && !has_reference(text)) return false;
         *out += "/Title ";
         *out += text;
-        *out += "\n";
     }
     if (change.count || keys.has_count) {
         int64_t count = change.count ? change.new_count : item_count(outline.model, item);
-        *out += "/Count " + std::to_string(count) + "\n";
+        *out += "/Count " + std::to_string(count);
     }
     *out += ">>";
     return true;
@@ -124,7 +122,7 @@ static bool fill_stream(const writer& w, const std::vector<size_t>& order, strea
     }
     header += "\n";
     job->first = static_cast<int64_t>(header.size());
-    return deflate_bytes(header + body, &job->data, 6);
+    return deflate_bytes(header + body, &job->data, 7);
 }
 
 static bool append_stream(writer* w, stream_job* job) {
