@@ -1,9 +1,11 @@
 // libFuzzer target over the lean path against the general one, in memory.
-// The first three bytes pick the settings, as for fuzz_update; the rest is
-// the file. Every input the lean reader accepts must be read by the library
-// too, as the same outline (links, counts, titles' bytes after decryption),
-// and the outputs written from each must read back the same in the library;
-// an output of the lean path that its own read-back refused is a finding.
+// The first three bytes pick the settings, as for fuzz_update (the first
+// byte's second bit also has the walk read every object stream's items
+// ahead, holding next to nothing); the rest is the file. Every input the
+// lean reader accepts must be read by the library too, as the same outline
+// (links, counts, titles' bytes after decryption), and the outputs written
+// from each must read back the same in the library; an output of the lean
+// path that its own read-back refused is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.rules.skip_count = static_cast<int8_t>(data[1]);
     settings.rules.last_decimal = data[2] % 32 == 0 ? 9999 : data[2] % 32;
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
-    lean_comparison c = compare_lean(input, settings);
+    read_ahead_limits limits;
+    if ((data[0] & 2) != 0) limits = {0, 256};
+    lean_comparison c = compare_lean(input, settings, limits);
     if (!c.fault.empty()) {
         std::fprintf(stderr, "oracle failed: %s\n", c.fault.c_str());
         std::abort();

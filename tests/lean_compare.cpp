@@ -41,9 +41,11 @@ static std::string read_back(std::string_view image, const std::string& appended
     return status == run_status::ok ? "" : "the library does not read an output: " + log.text;
 }
 
-lean_comparison compare_lean(std::string_view image, const update_settings& settings) {
+lean_comparison compare_lean(std::string_view image, const update_settings& settings,
+                             const read_ahead_limits& limits) {
     lean_comparison result;
-    lean_run lean = run_lean(image, {settings.rules, settings.password_given, settings.password});
+    lean_run lean =
+        run_lean(image, {settings.rules, settings.password_given, settings.password, limits});
     if (lean.declined) {
         if (!lean.fault.empty()) result.fault = "the lean output did not read back: " + lean.fault;
         return result;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "e2e_harness.h"
 #include "lean/lean_job.h"
@@ -153,7 +154,11 @@ TEST(lean, agrees_with_the_library_on_every_layout) {
                     settings.password_given = true;
                     settings.password = "user";
                 }
-                lean_comparison c = compare_lean(file, settings);
+                // Closing, the walk reads every item ahead and keeps next to
+                // nothing, so that batches are let go of and read again.
+                read_ahead_limits limits;
+                if (close_all) limits = {0, 256};
+                lean_comparison c = compare_lean(file, settings, limits);
                 ++files;
                 accepted += c.accepted ? 1 : 0;
                 EXPECT_EQ(c.fault, "") << name << ", qpdf " << args;
@@ -163,6 +168,30 @@ TEST(lean, agrees_with_the_library_on_every_layout) {
         }
     }
     std::printf("lean path: %d of %d runs accepted\n", accepted, files);
+}
+
+// An outline big enough for its items to be read ahead on threads, in the
+// order qpdf numbers them (which the walk meets going up and coming down),
+// read as the library reads it, and each of its outputs as the other's.
+TEST(lean, a_big_outline_read_ahead_reads_as_the_library_reads_it) {
+    std::vector<fixture_bookmark> tree;
+    for (int c = 0; c < 30; ++c) {
+        fixture_bookmark chapter{lit("Chapter"), {}};
+        for (int s = 0; s < 25; ++s) {
+            fixture_bookmark section{lit("Section"), {}};
+            for (int i = 0; i < 30; ++i) section.kids.push_back({lit("Item"), {}});
+            chapter.kids.push_back(section);
+        }
+        tree.push_back(chapter);
+    }
+    std::string file = converted(build_outline_pdf(tree), "--object-streams=generate");
+    ASSERT_FALSE(file.empty());
+    for (const read_ahead_limits& limits :
+         {read_ahead_limits{}, read_ahead_limits{0, 4096}, read_ahead_limits{SIZE_MAX, 0}}) {
+        lean_comparison c = compare_lean(file, {}, limits);
+        EXPECT_TRUE(c.accepted);
+        EXPECT_EQ(c.fault, "") << limits.from_objects << " " << limits.held_bytes;
+    }
 }
 
 // The lean reader's signature answer against the byte scan and the

@@ -1,5 +1,6 @@
 #include "lean/flate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -32,21 +33,16 @@ bool inflate_bytes(std::string_view data, std::string* out, size_t limit) {
 }
 
 bool deflate_bytes(std::string_view data, std::string* out, int level) {
-    z_stream z{};
-    if (deflateInit(&z, level) != Z_OK) return false;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    // Through a small buffer, so that nothing of the input's size is allocated.
-    Bytef chunk[1 << 16];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        z.next_out = chunk;
-        z.avail_out = sizeof chunk;
-        result = deflate(&z, Z_FINISH);
-        out->append(reinterpret_cast<const char*>(chunk), sizeof chunk - z.avail_out);
-    }
-    deflateEnd(&z);
-    return result == Z_STREAM_END;
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    if (!compressor) return false;
+    size_t at = out->size();
+    size_t bound = libdeflate_zlib_compress_bound(compressor, data.size());
+    out->resize(at + bound);
+    size_t made =
+        libdeflate_zlib_compress(compressor, data.data(), data.size(), out->data() + at, bound);
+    libdeflate_free_compressor(compressor);
+    out->resize(at + made);
+    return made > 0;
 }
 
 static unsigned char paeth(int left, int up, int up_left) {
@@ -61,29 +57,40 @@ bool undo_png_predictor(std::string* data, int64_t columns) {
     auto width = static_cast<size_t>(columns);
     size_t row = width + 1;
     if (data->size() % row != 0) return false;
-    std::vector<unsigned char> previous(width, 0);
-    std::string out;
-    out.reserve(data->size() / row * width);
-    for (size_t at = 0; at < data->size(); at += row) {
-        auto filter = static_cast<unsigned char>((*data)[at]);
-        for (size_t i = 0; i < width; ++i) {
-            int x = static_cast<unsigned char>((*data)[at + 1 + i]);
-            int left = i > 0 ? static_cast<unsigned char>(out[out.size() - 1]) : 0;
-            int up = previous[i];
-            int up_left = i > 0 ? previous[i - 1] : 0;
-            int value = 0;
-            switch (filter) {
-                case 0: value = x; break;
-                case 1: value = x + left; break;
-                case 2: value = x + up; break;
-                case 3: value = x + (left + up) / 2; break;
-                case 4: value = x + paeth(left, up, up_left); break;
-                default: return false;
-            }
-            out += static_cast<char>(value & 0xFF);
+    size_t rows = data->size() / row;
+    std::string out(rows * width, '\0');
+    std::vector<unsigned char> zeros(width, 0);
+    const auto* in = reinterpret_cast<const unsigned char*>(data->data());
+    auto* base = reinterpret_cast<unsigned char*>(out.data());
+    for (size_t r = 0; r < rows; ++r) {
+        const unsigned char* x = in + r * row + 1;
+        unsigned char* value = base + r * width;
+        const unsigned char* up = r > 0 ? value - width : zeros.data();
+        // Each row's bytes from the row above and the byte on the left, as the filter says.
+        switch (in[r * row]) {
+            case 0:
+                for (size_t i = 0; i < width; ++i) value[i] = x[i];
+                break;
+            case 1:
+                for (size_t i = 0; i < width; ++i)
+                    value[i] = static_cast<unsigned char>(x[i] + (i > 0 ? value[i - 1] : 0));
+                break;
+            case 2:
+                for (size_t i = 0; i < width; ++i)
+                    value[i] = static_cast<unsigned char>(x[i] + up[i]);
+                break;
+            case 3:
+                for (size_t i = 0; i < width; ++i)
+                    value[i] =
+                        static_cast<unsigned char>(x[i] + ((i > 0 ? value[i - 1] : 0) + up[i]) / 2);
+                break;
+            case 4:
+                for (size_t i = 0; i < width; ++i)
+                    value[i] = static_cast<unsigned char>(
+                        x[i] + paeth(i > 0 ? value[i - 1] : 0, up[i], i > 0 ? up[i - 1] : 0));
+                break;
+            default: return false;
         }
-        for (size_t i = 0; i < width; ++i)
-            previous[i] = static_cast<unsigned char>(out[out.size() - width + i]);
     }
     *data = std::move(out);
     return true;

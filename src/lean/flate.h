@@ -1,5 +1,6 @@
-// Flate for the lean path: zlib inflates and deflates; the PNG predictors
-// of cross-reference streams are undone here.
+// Flate for the lean path: zlib inflates (object streams do not say their
+// inflated size), libdeflate deflates whole buffers; the PNG predictors of
+// cross-reference streams are undone here.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 // data is not a whole zlib stream or would pass `limit` bytes.
 bool inflate_bytes(std::string_view data, std::string* out, size_t limit);
 
-// Deflates `data` onto the end of `out` at zlib's `level` (1 fastest, 9 smallest).
+// Deflates `data` as a zlib stream onto the end of `out` at `level` (1
+// fastest, 12 smallest).
 bool deflate_bytes(std::string_view data, std::string* out, int level);
 
 // Undoes the PNG predictors (10 to 15: each row a filter byte, then

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "lean/lean_writer.h"
 #include "lean/parallel.h"
 #include "update/numbered_title.h"
 
@@ -114,11 +115,7 @@ static std::string read_range(const read_back& r, size_t begin, size_t end) {
 static std::string read_items_back(read_back* r) {
     const outline_model& model = *r->model;
     const std::vector<item_change>& changes = r->update->changes;
-    for (size_t i = 0; i < changes.size(); ++i)
-        if (changes[i].title || changes[i].count) r->order.push_back(i);
-    std::sort(r->order.begin(), r->order.end(), [&](size_t a, size_t b) {
-        return item_number(model, model.items[a]) < item_number(model, model.items[b]);
-    });
+    r->order = rewritten_by_number(model, changes);
     const size_t run = 5000;
     size_t runs = (r->order.size() + run - 1) / run;
     std::vector<std::string> faults(runs);

@@ -544,4 +544,9 @@ lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_obj
     return lookup::found;
 }
 
+const std::vector<int64_t>* stream_numbers(lean_file* file, int64_t number) {
+    object_stream* stream = open_stream(file, number);
+    return stream ? &stream->numbers : nullptr;
+}
+
 void let_go_of_streams(lean_file* file) { release_streams(file); }

@@ -87,6 +87,10 @@ enum class lookup { found, missing, declined };
 // reader takes it as null), declined when its entry does not lead to it.
 lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object);
 
+// The numbers object stream `number` holds, in its order: the stream is
+// inflated (once) and kept like any other. Null when it does not read.
+const std::vector<int64_t>* stream_numbers(lean_file* file, int64_t number);
+
 // The bytes at offset `offset` (from the header) of the file and after.
 std::string_view bytes_at(const lean_bytes& bytes, int64_t offset, int64_t* pos);
 

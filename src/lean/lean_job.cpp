@@ -24,8 +24,8 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
     if (!read_chain(image, header).sound) return run;
     lean_file file;
     lean_outline outline;
-    if (read_lean_outline({image, {}, header}, settings.password_given, settings.password, &file,
-                          &outline) != lean_status::read)
+    if (read_lean_outline({image, {}, header}, settings.password_given, settings.password,
+                          settings.read_ahead, &file, &outline) != lean_status::read)
         return run;
     signature_answer signature = lean_signature(&file, outline);
     if (signature == signature_answer::unknown) return run;

@@ -9,6 +9,7 @@
 
 #include "base/message_log.h"
 #include "base/run_status.h"
+#include "lean/read_ahead.h"
 #include "numbering/numbering.h"
 #include "reading/outline_model.h"
 
@@ -16,6 +17,7 @@ struct lean_settings {
     numbering_rules rules;
     bool password_given = false;
     std::string password;
+    read_ahead_limits read_ahead;
 };
 
 struct lean_run {

@@ -4,16 +4,15 @@
 #include <functional>
 #include <queue>
 
+#include "lean/lean_item.h"
 #include "lean/lean_values.h"
+#include "lean/read_ahead.h"
 #include "reading/find_bytes.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
 
 namespace {
-struct reference {
-    int64_t number = -1;
-    int64_t generation = 0;
-};
+using reference = lean_ref;
 
 // An item read, whose links are still to follow.
 struct pending_item {
@@ -34,12 +33,13 @@ struct outline_walk {
     lean_outline* outline = nullptr;
     std::vector<int32_t> slot_of;   // by object number; -1 when no item was read there
     std::vector<item_links> links;  // by slot
-    // The links still to read, lowest object number first: writers number
-    // an outline in its order, so the object streams are met in turn.
+    // The links still to read, first child before next sibling: the items
+    // are met in the outline's order, the order in which writers number
+    // and store them, whichever way the numbers run.
     // Each as its number and generation in one integer (number << 16 | generation).
-    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> pending;
-    std::vector<dict_pair> pairs;  // reused for every item
-    std::vector<object_ref> references;
+    std::vector<int64_t> pending;
+    item_scratch item;  // reused for every item
+    read_ahead ahead;
     bool check_references = true;  // each item's references must find their objects
     std::vector<bool> referenced;  // by object number: named in an item's keys
     std::string scratch;           // likewise
@@ -76,33 +76,6 @@ std::string_view item_title_text(const lean_outline& outline, size_t index) {
     return arena_text(outline.arena, k.start, k.length + size_t{k.title_length}).substr(k.length);
 }
 
-static reference reference_of(std::string_view text, int64_t pos) {
-    pdf_value value = read_value(text, pos);
-    // Past these no entry lists an object: the link names nothing.
-    if (!value.reference || value.number <= 0 || value.number > INT32_MAX || value.generation < 0 ||
-        value.generation > UINT16_MAX)
-        return {};
-    return {value.number, value.generation};
-}
-
-// A string value's bytes, decrypted with `key` where the object is plain in
-// an encrypted file. False when it does not read.
-static bool string_bytes(const lean_file& file, const pdf_token& token, std::string_view text,
-                         bool plain, const std::string& key, std::string* out) {
-    std::string decoded;
-    if (!decode_string_token(text, token, &decoded)) return false;
-    if (!plain || !file.crypt.encrypted || file.crypt.strings == crypt_method::none) {
-        *out = std::move(decoded);
-        return true;
-    }
-    return decrypt_bytes(file.crypt.strings, key, decoded, out);
-}
-
-static std::string string_key(const lean_file& file, int64_t number, int64_t generation) {
-    if (!file.crypt.encrypted || file.crypt.strings == crypt_method::none) return {};
-    return object_key(file.crypt, file.crypt.strings, number, generation);
-}
-
 // A /Title given by reference, read through: its string's bytes, or none
 // when it names nothing, or other.
 static bool title_through(outline_walk* walk, reference ref, item_values* values,
@@ -131,82 +104,57 @@ static void store_title(outline_model* model, const std::string& bytes, item_val
     values->title_raw.end = static_cast<int64_t>(model->title_store.size());
 }
 
-// Reads the item's dictionary: its links into `item`, its values into the
-// model, its other keys into the arena.
-static bool read_item(outline_walk* walk, const lean_object& object, int64_t number,
-                      int64_t generation, pending_item* item) {
-    std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
-    std::vector<dict_pair>& pairs = walk->pairs;
-    std::vector<object_ref>& references = walk->references;
-    if (!dictionary_pairs(text, &pairs, walk->check_references ? &references : nullptr))
-        return false;
+// Takes an item read: its links into `item`, its values into the model,
+// its other keys (`keys`: the pairs, then a /Title's text when no string)
+// into the arena, and marks what its values name.
+static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string_view keys,
+                      std::string* title, const object_ref* references, size_t reference_count,
+                      pending_item* item) {
     // What the keys name is checked once the walk is done (see check_referenced).
-    for (const object_ref& ref : references) {
+    for (size_t r = 0; r < reference_count; ++r) {
+        const object_ref& ref = references[r];
         if (ref.number > 0 && static_cast<size_t>(ref.number) < walk->referenced.size())
             walk->referenced[static_cast<size_t>(ref.number)] = true;
     }
     lean_outline* outline = walk->outline;
-    item_values values =
-        values_of(outline->model, outline->model.items[static_cast<size_t>(item->index)]);
-    lean_keys keys;
-    std::string& text_out = walk->scratch;
-    text_out.clear();
-    std::string key = object.plain ? string_key(*walk->file, number, generation) : std::string();
-    std::string title_bytes;
-    std::string_view title_text;
-    reference title_ref;
-    for (const dict_pair& pair : pairs) {
-        std::string_view name = pair_name(text, pair);
-        std::string_view value = pair_value(text, pair);
-        if (name == "/First") {
-            item->first = reference_of(text, pair.value_start);
-        } else if (name == "/Next") {
-            item->next = reference_of(text, pair.value_start);
-        } else if (name == "/Count") {
-            pdf_value count = read_value(text, pair.value_start);
-            if (count.reference || count.first.kind != token_kind::integer) return false;
-            values.count = count.first.value;
-            keys.has_count = true;
-            continue;
-        } else if (name == "/Title" && item->index != 0) {
-            pdf_token token = next_token(text, pair.value_start);
-            if (token.kind == token_kind::literal_string || token.kind == token_kind::hex_string) {
-                if (!string_bytes(*walk->file, token, text, object.plain, key, &title_bytes))
-                    return false;
-                values.title = title_form::bytes;
-                keys.title_direct = true;
-            } else if (token_is(text, token, "null")) {
-                values.title = title_form::none;
-            } else {
-                title_text = value;
-                title_ref = reference_of(text, pair.value_start);
-                values.title = title_form::other;
-                // Written back as it stands, its strings would need their own key.
-                if (title_ref.number <= 0 && walk->file->crypt.encrypted) return false;
-            }
-            continue;
-        }
-        if (!append_pair(name, value, object.plain && walk->file->crypt.encrypted ? &key : nullptr,
-                         walk->file->crypt.strings, &text_out))
-            return false;
-    }
-    if (text_out.size() > UINT32_MAX || title_text.size() > UINT16_MAX) return false;
-    keys.length = static_cast<uint32_t>(text_out.size());
-    text_out += title_text;
-    keys.title_length = static_cast<uint16_t>(title_text.size());
-    keys.start = arena_add(&outline->arena, text_out);
-    if (title_ref.number > 0) {
+    auto index = static_cast<size_t>(item->index);
+    item_values values = values_of(outline->model, outline->model.items[index]);
+    if (parsed.has_count) values.count = parsed.count;
+    values.title = parsed.title;
+    lean_keys k;
+    k.length = parsed.keys_length;
+    k.title_length = parsed.title_length;
+    k.has_count = parsed.has_count;
+    k.title_direct = parsed.title_direct;
+    k.start = arena_add(&outline->arena, keys);
+    if (parsed.title_ref.number > 0) {
         values.title = title_form::none;
-        if (!title_through(walk, title_ref, &values, &title_bytes)) return false;
+        if (!title_through(walk, parsed.title_ref, &values, title)) return false;
     }
-    if (values.title == title_form::bytes) store_title(&outline->model, title_bytes, &values);
-    set_item_values(&outline->model, static_cast<size_t>(item->index), values);
-    outline->keys[static_cast<size_t>(item->index)] = keys;
+    if (values.title == title_form::bytes) store_title(&outline->model, *title, &values);
+    set_item_values(&outline->model, index, values);
+    outline->keys[index] = k;
+    item->first = parsed.first;
+    item->next = parsed.next;
     return true;
 }
 
+// Reads the item's dictionary and takes it.
+static bool read_item(outline_walk* walk, const lean_object& object, int64_t number,
+                      int64_t generation, pending_item* item) {
+    parsed_item parsed;
+    std::string& keys = walk->scratch;
+    keys.clear();
+    std::string title;
+    if (!parse_item(*walk->file, object, number, generation, item->index == 0,
+                    walk->check_references, &walk->item, &parsed, &keys, &title))
+        return false;
+    size_t count = walk->check_references ? walk->item.references.size() : 0;
+    return take_item(walk, parsed, keys, &title, walk->item.references.data(), count, item);
+}
+
 static void push_link(outline_walk* walk, reference ref) {
-    if (ref.number > 0) walk->pending.push(ref.number << 16 | ref.generation);
+    if (ref.number > 0) walk->pending.push_back(ref.number << 16 | ref.generation);
 }
 
 static item_links links_of(const pending_item& item) {
@@ -223,12 +171,17 @@ static void read_linked(outline_walk* walk, reference ref) {
     auto number = static_cast<size_t>(ref.number);
     if (number >= walk->slot_of.size() || walk->slot_of[number] >= 0) return;
     let_go_of_streams(walk->file);
+    const ahead_stream* stream = nullptr;
+    const ahead_item* ahead =
+        find_ahead(&walk->ahead, *walk->file, ref.number, ref.generation, &stream);
     lean_object object;
-    lookup found = find_object(walk->file, ref.number, ref.generation, &object);
-    if (found == lookup::declined) walk->declined = true;
-    if (found != lookup::found || object.is_stream ||
-        next_token(object.text, 0).kind != token_kind::dict_open)
-        return;
+    if (!ahead) {
+        lookup found = find_object(walk->file, ref.number, ref.generation, &object);
+        if (found == lookup::declined) walk->declined = true;
+        if (found != lookup::found || object.is_stream ||
+            next_token(object.text, 0).kind != token_kind::dict_open)
+            return;
+    }
     outline_model& model = walk->outline->model;
     if (model.items.size() >= INT32_MAX) {
         walk->declined = true;
@@ -241,13 +194,25 @@ static void read_linked(outline_walk* walk, reference ref) {
     item.index = static_cast<int32_t>(add_item(&model, values));
     walk->outline->keys.emplace_back();
     walk->slot_of[number] = item.index;
-    if (!read_item(walk, object, ref.number, ref.generation, &item)) {
+    bool read = false;
+    if (!ahead) {
+        read = read_item(walk, object, ref.number, ref.generation, &item);
+    } else if (ahead->kind == ahead_kind::item) {
+        const parsed_item& parsed = ahead->item;
+        std::string title = stream->titles.substr(ahead->title, ahead->title_size);
+        std::string_view keys =
+            std::string_view(stream->keys)
+                .substr(ahead->keys, size_t{parsed.keys_length} + parsed.title_length);
+        read = take_item(walk, parsed, keys, &title, stream->references.data() + ahead->references,
+                         ahead->reference_count, &item);
+    }
+    if (!read) {
         walk->declined = true;
         return;
     }
     walk->links.push_back(links_of(item));
-    push_link(walk, item.first);
     push_link(walk, item.next);
+    push_link(walk, item.first);
 }
 
 // Every object an item's keys name, but the items (read already), must read
@@ -275,8 +240,8 @@ static bool check_referenced(outline_walk* walk) {
 // Every item the links reach, each read once, lowest number first.
 static void read_reached(outline_walk* walk) {
     while (!walk->pending.empty() && !walk->declined) {
-        int64_t link = walk->pending.top();
-        walk->pending.pop();
+        int64_t link = walk->pending.back();
+        walk->pending.pop_back();
         read_linked(walk, {link >> 16, link & 0xFFFF});
     }
 }
@@ -395,7 +360,7 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
     for (const dict_pair& pair : pairs) {
         std::string_view name = pair_name(text, pair);
         if (name == "/Outlines") {
-            *root = reference_of(text, pair.value_start);
+            *root = lean_ref_at(text, pair.value_start);
             // An outline given directly is the general reader's.
             if (root->number <= 0) return false;
         } else if (name == "/Version") {
@@ -408,7 +373,8 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
 }
 
 lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
-                              const std::string& password, lean_file* file, lean_outline* outline) {
+                              const std::string& password, const read_ahead_limits& limits,
+                              lean_file* file, lean_outline* outline) {
     // The trailer's keys are written again as they stand: each must be plain.
     std::vector<dict_pair> trailer_pairs;
     if (!read_lean_sections(bytes, file) || !dictionary_pairs(file->trailer, &trailer_pairs) ||
@@ -439,6 +405,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
         return lean_status::declined;
     walk.links.push_back(links_of(item));
     push_link(&walk, item.first);
+    start_read_ahead(*file, limits, &walk.ahead);
     read_reached(&walk);
     if (walk.declined || !check_referenced(&walk)) return lean_status::declined;
     let_go_of_streams(file);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lean/lean_file.h"
+#include "lean/read_ahead.h"
 #include "reading/outline_model.h"
 
 // Where an item's other keys stand in the arena: "KEY VALUE" pairs, one a
@@ -48,7 +49,8 @@ enum class lean_status { read, no_bookmarks, declined };
 // Reads the sections, the encryption (with `password` when given) and the
 // outline. Declines on anything the general reader should read instead.
 lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
-                              const std::string& password, lean_file* file, lean_outline* outline);
+                              const std::string& password, const read_ahead_limits& limits,
+                              lean_file* file, lean_outline* outline);
 
 enum class signature_answer { unsigned_file, signed_file, unknown };
 

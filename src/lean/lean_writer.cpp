@@ -36,10 +36,9 @@ static row make_row(int64_t number, int type, int64_t field2, int64_t field3) {
             static_cast<uint8_t>(type)};
 }
 
-// Objects a new object stream holds: enough for zlib to find the items'
-// likeness (a sixth smaller than a hundred a stream; level 7's longer
-// matches find another twentieth), few enough (half a megabyte of text)
-// for a viewer to inflate one quickly.
+// Objects a new object stream holds: enough for deflate to find the
+// items' likeness (a sixth smaller than a hundred a stream), few enough
+// (half a megabyte of text) for a viewer to inflate one quickly.
 static const size_t stream_objects = 5000;
 
 static int64_t here(const writer& w) {
@@ -122,7 +121,8 @@ static bool fill_stream(const writer& w, const std::vector<size_t>& order, strea
     }
     header += "\n";
     job->first = static_cast<int64_t>(header.size());
-    return deflate_bytes(header + body, &job->data, 7);
+    // libdeflate's level 5: smaller than zlib's 9, at three times zlib's 6.
+    return deflate_bytes(header + body, &job->data, 5);
 }
 
 static bool append_stream(writer* w, stream_job* job) {
@@ -258,11 +258,13 @@ static bool append_stream_section(writer* w, const std::string& keys) {
             here_row[1 + i] = static_cast<unsigned char>(r.field2 >> ((width - 1 - i) * 8));
         here_row[1 + width] = static_cast<unsigned char>(r.field3 >> 8);
         here_row[2 + width] = static_cast<unsigned char>(r.field3);
-        data += '\x02';
+        char line[12];
+        line[0] = '\x02';
         for (size_t i = 0; i < columns; ++i) {
-            data += static_cast<char>((here_row[i] - above[i]) & 0xFF);
+            line[i + 1] = static_cast<char>((here_row[i] - above[i]) & 0xFF);
             above[i] = here_row[i];
         }
+        data.append(line, columns + 1);
         if (run_first >= 0 && run_first + run_count == r.number) {
             ++run_count;
             return;
@@ -274,7 +276,7 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     });
     index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
     std::string compressed;
-    if (!deflate_bytes(data, &compressed, 6)) return false;
+    if (!deflate_bytes(data, &compressed, 1)) return false;
     std::string().swap(data);
     std::string& out = w->update->appended;
     out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
@@ -307,29 +309,30 @@ static void append_table(writer* w, const std::string& keys, int64_t size) {
            "\n%%EOF\n";
 }
 
-// The items to write, by object number, each once.
-static std::vector<size_t> items_to_write(const lean_outline& outline,
-                                          const std::vector<item_change>& changes) {
-    const outline_model& model = outline.model;
+std::vector<size_t> rewritten_by_number(const outline_model& model,
+                                        const std::vector<item_change>& changes) {
+    // Each as its number and index in one integer: a million sort in a blink,
+    // and the outline's order mostly is the numbers' already.
+    std::vector<uint64_t> keys;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i].title && !changes[i].count) continue;
+        auto number = static_cast<uint64_t>(item_number(model, model.items[i]));
+        keys.push_back(number << 32 | i);
+    }
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     std::vector<size_t> order;
-    for (size_t i = 0; i < changes.size(); ++i)
-        if (changes[i].title || changes[i].count) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return item_number(model, model.items[a]) < item_number(model, model.items[b]);
-    });
-    order.erase(std::unique(order.begin(), order.end(),
-                            [&](size_t a, size_t b) {
-                                return item_number(model, model.items[a]) ==
-                                       item_number(model, model.items[b]);
-                            }),
-                order.end());
+    order.reserve(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k > 0 && keys[k] >> 32 == keys[k - 1] >> 32) continue;
+        order.push_back(static_cast<size_t>(keys[k] & 0xFFFFFFFF));
+    }
     return order;
 }
 
 bool write_lean_update(const lean_file& file, const lean_outline& outline, const numbering& numbers,
                        lean_update* update, message_log* messages) {
     update->numbered = plan_changes(outline.model, numbers, &update->changes, messages);
-    std::vector<size_t> order = items_to_write(outline, update->changes);
+    std::vector<size_t> order = rewritten_by_number(outline.model, update->changes);
     update->rewritten = static_cast<int64_t>(order.size());
     if (order.empty()) return true;
     writer w{&file, &outline, &numbers, update, 0, file.size, {}};

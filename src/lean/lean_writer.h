@@ -23,6 +23,11 @@ struct lean_update {
     std::vector<int64_t> new_numbers;  // the object streams and the section the update adds
 };
 
+// The items whose title or count changes, by object number (each number
+// once): the order in which both the writer and the read-back meet them.
+std::vector<size_t> rewritten_by_number(const outline_model& model,
+                                        const std::vector<item_change>& changes);
+
 // Writes the update: in a file whose last section is a cross-reference
 // stream (and whose version allows one), the rewritten items of generation
 // 0 go into new object streams and the section is a stream; otherwise

@@ -79,7 +79,8 @@ static update_run lean_result(lean_run&& lean) {
 }
 
 update_run run_update(std::string_view image, const update_settings& settings) {
-    lean_run lean = run_lean(image, {settings.rules, settings.password_given, settings.password});
+    lean_run lean =
+        run_lean(image, {settings.rules, settings.password_given, settings.password, {}});
     if (!lean.declined) return lean_result(std::move(lean));
     return run_general_update(image, settings);
 }

@@ -1,0 +1,191 @@
+#include "lean/read_ahead.h"
+
+#include <algorithm>
+#include <climits>
+#include <thread>
+
+#include "lean/parallel.h"
+
+static const size_t most_streams = 64;  // a batch's, when the walk takes what it reads
+
+void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, read_ahead* ahead) {
+    *ahead = read_ahead{};
+    // The library's ciphers are kept on one thread.
+    if (file.crypt.encrypted || file.entries.size() < limits.from_objects) return;
+    // On one core the batches are read on this thread, still each stream once.
+    size_t threads = worth_threads(most_streams, file.entries.size() / most_streams + 1);
+    const std::vector<lean_entry>& entries = file.entries;
+    std::vector<int64_t> lowest(entries.size(), INT64_MAX);
+    for (size_t n = 1; n < entries.size(); ++n) {
+        const lean_entry& entry = entries[n];
+        if (entry.type != 2 || entry.field2 <= 0 ||
+            static_cast<size_t>(entry.field2) >= entries.size())
+            continue;
+        int64_t& low = lowest[static_cast<size_t>(entry.field2)];
+        low = std::min(low, static_cast<int64_t>(n));
+    }
+    for (size_t s = 1; s < lowest.size(); ++s)
+        if (lowest[s] != INT64_MAX) ahead->order.push_back(static_cast<int64_t>(s));
+    std::sort(ahead->order.begin(), ahead->order.end(), [&](int64_t a, int64_t b) {
+        return lowest[static_cast<size_t>(a)] < lowest[static_cast<size_t>(b)];
+    });
+    std::vector<int64_t>().swap(lowest);
+    if (ahead->order.empty() || ahead->order.size() > INT32_MAX) return;
+    ahead->place_of.assign(entries.size(), -1);
+    for (size_t p = 0; p < ahead->order.size(); ++p)
+        ahead->place_of[static_cast<size_t>(ahead->order[p])] = static_cast<int32_t>(p);
+    ahead->taken.assign(ahead->order.size(), false);
+    ahead->threads = threads;
+    // What the batches may hold of items the walk has not taken yet: an
+    // outline numbered otherwise than in its order comes back to streams it passed.
+    ahead->budget = limits.held_bytes;
+    ahead->batch = std::max<size_t>(2, threads * 2);
+    ahead->enabled = true;
+}
+
+// Reads object `number` of an object stream into `out`, when a dictionary.
+static void read_one(lean_file* reader, int64_t number, ahead_stream* out) {
+    ahead_item one;
+    lean_object object;
+    if (find_object(reader, number, 0, &object) != lookup::found ||
+        next_token(object.text, 0).kind != token_kind::dict_open)
+        return;
+    item_scratch scratch;
+    one.keys = out->keys.size();
+    std::string title;
+    if (!parse_item(*reader, object, number, 0, false, true, &scratch, &one.item, &out->keys,
+                    &title)) {
+        one.kind = ahead_kind::failed;
+    } else {
+        one.kind = ahead_kind::item;
+        one.title = out->titles.size();
+        one.title_size = title.size();
+        out->titles += title;
+        one.references = out->references.size();
+        one.reference_count = scratch.references.size();
+        out->references.insert(out->references.end(), scratch.references.begin(),
+                               scratch.references.end());
+    }
+    out->items.push_back(one);
+}
+
+// Reads every dictionary object stream `stream` holds that its entry
+// places there, on a reader of its own; `numbers` gets their numbers.
+static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out,
+                        std::vector<int64_t>* numbers) {
+    lean_file reader;
+    reader.bytes = file.bytes;
+    reader.crypt = file.crypt;
+    reader.shared = &file.entries;
+    const std::vector<int64_t>* held = stream_numbers(&reader, stream);
+    if (!held) return;
+    const std::vector<lean_entry>& entries = file.entries;
+    for (size_t i = 0; i < held->size(); ++i) {
+        int64_t number = (*held)[i];
+        if (number <= 0 || static_cast<size_t>(number) >= entries.size()) continue;
+        const lean_entry& entry = entries[static_cast<size_t>(number)];
+        if (entry.type != 2 || entry.field2 != stream || entry.field3 != i) continue;
+        size_t before = out->items.size();
+        read_one(&reader, number, out);
+        if (out->items.size() > before) numbers->push_back(number);
+    }
+}
+
+// Lets go of the oldest batch kept; when the walk took little of it, the
+// next batch is half the size.
+static void let_go_of_oldest(read_ahead* ahead) {
+    ahead_batch& old = ahead->kept.front();
+    if (!old.numbers.empty() && old.claimed * 2 < old.numbers.size())
+        ahead->batch = std::max<size_t>(2, std::max(ahead->threads, ahead->batch / 2));
+    for (int64_t number : old.numbers) ahead->found.erase(number);
+    // A stream with items the walk has not taken yet may be read again.
+    for (size_t k = 0; k < old.streams.size(); ++k) {
+        for (const ahead_item& item : old.streams[k].items) {
+            if (item.claimed) continue;
+            auto stream = static_cast<size_t>(old.stream_numbers[k]);
+            ahead->taken[static_cast<size_t>(ahead->place_of[stream])] = false;
+            break;
+        }
+    }
+    ahead->held -= old.bytes;
+    ahead->kept.pop_front();
+    ++ahead->first_kept;
+}
+
+// Adds the stream at place `p` to the batch, unless taken or the batch is full.
+static void take(read_ahead* ahead, size_t p, std::vector<int64_t>* streams) {
+    if (ahead->taken[p] || streams->size() >= ahead->batch) return;
+    ahead->taken[p] = true;
+    streams->push_back(ahead->order[p]);
+}
+
+// Reads the batch of streams around place `place`, after letting go of
+// the oldest batches while too much is held.
+static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
+    // The walk took most of the last batch: the next is twice its size.
+    if (!ahead->kept.empty() && !ahead->kept.back().numbers.empty() &&
+        ahead->kept.back().claimed * 2 >= ahead->kept.back().numbers.size())
+        ahead->batch = std::min(most_streams, ahead->batch * 2);
+    while (!ahead->kept.empty() &&
+           (ahead->held > ahead->budget || ahead->kept.front().streams.empty()))
+        let_go_of_oldest(ahead);
+    // The untaken streams after it, then before it, passing over those taken
+    // (a walk may go either way, and take some streams whole on its way).
+    std::vector<int64_t> streams;
+    size_t reach = ahead->batch * 2;
+    for (size_t p = place; p < ahead->order.size() && p < place + reach; ++p)
+        take(ahead, p, &streams);
+    for (size_t p = place; p > 0 && p + reach > place; --p) take(ahead, p - 1, &streams);
+    ahead->kept.emplace_back();
+    ahead_batch& batch = ahead->kept.back();
+    int64_t id = ahead->first_kept + static_cast<int64_t>(ahead->kept.size()) - 1;
+    batch.streams.assign(streams.size(), ahead_stream{});
+    batch.stream_numbers = streams;
+    std::vector<std::vector<int64_t>> numbers(streams.size());
+    bool done = run_parallel(streams.size(), ahead->threads, [&](size_t k) {
+        read_stream(file, streams[k], &batch.streams[k], &numbers[k]);
+        return true;
+    });
+    if (!done) {
+        // Its streams stay taken: the walk reads them itself.
+        batch.streams.clear();
+        return;
+    }
+    for (size_t k = 0; k < streams.size(); ++k) {
+        const ahead_stream& read = batch.streams[k];
+        batch.bytes += read.keys.size() + read.titles.size() +
+                       read.items.size() * sizeof(ahead_item) +
+                       read.references.size() * sizeof(object_ref);
+        for (size_t i = 0; i < numbers[k].size(); ++i) {
+            ahead->found[numbers[k][i]] = {id, static_cast<uint32_t>(k), static_cast<uint32_t>(i)};
+            batch.numbers.push_back(numbers[k][i]);
+        }
+    }
+    ahead->held += batch.bytes;
+}
+
+const ahead_item* find_ahead(read_ahead* ahead, const lean_file& file, int64_t number,
+                             int64_t generation, const ahead_stream** stream) {
+    if (!ahead->enabled || generation != 0 || number <= 0 ||
+        static_cast<size_t>(number) >= file.entries.size())
+        return nullptr;
+    const lean_entry& entry = file.entries[static_cast<size_t>(number)];
+    if (entry.type != 2 || entry.field2 <= 0 ||
+        static_cast<size_t>(entry.field2) >= ahead->place_of.size())
+        return nullptr;
+    int32_t place = ahead->place_of[static_cast<size_t>(entry.field2)];
+    if (place < 0) return nullptr;
+    auto at = ahead->found.find(number);
+    if (at == ahead->found.end()) {
+        if (ahead->taken[static_cast<size_t>(place)]) return nullptr;
+        read_batch(ahead, file, static_cast<size_t>(place));
+        at = ahead->found.find(number);
+        if (at == ahead->found.end()) return nullptr;
+    }
+    ahead_batch& batch = ahead->kept[static_cast<size_t>(at->second.batch - ahead->first_kept)];
+    ++batch.claimed;
+    ahead_stream& held = batch.streams[at->second.stream];
+    *stream = &held;
+    held.items[at->second.item].claimed = true;
+    return &held.items[at->second.item];
+}

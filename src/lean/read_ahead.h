@@ -1,0 +1,81 @@
+// Outline items read ahead of the walk, a batch of object streams at a
+// time on a few threads: the walk meets a big outline's streams in turn,
+// and each stream's dictionaries can be read at once, apart from the walk.
+// The walk takes what it finds here and reads anything else itself, so
+// that what is read ahead only ever saves time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lean/lean_file.h"
+#include "lean/lean_item.h"
+
+// One dictionary read ahead: an item, or one that does not read (the walk
+// declines if it meets it). What is no dictionary is left to the walk.
+enum class ahead_kind : uint8_t { failed, item };
+
+struct ahead_item {
+    ahead_kind kind = ahead_kind::failed;
+    parsed_item item;
+    size_t keys = 0;  // its keys' text in its stream's `keys`
+    size_t title = 0, title_size = 0;
+    size_t references = 0, reference_count = 0;
+    bool claimed = false;  // taken by the walk
+};
+
+// One object stream's objects read ahead, with their text.
+struct ahead_stream {
+    std::vector<ahead_item> items;
+    std::string keys, titles;
+    std::vector<object_ref> references;
+};
+
+// A batch of streams read ahead together, kept while the walk may still
+// come back to them.
+struct ahead_batch {
+    std::vector<ahead_stream> streams;
+    std::vector<int64_t> stream_numbers;
+    std::vector<int64_t> numbers;  // of the items read
+    size_t claimed = 0;            // of them, taken by the walk
+    size_t bytes = 0;              // held
+};
+
+// Where an item read ahead is kept.
+struct ahead_place {
+    int64_t batch = 0;
+    uint32_t stream = 0, item = 0;
+};
+
+// When items are read ahead, and how much of what the walk has not taken
+// may wait for it.
+struct read_ahead_limits {
+    size_t from_objects = 20000;  // below this many objects the walk reads faster alone
+    size_t held_bytes = size_t{32} << 20;
+};
+
+struct read_ahead {
+    bool enabled = false;
+    size_t budget = 0;  // bytes the batches may hold
+    size_t threads = 1;
+    std::vector<int64_t> order;     // the object streams, by the lowest number each holds
+    std::vector<int32_t> place_of;  // by object number: a stream's place in `order`, or -1
+    std::vector<bool> taken;        // by place: read ahead already
+    size_t batch = 0;               // streams a batch reads
+    std::deque<ahead_batch> kept;   // oldest first; one the walk took whole is emptied
+    int64_t first_kept = 0;         // the number of kept.front(), batches counted from 0
+    size_t held = 0;                // bytes the kept batches hold
+    std::unordered_map<int64_t, ahead_place> found;  // by object number
+};
+
+// Sets reading ahead up for `file` where `limits` say it is worth it: an
+// unencrypted file of many objects.
+void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, read_ahead* ahead);
+
+// The object `number` `generation` read ahead, reading a batch from its
+// stream on first; null where it is not read ahead (the walk reads it).
+const ahead_item* find_ahead(read_ahead* ahead, const lean_file& file, int64_t number,
+                             int64_t generation, const ahead_stream** stream);
