@@ -42,6 +42,8 @@ bool deflate_bytes(std::string_view data, std::string* out, int level) {
         libdeflate_zlib_compress(compressor, data.data(), data.size(), out->data() + at, bound);
     libdeflate_free_compressor(compressor);
     out->resize(at + made);
+    // The bound is about the input's size: many deflated streams wait at once.
+    out->shrink_to_fit();
     return made > 0;
 }
 

@@ -1,8 +1,20 @@
 #include "lean/lean_job.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "lean/lean_check.h"
 #include "numbering/number_outline.h"
 #include "update/update_messages.h"
+
+// Gives the heap's free pages back: what the reading threads let go of
+// stays with them otherwise, and the writing needs pages of its own.
+static void give_back_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 static void decline(lean_run* run, std::string fault) {
     *run = lean_run{};
@@ -34,6 +46,7 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
     // The writer and the check need none of the input's entries.
     std::vector<lean_entry>().swap(file.entries);
     std::vector<int64_t>().swap(file.replaced);
+    give_back_free_memory();
     if (file.crypt.unmatched) add_warning(unmatched_password_warning, &run.log);
     run.status = number_outline(outline.model, settings.rules, &run.numbers, &run.log);
     if (run.status == run_status::no_first_item) run.status = run_status::no_bookmarks;
