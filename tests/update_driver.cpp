@@ -1,9 +1,13 @@
 // A test and benchmark driver for the update path, until the command line
 // has its own options:
-//   update-driver [--close] [--skip N] [--last N] [--copy] [--timing] IN OUT
+//   update-driver [--close] [--skip N] [--last N] [--copy] [--timing]
+//                 [--lean | --general] IN OUT
 // writes IN's bytes and the update to OUT; --copy copies the unchanged bytes
 // with copy_file_range instead of writing them from the mapping; --timing
-// prints how long the library's reading, the whole update and the writing took.
+// prints how long the library's reading, the whole update and the writing
+// took; --lean takes the lean path alone (status 4 where it declines) and
+// --general the library's path alone, where the tool tries the one and then
+// the other.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "lean/lean_job.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
@@ -69,7 +74,7 @@ static bool write_plan(const std::string& out, std::string_view image, std::stri
 int main(int argc, char** argv) {
     update_settings settings;
     settings.rules.last_decimal = 9999;
-    bool copy = false, timing = false;
+    bool copy = false, timing = false, lean = false, general = false;
     int at = 1;
     for (; at + 2 < argc; ++at) {
         if (std::strcmp(argv[at], "--close") == 0) {
@@ -78,6 +83,10 @@ int main(int argc, char** argv) {
             copy = true;
         } else if (std::strcmp(argv[at], "--timing") == 0) {
             timing = true;
+        } else if (std::strcmp(argv[at], "--lean") == 0) {
+            lean = true;
+        } else if (std::strcmp(argv[at], "--general") == 0) {
+            general = true;
         } else if (std::strcmp(argv[at], "--skip") == 0) {
             settings.rules.skip_count = std::atoi(argv[++at]);
         } else if (std::strcmp(argv[at], "--last") == 0) {
@@ -88,7 +97,8 @@ int main(int argc, char** argv) {
     }
     if (at + 2 != argc) {
         std::fprintf(stderr,
-                     "usage: update-driver [--close] [--skip N] [--last N] [--copy] IN OUT\n");
+                     "usage: update-driver [--close] [--skip N] [--last N] [--copy] [--timing] "
+                     "[--lean | --general] IN OUT\n");
         return 2;
     }
     if (settings.rules.last_decimal == 0) settings.rules.last_decimal = 9999;
@@ -100,7 +110,23 @@ int main(int argc, char** argv) {
     }
     double reading = timing ? reading_seconds(image_view(image)) : 0;
     auto start = std::chrono::steady_clock::now();
-    update_run run = run_update(image_view(image), settings);
+    update_run run;
+    if (lean) {
+        lean_run only = run_lean(image_view(image), {settings.rules, false, {}, {}});
+        if (only.declined) {
+            std::printf("declined %s\n", only.fault.c_str());
+            return 4;
+        }
+        run.status = only.status;
+        run.numbered = only.numbered;
+        run.rewritten = only.rewritten;
+        run.is_signed = only.is_signed;
+        run.appended = std::move(only.appended);
+        run.messages = std::move(only.log.text);
+    } else {
+        run = general ? run_general_update(image_view(image), settings)
+                      : run_update(image_view(image), settings);
+    }
     double updating = seconds_since(start);
     std::fputs(run.messages.c_str(), stderr);
     std::printf("status %d numbered %lld rewritten %lld signed %d\n", static_cast<int>(run.status),

@@ -36,7 +36,7 @@ struct parsed_item {
 // Reused between items.
 struct item_scratch {
     std::vector<dict_pair> pairs;
-    std::vector<object_ref> references;
+    std::vector<value_ref> references;
 };
 
 // Reads the item's dictionary `object`, object `number` `generation` of

@@ -108,11 +108,11 @@ static void store_title(outline_model* model, const std::string& bytes, item_val
 // its other keys (`keys`: the pairs, then a /Title's text when no string)
 // into the arena, and marks what its values name.
 static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string_view keys,
-                      std::string* title, const object_ref* references, size_t reference_count,
+                      std::string* title, const value_ref* references, size_t reference_count,
                       pending_item* item) {
     // What the keys name is checked once the walk is done (see check_referenced).
     for (size_t r = 0; r < reference_count; ++r) {
-        const object_ref& ref = references[r];
+        const value_ref& ref = references[r];
         if (ref.number > 0 && static_cast<size_t>(ref.number) < walk->referenced.size())
             walk->referenced[static_cast<size_t>(ref.number)] = true;
     }

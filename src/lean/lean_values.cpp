@@ -91,7 +91,7 @@ static bool clean_gap(std::string_view text, int64_t from, int64_t to) {
 // they should), read in one pass; -1 when it is not one. `*first` is its
 // first token.
 static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* first,
-                               std::vector<object_ref>* references) {
+                               std::vector<value_ref>* references) {
     // The open brackets, one bit each (1 for a dictionary): deeper nesting
     // than this is the general reader's.
     uint64_t open = 0;
@@ -182,7 +182,7 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
 }
 
 bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs,
-                      std::vector<object_ref>* references) {
+                      std::vector<value_ref>* references) {
     pairs->clear();
     if (references) references->clear();
     pdf_token open = next_token(text, 0);

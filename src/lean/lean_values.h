@@ -19,7 +19,7 @@ struct dict_pair {
 };
 
 // A reference N G R in a value.
-struct object_ref {
+struct value_ref {
     int64_t number = 0;
     int64_t generation = 0;
 };
@@ -30,7 +30,7 @@ struct object_ref {
 // reads is spelled with # escapes, a name holds a # that is no escape or a
 // NUL, or a NUL byte stands between tokens (which readers take otherwise).
 bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs,
-                      std::vector<object_ref>* references = nullptr);
+                      std::vector<value_ref>* references = nullptr);
 
 inline std::string_view pair_name(std::string_view text, const dict_pair& pair) {
     return text.substr(static_cast<size_t>(pair.name_start),

@@ -155,7 +155,7 @@ static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
         const ahead_stream& read = batch.streams[k];
         batch.bytes += read.keys.size() + read.titles.size() +
                        read.items.size() * sizeof(ahead_item) +
-                       read.references.size() * sizeof(object_ref);
+                       read.references.size() * sizeof(value_ref);
         for (size_t i = 0; i < numbers[k].size(); ++i) {
             ahead->found[numbers[k][i]] = {id, static_cast<uint32_t>(k), static_cast<uint32_t>(i)};
             batch.numbers.push_back(numbers[k][i]);

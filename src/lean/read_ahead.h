@@ -31,7 +31,7 @@ struct ahead_item {
 struct ahead_stream {
     std::vector<ahead_item> items;
     std::string keys, titles;
-    std::vector<object_ref> references;
+    std::vector<value_ref> references;
 };
 
 // A batch of streams read ahead together, kept while the walk may still
