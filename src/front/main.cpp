@@ -2,6 +2,9 @@
 // options as arguments), and writes a copy whose bookmark titles begin with
 // their section numbers.
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -27,6 +30,12 @@ static int exit_status(run_status status) {
 
 int main(int argc, char** argv) {
     install_handlers();
+#if defined(__GLIBC__)
+    // Buffers of an object stream's size and more are mapped and given
+    // back when freed: left to the heap, those the reading threads free stay
+    // resident beside what the writing takes.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     int status = argc > 1 ? run_command_line(std::vector<std::string>(argv + 1, argv + argc))
                           : exit_status(run_dialogue(stdin, stdout));
     std::fflush(stdout);

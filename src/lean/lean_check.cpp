@@ -27,9 +27,9 @@ static std::string trailer_root(const lean_file& file) {
     return file.trailer.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
-// The other keys' text, and the /Title's where it is no string written anew.
-static uint64_t digest_of(std::string_view keys, std::string_view title_text) {
-    uint64_t a = std::hash<std::string_view>{}(keys);
+// The other keys' digest, with the /Title's text where it is no string written anew.
+static uint64_t digest_of(uint64_t keys, std::string_view title_text) {
+    uint64_t a = keys;
     uint64_t b = std::hash<std::string_view>{}(title_text);
     return a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2)) ^ 1;
 }
@@ -47,8 +47,8 @@ lean_expectation expect_items(const lean_outline& outline,
         bool titled = changes[i].title || keys.title_direct;
         expected.titled[i] = titled;
         expected.counted[i] = changes[i].count || keys.has_count;
-        expected.digest[i] = digest_of(item_keys(outline, i),
-                                       titled ? std::string_view() : item_title_text(outline, i));
+        expected.digest[i] =
+            digest_of(keys.digest, titled ? std::string_view() : item_title_text(outline, i));
     }
     return expected;
 }
@@ -64,7 +64,7 @@ static std::string item_fault(const outline_model& model, const lean_expectation
                        std::to_string(item_generation(model, a)) + " R";
     bool titled = expected.titled[i];
     std::string_view title_text = titled ? std::string_view() : item_title_text(after, at);
-    if (digest_of(item_keys(after, at), title_text) != expected.digest[i])
+    if (digest_of(after.keys[at].digest, title_text) != expected.digest[i])
         return name + "'s keys read otherwise";
     if (titled ? b.title != title_form::bytes ||
                      span_text(after.model.title_store, item_title_raw(after.model, b)) !=

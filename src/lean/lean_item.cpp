@@ -1,6 +1,9 @@
 #include "lean/lean_item.h"
 
 #include <climits>
+#include <functional>
+
+uint64_t keys_digest(std::string_view pairs) { return std::hash<std::string_view>{}(pairs); }
 
 lean_ref lean_ref_at(std::string_view text, int64_t pos) {
     pdf_value value = read_value(text, pos);
@@ -81,6 +84,7 @@ bool parse_item(const lean_file& file, const lean_object& object, int64_t number
     size_t length = keys->size() - keys_start;
     if (length > UINT32_MAX || title_text.size() > UINT16_MAX) return false;
     item->keys_length = static_cast<uint32_t>(length);
+    item->keys_digest = keys_digest(std::string_view(*keys).substr(keys_start, length));
     item->title_length = static_cast<uint16_t>(title_text.size());
     *keys += title_text;
     return true;

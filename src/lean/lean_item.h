@@ -12,6 +12,9 @@
 #include "lean/lean_values.h"
 #include "reading/outline_model.h"
 
+// The digest of an item's other keys as the lean path writes them.
+uint64_t keys_digest(std::string_view pairs);
+
 // A link N G R; number -1 when the value names nothing an entry could list.
 struct lean_ref {
     int64_t number = -1;
@@ -29,6 +32,7 @@ struct parsed_item {
     title_form title = title_form::none;
     bool has_count = false;     // an integer /Count stands
     bool title_direct = false;  // /Title is a string in the item itself
+    uint64_t keys_digest = 0;   // of the pairs' text: what is written again must hash alike
     uint32_t keys_length = 0;   // of the pairs in the keys' text
     uint16_t title_length = 0;  // of the /Title text after them, when no string
 };

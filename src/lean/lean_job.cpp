@@ -43,8 +43,8 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
     if (signature == signature_answer::unknown) return run;
     run.declined = false;
     run.is_signed = signature == signature_answer::signed_file;
-    // The writer and the check need none of the input's entries.
-    std::vector<lean_entry>().swap(file.entries);
+    // The writer reads the items' keys again through the entries; the
+    // check needs none of the input's.
     std::vector<int64_t>().swap(file.replaced);
     give_back_free_memory();
     if (file.crypt.unmatched) add_warning(unmatched_password_warning, &run.log);
@@ -56,10 +56,11 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
             decline(&run, "the update could not be written");
             return run;
         }
-        // The keys' bytes go before the output is read back: a digest of them stays.
         lean_expectation expected = expect_items(outline, update.changes);
         outline.arena = lean_arena{};
         std::vector<lean_keys>().swap(outline.keys);
+        std::vector<lean_entry>().swap(file.entries);
+        give_back_free_memory();
         std::string fault;
         if (!update.appended.empty())
             fault = check_lean_update(file, outline.model, expected, run.numbers, update);

@@ -66,14 +66,10 @@ std::string_view arena_text(const lean_arena& arena, int64_t start, size_t lengt
     return std::string_view(block).substr(static_cast<size_t>(start & 0xFFFFFFFF), length);
 }
 
-std::string_view item_keys(const lean_outline& outline, size_t index) {
-    const lean_keys& k = outline.keys[index];
-    return arena_text(outline.arena, k.start, k.length);
-}
-
 std::string_view item_title_text(const lean_outline& outline, size_t index) {
     const lean_keys& k = outline.keys[index];
-    return arena_text(outline.arena, k.start, k.length + size_t{k.title_length}).substr(k.length);
+    if (k.title_text == 0) return {};
+    return arena_text(outline.arena, outline.title_texts[k.title_text - 1], k.title_length);
 }
 
 // A /Title given by reference, read through: its string's bytes, or none
@@ -105,9 +101,9 @@ static void store_title(outline_model* model, const std::string& bytes, item_val
 }
 
 // Takes an item read: its links into `item`, its values into the model,
-// its other keys (`keys`: the pairs, then a /Title's text when no string)
-// into the arena, and marks what its values name.
-static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string_view keys,
+// its /Title's text when no string into the arena, and marks what its
+// values name.
+static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string_view title_text,
                       std::string* title, const value_ref* references, size_t reference_count,
                       pending_item* item) {
     // What the keys name is checked once the walk is done (see check_referenced).
@@ -122,11 +118,15 @@ static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string
     if (parsed.has_count) values.count = parsed.count;
     values.title = parsed.title;
     lean_keys k;
-    k.length = parsed.keys_length;
+    k.digest = parsed.keys_digest;
     k.title_length = parsed.title_length;
     k.has_count = parsed.has_count;
     k.title_direct = parsed.title_direct;
-    k.start = arena_add(&outline->arena, keys);
+    if (!title_text.empty()) {
+        if (outline->title_texts.size() >= UINT32_MAX) return false;
+        outline->title_texts.push_back(arena_add(&outline->arena, title_text));
+        k.title_text = static_cast<uint32_t>(outline->title_texts.size());
+    }
     if (parsed.title_ref.number > 0) {
         values.title = title_form::none;
         if (!title_through(walk, parsed.title_ref, &values, title)) return false;
@@ -150,7 +150,8 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
                     walk->check_references, &walk->item, &parsed, &keys, &title))
         return false;
     size_t count = walk->check_references ? walk->item.references.size() : 0;
-    return take_item(walk, parsed, keys, &title, walk->item.references.data(), count, item);
+    std::string_view title_text = std::string_view(keys).substr(parsed.keys_length);
+    return take_item(walk, parsed, title_text, &title, walk->item.references.data(), count, item);
 }
 
 static void push_link(outline_walk* walk, reference ref) {
@@ -200,11 +201,11 @@ static void read_linked(outline_walk* walk, reference ref) {
     } else if (ahead->kind == ahead_kind::item) {
         const parsed_item& parsed = ahead->item;
         std::string title = stream->titles.substr(ahead->title, ahead->title_size);
-        std::string_view keys =
-            std::string_view(stream->keys)
-                .substr(ahead->keys, size_t{parsed.keys_length} + parsed.title_length);
-        read = take_item(walk, parsed, keys, &title, stream->references.data() + ahead->references,
-                         ahead->reference_count, &item);
+        std::string_view title_text =
+            std::string_view(stream->keys).substr(ahead->keys, parsed.title_length);
+        read =
+            take_item(walk, parsed, title_text, &title,
+                      stream->references.data() + ahead->references, ahead->reference_count, &item);
     }
     if (!read) {
         walk->declined = true;
@@ -553,6 +554,7 @@ bool read_lean_item(lean_file* file, int64_t number, int64_t generation, bool ro
     into->model.wide.clear();
     into->model.title_store.clear();
     into->keys.clear();
+    into->title_texts.clear();
     // The first block stays, emptied, for the next item.
     if (into->arena.blocks.size() > 1) into->arena.blocks.resize(1);
     if (!into->arena.blocks.empty()) into->arena.blocks[0].clear();

@@ -11,14 +11,15 @@
 #include "lean/read_ahead.h"
 #include "reading/outline_model.h"
 
-// Where an item's other keys stand in the arena: "KEY VALUE" pairs, one a
-// line, then its /Title's text when that is no string (a reference to one
-// included, which is read through for the model).
+// What the walk keeps of an item's other keys: their digest (the writer
+// reads them again from the file, and checks them by it), and its /Title's
+// text when that is no string (a reference to one included, which is read
+// through for the model), in the arena.
 // 16 bytes: a million of them are held.
 struct lean_keys {
-    int64_t start = 0;
-    uint32_t length = 0;        // of the pairs
-    uint16_t title_length = 0;  // of the /Title text after them
+    uint64_t digest = 0;        // keys_digest of the pairs
+    uint32_t title_text = 0;    // 1 + the place in title_texts of the /Title's text; 0 none
+    uint16_t title_length = 0;  // of the /Title text
     bool has_count = false;     // the item has a /Count, an integer
     bool title_direct = false;  // its /Title is a string in the item itself
 };
@@ -36,9 +37,9 @@ std::string_view arena_text(const lean_arena& arena, int64_t start, size_t lengt
 struct lean_outline {
     outline_model model;
     std::vector<lean_keys> keys;  // by item index
-    // Every item's other keys, strings decrypted (written as hex), so that
-    // the bytes compare by meaning whatever the item's place.
+    // The /Title texts that are no strings, and where each stands in it.
     lean_arena arena;
+    std::vector<int64_t> title_texts;
     int64_t catalog_number = 0;
     int64_t catalog_generation = 0;
     bool version_allows_streams = false;  // the header or the catalog's /Version says 1.5 or later
@@ -58,8 +59,7 @@ enum class signature_answer { unsigned_file, signed_file, unknown };
 // dictionary of any plain object of any revision; stream data is never read.
 signature_answer lean_signature(lean_file* file, const lean_outline& outline);
 
-// The text of item `index`'s other keys, and of its /Title when no string.
-std::string_view item_keys(const lean_outline& outline, size_t index);
+// The text of item `index`'s /Title when no string.
 std::string_view item_title_text(const lean_outline& outline, size_t index);
 
 // The same on a file not read yet, unencrypted, whose header stands at `header`.

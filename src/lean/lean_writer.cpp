@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lean/flate.h"
+#include "lean/lean_item.h"
 #include "lean/lean_values.h"
 #include "lean/parallel.h"
 #include "update/numbered_title.h"
@@ -18,6 +19,13 @@ struct row {
     uint8_t type = 1;
 };
 
+// A reader of the input of its own, sharing the input's entries.
+struct key_reader {
+    lean_file file;
+    item_scratch scratch;
+    std::string pairs, title;
+};
+
 struct writer {
     const lean_file* file = nullptr;
     const lean_outline* outline = nullptr;
@@ -28,6 +36,7 @@ struct writer {
     std::vector<row> rows;  // plain objects and object streams; not the items in them
     const std::vector<size_t>* streamed = nullptr;  // the items in them, by number
     int64_t first_stream = 0;                       // the first object stream's number
+    key_reader* reader = nullptr;                   // this thread's, for the plain objects
 };
 }  // namespace
 
@@ -45,15 +54,45 @@ static int64_t here(const writer& w) {
     return w.base + static_cast<int64_t>(w.update->appended.size());
 }
 
-// The item's dictionary, its strings encrypted by `method` with `key`.
+static void start_key_reader(const lean_file& input, key_reader* reader) {
+    reader->file.bytes = input.bytes;
+    reader->file.crypt = input.crypt;
+    reader->file.shared = &input.entries;
+}
+
+// Item `index`'s other keys read again from the input into the reader's
+// `pairs`, as the walk read them (its digest says so); false otherwise.
+static bool read_keys_again(const writer& w, size_t index, key_reader* reader) {
+    const outline_model& model = w.outline->model;
+    const outline_item& item = model.items[index];
+    int64_t number = item_number(model, item);
+    int64_t generation = item_generation(model, item);
+    let_go_of_streams(&reader->file);
+    lean_object object;
+    if (find_object(&reader->file, number, generation, &object) != lookup::found ||
+        object.is_stream)
+        return false;
+    parsed_item parsed;
+    reader->pairs.clear();
+    if (!parse_item(reader->file, object, number, generation, index == 0, false, &reader->scratch,
+                    &parsed, &reader->pairs, &reader->title) ||
+        parsed.keys_digest != w.outline->keys[index].digest)
+        return false;
+    reader->pairs.resize(parsed.keys_length);
+    return true;
+}
+
+// The item's dictionary, its strings encrypted by `method` with `key`;
+// its other keys are copied as the input writes them.
 static bool item_text(const writer& w, size_t index, crypt_method method, const std::string& key,
-                      std::string* out) {
+                      key_reader* reader, std::string* out) {
     const lean_outline& outline = *w.outline;
     const outline_item& item = outline.model.items[index];
     const item_change& change = w.update->changes[index];
     const lean_keys& keys = outline.keys[index];
+    if (!read_keys_again(w, index, reader)) return false;
     *out += "<<";
-    if (!append_encrypted(item_keys(outline, index), method, key, out)) return false;
+    if (!append_encrypted(reader->pairs, method, key, out)) return false;
     std::string_view old_title =
         span_text(outline.model.title_store, item_title_raw(outline.model, item));
     if (change.title) {
@@ -95,7 +134,7 @@ static bool write_plain(writer* w, size_t index) {
     w->update->section.objects.push_back({number, generation, here(*w)});
     std::string& out = w->update->appended;
     out += std::to_string(number) + " " + std::to_string(generation) + " obj\n";
-    if (!item_text(*w, index, method, strings_key(*w->file, number, generation), &out))
+    if (!item_text(*w, index, method, strings_key(*w->file, number, generation), w->reader, &out))
         return false;
     out += "\nendobj\n";
     return true;
@@ -111,12 +150,14 @@ struct stream_job {
 
 // Builds and deflates one object stream's text; touches nothing shared.
 static bool fill_stream(const writer& w, const std::vector<size_t>& order, stream_job* job) {
+    key_reader reader;
+    start_key_reader(*w.file, &reader);
     std::string header, body;
     for (size_t k = job->begin; k < job->end; ++k) {
         size_t index = order[k];
         int64_t number = item_number(w.outline->model, w.outline->model.items[index]);
         header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
-        if (!item_text(w, index, crypt_method::none, {}, &body)) return false;
+        if (!item_text(w, index, crypt_method::none, {}, &reader, &body)) return false;
         body += "\n";
     }
     header += "\n";
@@ -156,7 +197,8 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
     std::vector<stream_job> jobs;
     for (size_t begin = 0; begin < order.size(); begin += stream_objects)
         jobs.push_back({begin, std::min(order.size(), begin + stream_objects), 0, {}});
-    size_t threads = worth_threads(jobs.size(), stream_objects);
+    // The library's ciphers, which read an encrypted file again, are kept on this thread.
+    size_t threads = w->file->crypt.encrypted ? 1 : worth_threads(jobs.size(), stream_objects);
     // In waves, so that only a wave's deflated streams wait to be appended.
     const size_t wave = 64;
     for (size_t start = 0; start < jobs.size(); start += wave) {
@@ -164,13 +206,14 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
         if (!run_parallel(count, threads,
                           [&](size_t j) { return fill_stream(*w, order, &jobs[start + j]); }))
             return false;
-        // After the first wave, room for the rest at its rate, so that the
-        // update does not move as it grows.
+        // After the first wave, room for the rest at its rate and a twentieth
+        // more, so that the update seldom moves as it grows.
         if (start == 0) {
             size_t made = 0;
             for (size_t j = 0; j < count; ++j) made += jobs[j].data.size() + 128;
-            w->update->appended.reserve(w->update->appended.size() +
-                                        made * (jobs.size() / count + 1) + order.size() + 4096);
+            size_t rest = made / count * jobs.size();
+            w->update->appended.reserve(w->update->appended.size() + rest + rest / 20 +
+                                        order.size() + 4096);
         }
         for (size_t j = start; j < start + count; ++j)
             if (!append_stream(w, &jobs[j])) return false;
@@ -335,7 +378,10 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     std::vector<size_t> order = rewritten_by_number(outline.model, update->changes);
     update->rewritten = static_cast<int64_t>(order.size());
     if (order.empty()) return true;
+    key_reader reader;
+    start_key_reader(file, &reader);
     writer w{&file, &outline, &numbers, update, 0, file.size, {}};
+    w.reader = &reader;
     std::string_view image = file.bytes.image;
     if (!image.empty() && image.back() != '\n' && image.back() != '\r') update->appended += "\n";
     w.base = static_cast<int64_t>(image.size()) - file.bytes.header;

@@ -58,6 +58,8 @@ static void read_one(lean_file* reader, int64_t number, ahead_stream* out) {
         one.kind = ahead_kind::failed;
     } else {
         one.kind = ahead_kind::item;
+        // The walk keeps the pairs' digest alone, and a /Title's text.
+        out->keys.erase(one.keys, one.item.keys_length);
         one.title = out->titles.size();
         one.title_size = title.size();
         out->titles += title;

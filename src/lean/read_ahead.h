@@ -21,7 +21,7 @@ enum class ahead_kind : uint8_t { failed, item };
 struct ahead_item {
     ahead_kind kind = ahead_kind::failed;
     parsed_item item;
-    size_t keys = 0;  // its keys' text in its stream's `keys`
+    size_t keys = 0;  // its /Title's text, when no string, in its stream's `keys`
     size_t title = 0, title_size = 0;
     size_t references = 0, reference_count = 0;
     bool claimed = false;  // taken by the walk
