@@ -113,10 +113,13 @@ static void check_readers(const std::string& file, const update_settings& settin
     write_file(dir + "/in.pdf", file);
     write_file(dir + "/lean.pdf", file + lean.appended);
     write_file(dir + "/general.pdf", file + general.appended);
-    std::vector<std::string> from_lean = mutool_outline(dir + "/lean.pdf");
+    const std::string& password = settings.password;
+    std::vector<std::string> from_lean = mutool_outline(dir + "/lean.pdf", password);
     EXPECT_FALSE(from_lean.empty()) << what;
-    EXPECT_EQ(from_lean, mutool_outline(dir + "/general.pdf")) << what;
-    EXPECT_EQ(qpdf_outline(dir + "/lean.pdf"), qpdf_outline(dir + "/general.pdf")) << what;
+    EXPECT_EQ(from_lean, mutool_outline(dir + "/general.pdf", password)) << what;
+    std::vector<std::string> qpdf_lean = qpdf_outline(dir + "/lean.pdf", password);
+    EXPECT_FALSE(qpdf_lean.empty()) << what;
+    EXPECT_EQ(qpdf_lean, qpdf_outline(dir + "/general.pdf", password)) << what;
     std::vector<std::string> old_problems = qpdf_check(dir + "/in.pdf", true);
     for (const std::string& problem : qpdf_check(dir + "/lean.pdf", true)) {
         EXPECT_NE(std::find(old_problems.begin(), old_problems.end(), problem), old_problems.end())
@@ -126,15 +129,18 @@ static void check_readers(const std::string& file, const update_settings& settin
 
 TEST(lean, outputs_read_back_as_the_general_paths_in_mutool_and_qpdf) {
     for (const auto& [name, pdf] : documents()) {
-        // qpdf's JSON of an outline with a cycle never ends.
+        // Neither reader gives an outline with a cycle (MuPDF fails, qpdf
+        // stops at the cycle or never ends): there is nothing to compare.
         if (name.find("cycle") != std::string::npos) continue;
         for (const std::string& args : layouts) {
-            // The readers' views are taken without a password.
-            if (args.find("user owner") != std::string::npos) continue;
             std::string file = args.empty() ? pdf : converted(pdf, args);
             update_settings settings;
             settings.rules.skip_count = 1;
             settings.rules.close_all = true;
+            if (args.find("user owner") != std::string::npos) {
+                settings.password_given = true;
+                settings.password = "user";
+            }
             check_readers(file, settings, name + ", qpdf " + args);
         }
     }

@@ -187,11 +187,14 @@ void take_items(const json& list, std::vector<read_back_item>* items) {
 }
 }  // namespace
 
-bool read_outline(const std::string& path, std::vector<read_back_item>* items) {
+bool read_outline(const std::string& path, std::vector<read_back_item>* items,
+                  const std::string& password) {
     std::string output;
+    std::string with = password.empty() ? "" : "--password=" + shell_quoted(password) + " ";
     // In braces, so that run_command's own 2>&1 cannot bring warnings into the JSON.
     int status = run_command(
-        "{ qpdf --json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null; }", &output);
+        "{ qpdf " + with + "--json --json-key=outlines " + shell_quoted(path) + " 2>/dev/null; }",
+        &output);
     if (status != 0 && status != 3) return false;
     json_reader reader{output};
     json root = reader.value();

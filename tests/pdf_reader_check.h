@@ -20,7 +20,8 @@ struct read_back_item {
 };
 
 // The outline as qpdf reads it; false when qpdf fails.
-bool read_outline(const std::string& path, std::vector<read_back_item>* items);
+bool read_outline(const std::string& path, std::vector<read_back_item>* items,
+                  const std::string& password = "");
 
 // A compact text of the tree: titles joined by "; ", kids in [ ] when open
 // and in { } when closed. Leaves without a destination are marked "!".

@@ -7,10 +7,11 @@
 #include "e2e_harness.h"
 #include "pdf_reader_check.h"
 
-std::vector<std::string> mutool_outline(const std::string& path) {
+std::vector<std::string> mutool_outline(const std::string& path, const std::string& password) {
     std::string output;
-    if (run_command("{ mutool show " + shell_quoted(path) + " outline 2>/dev/null; }", &output) !=
-        0)
+    std::string with = password.empty() ? "" : "-p " + shell_quoted(password) + " ";
+    if (run_command("{ mutool show " + with + shell_quoted(path) + " outline 2>/dev/null; }",
+                    &output) != 0)
         return {};
     std::vector<std::string> lines;
     std::istringstream in(output);
@@ -38,9 +39,9 @@ static void add_items(const std::vector<read_back_item>& items, size_t depth,
     }
 }
 
-std::vector<std::string> qpdf_outline(const std::string& path) {
+std::vector<std::string> qpdf_outline(const std::string& path, const std::string& password) {
     std::vector<read_back_item> items;
-    if (!read_outline(path, &items)) return {};
+    if (!read_outline(path, &items, password)) return {};
     std::vector<std::string> lines;
     add_items(items, 0, &lines);
     return lines;

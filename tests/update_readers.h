@@ -7,8 +7,9 @@
 
 // The outline as lines: a mark ('|' no kids, '-' open, '+' closed), two
 // spaces per level, then the title in UTF-8. Empty when the reader fails.
-std::vector<std::string> mutool_outline(const std::string& path);
-std::vector<std::string> qpdf_outline(const std::string& path);
+// An encrypted file is opened with `password` where one is given.
+std::vector<std::string> mutool_outline(const std::string& path, const std::string& password = "");
+std::vector<std::string> qpdf_outline(const std::string& path, const std::string& password = "");
 
 // The titles alone, in tree order, from such lines.
 std::vector<std::string> titles_of(const std::vector<std::string>& outline);
