@@ -24,11 +24,13 @@ layouts=("" "--object-streams=generate" "--object-streams=disable --compress-str
          "--encrypt '' owner 256 --" "--encrypt '' owner 128 --use-aes=n --")
 inputs=0 accepted=0 same=0 refused=0 differ=0
 
+# The readers' views; each reader gets 20 s and 2 GiB (qpdf's JSON of an
+# outline with a cycle never ends).
 outline_views() {
   local pdf=$1
-  timeout 60 qpdf --json --json-key=outlines "$pdf" 2>/dev/null
-  timeout 60 mutool show "$pdf" outline 2>/dev/null
-  timeout 60 qpdf --check "$pdf" >/dev/null 2>&1
+  ( ulimit -v 2097152; timeout 20 qpdf --json --json-key=outlines "$pdf" 2>/dev/null )
+  ( ulimit -v 2097152; timeout 20 mutool show "$pdf" outline 2>/dev/null )
+  ( ulimit -v 2097152; timeout 20 qpdf --check "$pdf" >/dev/null 2>&1 )
   echo "check $?"
 }
 
