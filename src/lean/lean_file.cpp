@@ -308,6 +308,9 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
     if (!read_keys(text, obj.end, keys) || !keys->is_xref ||
         !stream_data(text, keys->end, keys->length, &data))
         return false;
+    // endobj after endstream: without it, the library repairs the section.
+    pdf_token endstream = next_token(text, data + keys->length);
+    if (!token_is(text, next_token(text, endstream.end), "endobj")) return false;
     // The newest section's /Size is the table's: no growth while it fills.
     if (file->entries.empty() && keys->size > 0 && keys->size <= max_objects)
         file->entries.reserve(static_cast<size_t>(keys->size));
