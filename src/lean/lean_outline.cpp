@@ -43,6 +43,7 @@ struct outline_walk {
     bool check_references = true;  // each item's references must find their objects
     std::vector<bool> referenced;  // by object number: named in an item's keys
     std::string scratch;           // likewise
+    int64_t encrypt_number = -1;   // the encryption dictionary's object, where it has one
     bool declined = false;
 };
 }  // namespace
@@ -138,7 +139,10 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
     std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
     std::vector<dict_pair>& pairs = walk->pairs;
     std::vector<object_ref>& references = walk->references;
-    if (!dictionary_pairs(text, &pairs, walk->check_references ? &references : nullptr))
+    // The encryption dictionary rewritten as an item would have its strings
+    // encrypted, and the file would no longer open.
+    if (number == walk->encrypt_number ||
+        !dictionary_pairs(text, &pairs, walk->check_references ? &references : nullptr))
         return false;
     // What the keys name is checked once the walk is done (see check_referenced).
     for (const object_ref& ref : references) {
@@ -422,6 +426,8 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     walk.outline = outline;
     walk.slot_of.assign(file->entries.size(), -1);
     walk.referenced.assign(file->entries.size(), false);
+    pdf_value encrypt = read_value(trailer_value(*file, "/Encrypt"), 0);
+    if (encrypt.reference) walk.encrypt_number = encrypt.number;
     lean_object object;
     lookup found = find_object(file, root.number, root.generation, &object);
     if (found == lookup::declined) return lean_status::declined;
