@@ -279,7 +279,8 @@ static bool stream_entries(std::string_view data, const section_keys& keys, lean
                 return false;
         }
     }
-    return true;
+    // Data past the rows is one the library warns of, and repairs.
+    return at == data.size();
 }
 
 // The data of the stream whose dictionary ends at `dict_end`: [*start, *start + length).
