@@ -343,6 +343,10 @@ static int64_t startxref_value(const lean_bytes& bytes) {
         !is_pdf_white(text[at + 9]))
         return -1;
     pdf_token value = next_token(text, keyword + 9);
+    // A later startxref was passed over for what follows it (a number past
+    // 64 bits, which the library refuses): the library reads that one.
+    if (text.find("startxref", static_cast<size_t>(value.end)) != std::string_view::npos)
+        return -1;
     return value.kind == token_kind::integer ? value.value : -1;
 }
 
