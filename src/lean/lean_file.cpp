@@ -289,8 +289,10 @@ static bool stream_data(std::string_view text, int64_t dict_end, int64_t length,
     if (!token_is(text, keyword, "stream") || length < 0) return false;
     int64_t data = keyword.end;
     auto size = static_cast<int64_t>(text.size());
+    // The keyword's line ends with \n or \r\n: the library warns of others.
     if (data < size && text[static_cast<size_t>(data)] == '\r') ++data;
-    if (data < size && text[static_cast<size_t>(data)] == '\n') ++data;
+    if (data >= size || text[static_cast<size_t>(data)] != '\n') return false;
+    ++data;
     if (length > size - data) return false;
     *start = data;
     return token_is(text, next_token(text, data + length), "endstream");
@@ -536,7 +538,9 @@ static lookup streamed_object(lean_file* file, int64_t number, const lean_entry&
     return lookup::found;
 }
 
-lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
+// Finds the object as find_object does, a stream's data unchecked.
+static lookup find_value(lean_file* file, int64_t number, int64_t generation,
+                         lean_object* object) {
     const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
     if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return lookup::missing;
     const lean_entry& entry = entries[static_cast<size_t>(number)];
@@ -549,6 +553,33 @@ lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_obj
     int64_t pos = 0;
     std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
     if (pos < 0 || !plain_object(text, pos, number, generation, object)) return lookup::declined;
+    return lookup::found;
+}
+
+// The stream's /Length: an integer given directly, or by an object that
+// holds one alone; -1 for any other, which the library repairs.
+static int64_t stream_length(lean_file* file, const lean_object& object) {
+    int64_t start = 0, end = 0;
+    if (!dictionary_value(object.text, 0, "/Length", &start, &end)) return -1;
+    pdf_value value = read_value(object.text, start);
+    if (!value.reference) return integer_of(value);
+    lean_object target;
+    if (find_value(file, value.number, value.generation, &target) != lookup::found ||
+        target.is_stream)
+        return -1;
+    std::string_view text = target.text.substr(0, static_cast<size_t>(target.value_end));
+    pdf_value length = read_value(text, 0);
+    if (length.end < 0 || next_token(text, length.end).kind != token_kind::end) return -1;
+    return integer_of(length);
+}
+
+lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
+    lookup found = find_value(file, number, generation, object);
+    if (found != lookup::found || !object->is_stream) return found;
+    // A stream's data must read as its dictionary says.
+    int64_t data = 0;
+    if (!stream_data(object->text, object->value_end, stream_length(file, *object), &data))
+        return lookup::declined;
     return lookup::found;
 }
 
