@@ -347,8 +347,7 @@ static int64_t startxref_value(const lean_bytes& bytes) {
     pdf_token value = next_token(text, keyword + 9);
     // A later startxref was passed over for what follows it (a number past
     // 64 bits, which the library refuses): the library reads that one.
-    if (text.find("startxref", static_cast<size_t>(value.end)) != std::string_view::npos)
-        return -1;
+    if (text.find("startxref", static_cast<size_t>(value.end)) != std::string_view::npos) return -1;
     return value.kind == token_kind::integer ? value.value : -1;
 }
 
@@ -539,8 +538,7 @@ static lookup streamed_object(lean_file* file, int64_t number, const lean_entry&
 }
 
 // Finds the object as find_object does, a stream's data unchecked.
-static lookup find_value(lean_file* file, int64_t number, int64_t generation,
-                         lean_object* object) {
+static lookup find_value(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
     const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
     if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return lookup::missing;
     const lean_entry& entry = entries[static_cast<size_t>(number)];
