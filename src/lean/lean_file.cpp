@@ -247,11 +247,13 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
     }
 }
 
+// A field of a cross-reference stream's row; -1 past 63 bits, a value no
+// entry holds.
 static int64_t field_value(std::string_view data, size_t at, int64_t width) {
-    int64_t value = 0;
+    uint64_t value = 0;
     for (int64_t i = 0; i < width; ++i)
-        value = value * 256 + static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
-    return value;
+        value = value << 8 | static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
+    return value > static_cast<uint64_t>(INT64_MAX) ? -1 : static_cast<int64_t>(value);
 }
 
 static bool stream_entries(std::string_view data, const section_keys& keys, lean_file* file) {
@@ -266,7 +268,7 @@ static bool stream_entries(std::string_view data, const section_keys& keys, lean
     if (index.size() % 2 != 0 || row == 0 || keys.widths[1] == 0) return false;
     size_t at = 0;
     for (size_t i = 0; i < index.size(); i += 2) {
-        if (index[i + 1] > max_objects) return false;
+        if (index[i] > max_objects || index[i + 1] > max_objects) return false;
         for (int64_t k = 0; k < index[i + 1]; ++k, at += static_cast<size_t>(row)) {
             if (at + static_cast<size_t>(row) > data.size()) return false;
             auto w0 = static_cast<size_t>(keys.widths[0]);
@@ -274,7 +276,7 @@ static bool stream_entries(std::string_view data, const section_keys& keys, lean
             int64_t two = field_value(data, at + w0, keys.widths[1]);
             int64_t three =
                 field_value(data, at + w0 + static_cast<size_t>(keys.widths[1]), keys.widths[2]);
-            if (type > 2 || (type == 1 && three > max_generation) ||
+            if (type < 0 || type > 2 || two < 0 || (type == 1 && three > max_generation) ||
                 !add_entry(file, index[i] + k, static_cast<int>(type), two, three))
                 return false;
         }
