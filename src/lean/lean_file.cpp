@@ -1,6 +1,7 @@
 #include "lean/lean_file.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "lean/flate.h"
 #include "lean/lean_values.h"
@@ -20,7 +21,8 @@ struct section_keys {
     bool flate = false;
     bool odd = false;  // a key the reader cannot take as it stands
     std::vector<int64_t> widths, index;
-    int64_t end = 0;  // after ">>"
+    int64_t end = 0;      // after ">>"
+    int64_t number = -1;  // a cross-reference stream's object number
 };
 }  // namespace
 
@@ -308,6 +310,7 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
     if (number.kind != token_kind::integer || generation.kind != token_kind::integer ||
         !token_is(text, obj, "obj"))
         return false;
+    keys->number = number.value;
     *dict_start = skip_white(text, obj.end);
     int64_t data = 0;
     if (!read_keys(text, obj.end, keys) || !keys->is_xref ||
@@ -360,10 +363,23 @@ static bool xref_line(std::string_view text, int64_t pos) {
     return at < text.size() && (text[at] == '\r' || text[at] == '\n');
 }
 
+// True when no entry gives a cross-reference stream's number to another
+// object: the library takes the stream for that object.
+static bool streams_numbered_apart(const lean_file& file,
+                                   const std::vector<std::pair<int64_t, int64_t>>& streams) {
+    for (const auto& [number, offset] : streams) {
+        if (number <= 0 || static_cast<size_t>(number) >= file.entries.size()) continue;
+        const lean_entry& entry = file.entries[static_cast<size_t>(number)];
+        if (entry.type == 2 || (entry.type == 1 && entry.field2 != offset)) return false;
+    }
+    return true;
+}
+
 bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
     file->bytes = bytes;
     file->last_offset = startxref_value(bytes);
     std::unordered_set<int64_t> visited;
+    std::vector<std::pair<int64_t, int64_t>> streams;  // each stream section's number and offset
     for (int64_t offset = file->last_offset; offset >= 0;) {
         // Sections are counted in a byte: more than this many are the library's.
         if (!visited.insert(offset).second || visited.size() > 250) return false;
@@ -381,6 +397,7 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
         } else {
             stream = true;
             if (!read_stream_section(text, pos, file, &keys, &dict_start)) return false;
+            streams.emplace_back(keys.number, offset);
         }
         // Every section's dictionary plain, as readers take it without repair.
         std::vector<dict_pair> pairs;
@@ -399,10 +416,13 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
             bool read = at >= 0 && read_stream_section(hybrid_text, at, file, &hybrid, &unused);
             file->hybrid = false;
             if (!read) return false;
+            streams.emplace_back(hybrid.number, keys.xref_stream);
         }
         offset = keys.prev;
     }
-    if (file->last_offset < 0 || file->size <= 0 || file->size > max_objects) return false;
+    if (file->last_offset < 0 || file->size <= 0 || file->size > max_objects ||
+        !streams_numbered_apart(*file, streams))
+        return false;
     // A number past /Size is one no reader is sure of; a /Size past the
     // highest number one a reader warns of.
     return file->entries.size() == static_cast<size_t>(file->size);
