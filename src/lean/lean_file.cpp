@@ -234,6 +234,12 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
             if (step == xref_step::subsection && (!line_gap(text, before, entry.offset.pos) ||
                                                   !subsection_line(text, entry.offset.pos)))
                 return false;
+            // The library reads the line in 50 bytes and its numbers as ints:
+            // a longer line, or a larger number, it takes for damage.
+            if (step == xref_step::subsection &&
+                (cursor.pos - before > 49 || entry.object_number > INT32_MAX ||
+                 cursor.left > INT32_MAX))
+                return false;
         }
         if (step == xref_step::trailer) {
             *dict_start = skip_white(text, cursor.pos);
