@@ -248,6 +248,7 @@ TEST(lean, declines_what_the_library_reads_by_guessing) {
         {"a number as a nested key", "/A << /S /URI 8 >>"},
         {"R after one integer", "/Dest [ 6 R /Fit ]"},
         {"a number-like word", "/Dest [ 6Q 0 R /Fit ]"},
+        {"an integer past 64 bits", "/F 99999999999999999999"},
         {"a NUL escaped in a name", "/Dest /F#00"},
         {"a stray #", "/Dest /F#G1"},
         {"a control byte in a name", "/C\x0bunt 2"},

@@ -1,6 +1,7 @@
 #include "lean/lean_file.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "lean/flate.h"
 #include "lean/lean_values.h"
@@ -20,7 +21,8 @@ struct section_keys {
     bool flate = false;
     bool odd = false;  // a key the reader cannot take as it stands
     std::vector<int64_t> widths, index;
-    int64_t end = 0;  // after ">>"
+    int64_t end = 0;      // after ">>"
+    int64_t number = -1;  // a cross-reference stream's object number
 };
 }  // namespace
 
@@ -232,6 +234,12 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
             if (step == xref_step::subsection && (!line_gap(text, before, entry.offset.pos) ||
                                                   !subsection_line(text, entry.offset.pos)))
                 return false;
+            // The library reads the line in 50 bytes and its numbers as ints:
+            // a longer line, or a larger number, it takes for damage.
+            if (step == xref_step::subsection &&
+                (cursor.pos - before > 49 || entry.object_number > INT32_MAX ||
+                 cursor.left > INT32_MAX))
+                return false;
         }
         if (step == xref_step::trailer) {
             *dict_start = skip_white(text, cursor.pos);
@@ -247,11 +255,13 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
     }
 }
 
+// A field of a cross-reference stream's row; -1 past 63 bits, a value no
+// entry holds.
 static int64_t field_value(std::string_view data, size_t at, int64_t width) {
-    int64_t value = 0;
+    uint64_t value = 0;
     for (int64_t i = 0; i < width; ++i)
-        value = value * 256 + static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
-    return value;
+        value = value << 8 | static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
+    return value > static_cast<uint64_t>(INT64_MAX) ? -1 : static_cast<int64_t>(value);
 }
 
 static bool stream_entries(std::string_view data, const section_keys& keys, lean_file* file) {
@@ -266,7 +276,7 @@ static bool stream_entries(std::string_view data, const section_keys& keys, lean
     if (index.size() % 2 != 0 || row == 0 || keys.widths[1] == 0) return false;
     size_t at = 0;
     for (size_t i = 0; i < index.size(); i += 2) {
-        if (index[i + 1] > max_objects) return false;
+        if (index[i] > max_objects || index[i + 1] > max_objects) return false;
         for (int64_t k = 0; k < index[i + 1]; ++k, at += static_cast<size_t>(row)) {
             if (at + static_cast<size_t>(row) > data.size()) return false;
             auto w0 = static_cast<size_t>(keys.widths[0]);
@@ -274,12 +284,13 @@ static bool stream_entries(std::string_view data, const section_keys& keys, lean
             int64_t two = field_value(data, at + w0, keys.widths[1]);
             int64_t three =
                 field_value(data, at + w0 + static_cast<size_t>(keys.widths[1]), keys.widths[2]);
-            if (type > 2 || (type == 1 && three > max_generation) ||
+            if (type < 0 || type > 2 || two < 0 || (type == 1 && three > max_generation) ||
                 !add_entry(file, index[i] + k, static_cast<int>(type), two, three))
                 return false;
         }
     }
-    return true;
+    // Data past the rows is one the library warns of, and repairs.
+    return at == data.size();
 }
 
 // The data of the stream whose dictionary ends at `dict_end`: [*start, *start + length).
@@ -288,8 +299,10 @@ static bool stream_data(std::string_view text, int64_t dict_end, int64_t length,
     if (!token_is(text, keyword, "stream") || length < 0) return false;
     int64_t data = keyword.end;
     auto size = static_cast<int64_t>(text.size());
+    // The keyword's line ends with \n or \r\n: the library warns of others.
     if (data < size && text[static_cast<size_t>(data)] == '\r') ++data;
-    if (data < size && text[static_cast<size_t>(data)] == '\n') ++data;
+    if (data >= size || text[static_cast<size_t>(data)] != '\n') return false;
+    ++data;
     if (length > size - data) return false;
     *start = data;
     return token_is(text, next_token(text, data + length), "endstream");
@@ -303,11 +316,15 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
     if (number.kind != token_kind::integer || generation.kind != token_kind::integer ||
         !token_is(text, obj, "obj"))
         return false;
+    keys->number = number.value;
     *dict_start = skip_white(text, obj.end);
     int64_t data = 0;
     if (!read_keys(text, obj.end, keys) || !keys->is_xref ||
         !stream_data(text, keys->end, keys->length, &data))
         return false;
+    // endobj after endstream: without it, the library repairs the section.
+    pdf_token endstream = next_token(text, data + keys->length);
+    if (!token_is(text, next_token(text, endstream.end), "endobj")) return false;
     // The newest section's /Size is the table's: no growth while it fills.
     if (file->entries.empty() && keys->size > 0 && keys->size <= max_objects)
         file->entries.reserve(static_cast<size_t>(keys->size));
@@ -339,6 +356,9 @@ static int64_t startxref_value(const lean_bytes& bytes) {
         !is_pdf_white(text[at + 9]))
         return -1;
     pdf_token value = next_token(text, keyword + 9);
+    // A later startxref was passed over for what follows it (a number past
+    // 64 bits, which the library refuses): the library reads that one.
+    if (text.find("startxref", static_cast<size_t>(value.end)) != std::string_view::npos) return -1;
     return value.kind == token_kind::integer ? value.value : -1;
 }
 
@@ -349,10 +369,23 @@ static bool xref_line(std::string_view text, int64_t pos) {
     return at < text.size() && (text[at] == '\r' || text[at] == '\n');
 }
 
+// True when no entry gives a cross-reference stream's number to another
+// object: the library takes the stream for that object.
+static bool streams_numbered_apart(const lean_file& file,
+                                   const std::vector<std::pair<int64_t, int64_t>>& streams) {
+    for (const auto& [number, offset] : streams) {
+        if (number <= 0 || static_cast<size_t>(number) >= file.entries.size()) continue;
+        const lean_entry& entry = file.entries[static_cast<size_t>(number)];
+        if (entry.type == 2 || (entry.type == 1 && entry.field2 != offset)) return false;
+    }
+    return true;
+}
+
 bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
     file->bytes = bytes;
     file->last_offset = startxref_value(bytes);
     std::unordered_set<int64_t> visited;
+    std::vector<std::pair<int64_t, int64_t>> streams;  // each stream section's number and offset
     for (int64_t offset = file->last_offset; offset >= 0;) {
         // Sections are counted in a byte: more than this many are the library's.
         if (!visited.insert(offset).second || visited.size() > 250) return false;
@@ -370,6 +403,7 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
         } else {
             stream = true;
             if (!read_stream_section(text, pos, file, &keys, &dict_start)) return false;
+            streams.emplace_back(keys.number, offset);
         }
         // Every section's dictionary plain, as readers take it without repair.
         std::vector<dict_pair> pairs;
@@ -388,10 +422,13 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
             bool read = at >= 0 && read_stream_section(hybrid_text, at, file, &hybrid, &unused);
             file->hybrid = false;
             if (!read) return false;
+            streams.emplace_back(hybrid.number, keys.xref_stream);
         }
         offset = keys.prev;
     }
-    if (file->last_offset < 0 || file->size <= 0 || file->size > max_objects) return false;
+    if (file->last_offset < 0 || file->size <= 0 || file->size > max_objects ||
+        !streams_numbered_apart(*file, streams))
+        return false;
     // A number past /Size is one no reader is sure of; a /Size past the
     // highest number one a reader warns of.
     return file->entries.size() == static_cast<size_t>(file->size);
@@ -528,7 +565,8 @@ static lookup streamed_object(lean_file* file, int64_t number, const lean_entry&
     return lookup::found;
 }
 
-lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
+// Finds the object as find_object does, a stream's data unchecked.
+static lookup find_value(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
     const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
     if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return lookup::missing;
     const lean_entry& entry = entries[static_cast<size_t>(number)];
@@ -541,6 +579,33 @@ lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_obj
     int64_t pos = 0;
     std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
     if (pos < 0 || !plain_object(text, pos, number, generation, object)) return lookup::declined;
+    return lookup::found;
+}
+
+// The stream's /Length: an integer given directly, or by an object that
+// holds one alone; -1 for any other, which the library repairs.
+static int64_t stream_length(lean_file* file, const lean_object& object) {
+    int64_t start = 0, end = 0;
+    if (!dictionary_value(object.text, 0, "/Length", &start, &end)) return -1;
+    pdf_value value = read_value(object.text, start);
+    if (!value.reference) return integer_of(value);
+    lean_object target;
+    if (find_value(file, value.number, value.generation, &target) != lookup::found ||
+        target.is_stream)
+        return -1;
+    std::string_view text = target.text.substr(0, static_cast<size_t>(target.value_end));
+    pdf_value length = read_value(text, 0);
+    if (length.end < 0 || next_token(text, length.end).kind != token_kind::end) return -1;
+    return integer_of(length);
+}
+
+lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
+    lookup found = find_value(file, number, generation, object);
+    if (found != lookup::found || !object->is_stream) return found;
+    // A stream's data must read as its dictionary says.
+    int64_t data = 0;
+    if (!stream_data(object->text, object->value_end, stream_length(file, *object), &data))
+        return lookup::declined;
     return lookup::found;
 }
 

@@ -43,6 +43,7 @@ struct outline_walk {
     bool check_references = true;  // each item's references must find their objects
     std::vector<bool> referenced;  // by object number: named in an item's keys
     std::string scratch;           // likewise
+    int64_t encrypt_number = -1;   // the encryption dictionary's object, where it has one
     bool declined = false;
 };
 }  // namespace
@@ -115,6 +116,9 @@ static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string
     lean_outline* outline = walk->outline;
     auto index = static_cast<size_t>(item->index);
     item_values values = values_of(outline->model, outline->model.items[index]);
+    // The encryption dictionary rewritten as an item would have its strings
+    // encrypted, and the file would no longer open.
+    if (values.object_number == walk->encrypt_number) return false;
     if (parsed.has_count) values.count = parsed.count;
     values.title = parsed.title;
     lean_keys k;
@@ -389,6 +393,8 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     walk.outline = outline;
     walk.slot_of.assign(file->entries.size(), -1);
     walk.referenced.assign(file->entries.size(), false);
+    pdf_value encrypt = read_value(trailer_value(*file, "/Encrypt"), 0);
+    if (encrypt.reference) walk.encrypt_number = encrypt.number;
     lean_object object;
     lookup found = find_object(file, root.number, root.generation, &object);
     if (found == lookup::declined) return lean_status::declined;

@@ -52,7 +52,8 @@ static bool plain_name(std::string_view name) {
 }
 
 // A real as readers take it: a sign, digits with one point among them.
-// The lexer calls any run that begins so a number ("6Q", "2\xDB").
+// The lexer calls any run that begins so a number ("6Q", "2\xDB"), and an
+// integer past 64 bits, which the library refuses to read: no point, no real.
 static bool plain_real(std::string_view word) {
     size_t i = word.size() > 0 && (word[0] == '+' || word[0] == '-') ? 1 : 0;
     bool point = false, digit = false;
@@ -65,7 +66,7 @@ static bool plain_real(std::string_view word) {
             return false;
         }
     }
-    return digit;
+    return digit && point;
 }
 
 // A key the general path takes for one its library made up in a damaged
