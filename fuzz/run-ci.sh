@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # CI's fuzzing step: build the three targets, replay every kept reproducer and
-# seed, then fuzz the in-place and update targets from their committed
-# corpora for a while. Any finding fails.
-#   fuzz/run-ci.sh [SECONDS]   (the total, shared by the two fuzzed targets)
+# seed, then fuzz the three targets from their committed corpora for a
+# while. Any finding fails.
+#   fuzz/run-ci.sh [SECONDS]   (the total, shared by the three targets)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${1:-75}
@@ -28,12 +28,12 @@ show_findings() {
   done
 }
 trap 'show_findings; rm -rf "$work"' EXIT
-"$job" -max_total_time="$(( seconds / 2 ))" -dict="$here/pdf.dict" -max_len=8192 -timeout=10 \
+share=$(( seconds / 3 ))
+"$job" -max_total_time="$share" -dict="$here/pdf.dict" -max_len=8192 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 "$work/corpus" "$here/seeds" "$here/corpus" "$here/regressions"
-"$update" -max_total_time="$(( seconds - seconds / 2 ))" -dict="$here/pdf.dict" -max_len=8192 \
+"$update" -max_total_time="$share" -dict="$here/pdf.dict" -max_len=8192 \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/update-corpus" "$here/update-seeds" \
   "$here/update-corpus" "$here/update-regressions"
-# The lean target is replayed above but not fuzzed here: a run of a few
-# seconds still finds damaged files that the lean path numbers and the
-# library refuses, kinds not yet taught to the lean reader. Fuzz it by hand
-# (README, "Fuzzing") until they are.
+"$lean" -max_total_time="$(( seconds - 2 * share ))" -dict="$here/pdf.dict" -max_len=8192 \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/lean-corpus" "$here/update-seeds" \
+  "$here/update-corpus" "$here/update-regressions" "$here/lean-regressions"
