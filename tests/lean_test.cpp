@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "e2e_harness.h"
+#include "lean/flate.h"
 #include "lean/lean_job.h"
 #include "lean_compare.h"
 #include "pdf_builder.h"
@@ -266,4 +268,37 @@ TEST(lean, declines_what_the_library_reads_by_guessing) {
         EXPECT_TRUE(run_lean(pdf, {}).declined) << name;
         EXPECT_EQ(compare_lean(pdf, {}).fault, "") << name;
     }
+}
+
+// The PNG predictors of cross-reference streams, each of the five filters
+// on rows whose bytes wrap, undone to the rows they were made from.
+TEST(lean, png_predictors_undone) {
+    const std::vector<std::vector<int>> rows = {{10, 250, 3}, {200, 7, 129}, {0, 255, 64}};
+    auto paeth = [](int a, int b, int c) {
+        int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    for (int filter = 0; filter <= 4; ++filter) {
+        std::string data, plain;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            data += static_cast<char>(filter);
+            for (size_t i = 0; i < 3; ++i) {
+                int left = i > 0 ? rows[r][i - 1] : 0, up = r > 0 ? rows[r - 1][i] : 0;
+                int up_left = i > 0 && r > 0 ? rows[r - 1][i - 1] : 0;
+                int guess = filter == 1   ? left
+                            : filter == 2 ? up
+                            : filter == 3 ? (left + up) / 2
+                            : filter == 4 ? paeth(left, up, up_left)
+                                          : 0;
+                data += static_cast<char>((rows[r][i] - guess) & 0xFF);
+                plain += static_cast<char>(rows[r][i]);
+            }
+        }
+        ASSERT_TRUE(undo_png_predictor(&data, 3)) << filter;
+        EXPECT_EQ(data, plain) << filter;
+    }
+    std::string unknown = std::string("\x05\x01\x02\x03", 4);
+    EXPECT_FALSE(undo_png_predictor(&unknown, 3));
+    std::string cut = std::string("\x02\x01\x02", 3);
+    EXPECT_FALSE(undo_png_predictor(&cut, 3));
 }

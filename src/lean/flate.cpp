@@ -82,14 +82,17 @@ bool undo_png_predictor(std::string* data, int64_t columns) {
                     value[i] = static_cast<unsigned char>(x[i] + up[i]);
                 break;
             case 3:
-                for (size_t i = 0; i < width; ++i)
-                    value[i] =
-                        static_cast<unsigned char>(x[i] + ((i > 0 ? value[i - 1] : 0) + up[i]) / 2);
+                for (size_t i = 0; i < width; ++i) {
+                    int left = i > 0 ? value[i - 1] : 0;
+                    value[i] = static_cast<unsigned char>(x[i] + (left + up[i]) / 2);
+                }
                 break;
             case 4:
-                for (size_t i = 0; i < width; ++i)
+                for (size_t i = 0; i < width; ++i) {
+                    int left = i > 0 ? value[i - 1] : 0;
                     value[i] = static_cast<unsigned char>(
-                        x[i] + paeth(i > 0 ? value[i - 1] : 0, up[i], i > 0 ? up[i - 1] : 0));
+                        x[i] + paeth(left, up[i], i > 0 ? up[i - 1] : 0));
+                }
                 break;
             default: return false;
         }
