@@ -108,10 +108,17 @@ static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string
                       std::string* title, const value_ref* references, size_t reference_count,
                       pending_item* item) {
     // What the keys name is checked once the walk is done (see check_referenced).
+    const std::vector<lean_entry>& entries = walk->file->entries;
     for (size_t r = 0; r < reference_count; ++r) {
         const value_ref& ref = references[r];
-        if (ref.number > 0 && static_cast<size_t>(ref.number) < walk->referenced.size())
-            walk->referenced[static_cast<size_t>(ref.number)] = true;
+        if (ref.number <= 0 || static_cast<size_t>(ref.number) >= walk->referenced.size()) continue;
+        walk->referenced[static_cast<size_t>(ref.number)] = true;
+        // A generation other than the one listed: the library looks for it
+        // in older sections too, and repairs what it finds there.
+        const lean_entry& entry = entries[static_cast<size_t>(ref.number)];
+        if ((entry.type == 1 && entry.field3 != ref.generation) ||
+            (entry.type == 2 && ref.generation != 0))
+            return false;
     }
     lean_outline* outline = walk->outline;
     auto index = static_cast<size_t>(item->index);
