@@ -45,6 +45,9 @@ static bool read_title(const lean_file& file, const lean_object& object, std::st
         *title_text = pair_value(text, pair);
         item->title_ref = lean_ref_at(text, pair.value_start);
         item->title = title_form::other;
+        // A reference no entry could list ("0 0 R"): readers differ on what it names.
+        if (item->title_ref.number <= 0 && read_value(text, pair.value_start).reference)
+            return false;
         // Written back as it stands, its strings would need their own key.
         if (item->title_ref.number <= 0 && file.crypt.encrypted) return false;
     }
