@@ -11,14 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_settings.h"
 #include "lean_compare.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    update_settings settings;
-    settings.rules.close_all = (data[0] & 1) != 0;
-    settings.rules.skip_count = static_cast<int8_t>(data[1]);
-    settings.rules.last_decimal = data[2] % 32 == 0 ? 9999 : data[2] % 32;
+    update_settings settings = fuzz_settings(data);
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
     read_ahead_limits limits;
     if ((data[0] & 2) != 0) limits = {0, 256};

@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 
+#include "fuzz_settings.h"
 #include "numbering/number_outline.h"
 #include "update/general_reader.h"
 #include "update/numbered_title.h"
@@ -116,10 +117,7 @@ static void check_tree(const std::string& input, const update_settings& settings
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    update_settings settings;
-    settings.rules.close_all = (data[0] & 1) != 0;
-    settings.rules.skip_count = static_cast<int8_t>(data[1]);
-    settings.rules.last_decimal = data[2] % 32 == 0 ? 9999 : data[2] % 32;
+    update_settings settings = fuzz_settings(data);
     std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
     // The general path alone: fuzz_lean holds the lean path to it.
     update_run run = run_general_update(input, settings);
