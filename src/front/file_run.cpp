@@ -189,13 +189,14 @@ void number_file(const std::string& name, const input_image& loaded, const file_
     j.image = image_view(loaded);
     j.request = &request;
     j.result = result;
+    // The in-place reader refuses every file with a cross-reference stream:
+    // where the last section is one, its pass over the file is spared, and
+    // so is the signature scan, which only keeps signed files from that path
+    // (the update path finds signatures itself).
+    if (request.append || ends_with_xref_stream(j.image)) return run_update_path(&j);
     std::future<byte_scan> scan = start_signature_scan(j.image);
     auto job = std::make_unique<prepared_job>();
-    run_status read = run_status::refused;
-    // The in-place reader refuses every file with a cross-reference stream:
-    // where the last section is one, its pass over the file is spared.
-    if (!request.append && !ends_with_xref_stream(j.image))
-        read = read_job_outline(j.image, job.get(), &result->in_place_log);
+    run_status read = read_job_outline(j.image, job.get(), &result->in_place_log);
     result->is_signed = has_signature(j.image, scan.get());
     // A signed file is never rewritten in place: its signature would no longer verify.
     if (result->is_signed) read = run_status::refused;

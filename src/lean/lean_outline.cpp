@@ -284,9 +284,17 @@ static int32_t index_link(index_walk* w, int32_t number, uint16_t generation) {
     return index;
 }
 
-// Puts the items in the general reader's order, each linked by index, in
-// place: a million items are not held twice. False when its walk does not
-// meet every item read (it always should).
+// Gathers `slotted`, held by slot, into the order of `slot_of_index`.
+template <typename value>
+static void gather(const std::vector<int32_t>& slot_of_index, std::vector<value>* slotted) {
+    std::vector<value> ordered;
+    ordered.reserve(slotted->size());
+    for (int32_t slot : slot_of_index) ordered.push_back((*slotted)[static_cast<size_t>(slot)]);
+    slotted->swap(ordered);
+}
+
+// Puts the items in the general reader's order, each linked by index.
+// False when its walk does not meet every item read (it always should).
 static bool index_items(outline_walk* walk, lean_outline* outline) {
     size_t count = outline->model.items.size();
     index_walk w{walk, std::vector<int32_t>(count, -1), {0}, {0}};
@@ -305,17 +313,11 @@ static bool index_items(outline_walk* walk, lean_outline* outline) {
     }
     if (w.slot_of_index.size() != count) return false;
     std::vector<item_links>().swap(walk->links);
-    std::vector<int32_t>().swap(w.slot_of_index);
-    // Each cycle of the permutation slot -> index moved round once.
-    std::vector<int32_t>& target = w.index_of_slot;
-    for (size_t start = 0; start < count; ++start) {
-        while (static_cast<size_t>(target[start]) != start) {
-            auto to = static_cast<size_t>(target[start]);
-            std::swap(items[start], items[to]);
-            std::swap(outline->keys[start], outline->keys[to]);
-            std::swap(target[start], target[to]);
-        }
-    }
+    std::vector<int32_t>().swap(w.index_of_slot);
+    // Copied in order rather than swapped round the permutation's cycles:
+    // the reads do not wait on each other.
+    gather(w.slot_of_index, &items);
+    gather(w.slot_of_index, &outline->keys);
     return true;
 }
 

@@ -352,17 +352,41 @@ static void append_table(writer* w, const std::string& keys, int64_t size) {
            "\n%%EOF\n";
 }
 
+// The rewritten items by number through a table of numbers, where the
+// numbers are dense enough for one: a pass over the items and the table.
+static std::vector<size_t> by_number_table(const outline_model& model,
+                                           const std::vector<item_change>& changes,
+                                           size_t highest) {
+    std::vector<uint32_t> first(highest + 1, UINT32_MAX);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i].title && !changes[i].count) continue;
+        uint32_t& slot = first[static_cast<size_t>(item_number(model, model.items[i]))];
+        if (slot == UINT32_MAX) slot = static_cast<uint32_t>(i);
+    }
+    std::vector<size_t> order;
+    for (uint32_t index : first)
+        if (index != UINT32_MAX) order.push_back(index);
+    return order;
+}
+
 std::vector<size_t> rewritten_by_number(const outline_model& model,
                                         const std::vector<item_change>& changes) {
-    // Each as its number and index in one integer: a million sort in a blink,
-    // and the outline's order mostly is the numbers' already.
+    size_t highest = 0, count = 0;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i].title && !changes[i].count) continue;
+        highest = std::max(highest, static_cast<size_t>(item_number(model, model.items[i])));
+        ++count;
+    }
+    if (highest <= 4 * count + 4096) return by_number_table(model, changes, highest);
+    // Sparse numbers: each as its number and index in one integer, sorted.
     std::vector<uint64_t> keys;
+    keys.reserve(count);
     for (size_t i = 0; i < changes.size(); ++i) {
         if (!changes[i].title && !changes[i].count) continue;
         auto number = static_cast<uint64_t>(item_number(model, model.items[i]));
         keys.push_back(number << 32 | i);
     }
-    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    std::sort(keys.begin(), keys.end());
     std::vector<size_t> order;
     order.reserve(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {

@@ -150,6 +150,7 @@ static bool read_stream_entries(std::string_view data, read_section* section) {
     }
     std::vector<int64_t> index = d.index.empty() ? std::vector<int64_t>{0, d.size} : d.index;
     if (index.size() % 2 != 0 || row == 0) return false;
+    section->entries.reserve(data.size() / static_cast<size_t>(row));
     size_t at = 0;
     for (size_t i = 0; i < index.size(); i += 2) {
         if (index[i] < 0 || index[i + 1] < 0) return false;
@@ -274,11 +275,16 @@ static bool lists_plain(const read_section& section, int64_t number) {
 
 static std::string check_entries(std::string_view image, std::string_view appended, int64_t header,
                                  const read_section& section) {
+    // The objects of one stream stand together: its own entry is looked up once.
+    int64_t listed_stream = -1;
     for (const section_entry& e : section.entries) {
         auto object = [&] { return "object " + std::to_string(e.number); };
         if (e.number >= section.dict.size) return "/Size does not cover " + object();
-        if (e.type == 2 && !lists_plain(section, e.field2))
-            return object() + " is listed in an object stream the section does not list";
+        if (e.type == 2 && e.field2 != listed_stream) {
+            if (!lists_plain(section, e.field2))
+                return object() + " is listed in an object stream the section does not list";
+            listed_stream = e.field2;
+        }
         if (e.type == 1 && (e.field2 > INT64_MAX - header ||
                             !object_lands(image, appended, header + e.field2, e.number, e.field3)))
             return "the offset listed for " + object() + " does not land on it";
@@ -299,9 +305,11 @@ std::string check_appended_section(std::string_view image, std::string_view appe
         return "the new cross-reference section's /Size is out of range";
     // Sorted by number (the last of a number standing), so that a section
     // of a million entries needs no map of them.
-    std::stable_sort(
-        section.entries.begin(), section.entries.end(),
-        [](const section_entry& a, const section_entry& b) { return a.number < b.number; });
+    auto by_number = [](const section_entry& a, const section_entry& b) {
+        return a.number < b.number;
+    };
+    if (!std::is_sorted(section.entries.begin(), section.entries.end(), by_number))
+        std::stable_sort(section.entries.begin(), section.entries.end(), by_number);
     std::string fault = check_entries(image, appended, header, section);
     if (!fault.empty()) return "the new cross-reference section is wrong: " + fault;
     for (const written_object& object : expected.objects) {
