@@ -35,6 +35,7 @@ void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, re
     for (size_t p = 0; p < ahead->order.size(); ++p)
         ahead->place_of[static_cast<size_t>(ahead->order[p])] = static_cast<int32_t>(p);
     ahead->taken.assign(ahead->order.size(), false);
+    ahead->kept_at.assign(ahead->order.size(), ahead_place{});
     ahead->threads = threads;
     // What the batches may hold of items the walk has not taken yet: an
     // outline numbered otherwise than in its order comes back to streams it passed.
@@ -72,9 +73,8 @@ static void read_one(lean_file* reader, int64_t number, ahead_stream* out) {
 }
 
 // Reads every dictionary object stream `stream` holds that its entry
-// places there, on a reader of its own; `numbers` gets their numbers.
-static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out,
-                        std::vector<int64_t>* numbers) {
+// places there, on a reader of its own.
+static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out) {
     lean_file reader;
     reader.bytes = file.bytes;
     reader.crypt = file.crypt;
@@ -82,6 +82,7 @@ static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out
     const std::vector<int64_t>* held = stream_numbers(&reader, stream);
     if (!held) return;
     const std::vector<lean_entry>& entries = file.entries;
+    out->item_at.assign(held->size(), -1);
     for (size_t i = 0; i < held->size(); ++i) {
         int64_t number = (*held)[i];
         if (number <= 0 || static_cast<size_t>(number) >= entries.size()) continue;
@@ -89,7 +90,7 @@ static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out
         if (entry.type != 2 || entry.field2 != stream || entry.field3 != i) continue;
         size_t before = out->items.size();
         read_one(&reader, number, out);
-        if (out->items.size() > before) numbers->push_back(number);
+        if (out->items.size() > before) out->item_at[i] = static_cast<int32_t>(before);
     }
 }
 
@@ -97,9 +98,13 @@ static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out
 // next batch is half the size.
 static void let_go_of_oldest(read_ahead* ahead) {
     ahead_batch& old = ahead->kept.front();
-    if (!old.numbers.empty() && old.claimed * 2 < old.numbers.size())
+    if (old.items > 0 && old.claimed * 2 < old.items)
         ahead->batch = std::max<size_t>(2, std::max(ahead->threads, ahead->batch / 2));
-    for (int64_t number : old.numbers) ahead->found.erase(number);
+    for (int64_t stream : old.stream_numbers) {
+        ahead_place& at =
+            ahead->kept_at[static_cast<size_t>(ahead->place_of[static_cast<size_t>(stream)])];
+        if (at.batch == ahead->first_kept) at = ahead_place{};
+    }
     // A stream with items the walk has not taken yet may be read again.
     for (size_t k = 0; k < old.streams.size(); ++k) {
         for (const ahead_item& item : old.streams[k].items) {
@@ -125,8 +130,8 @@ static void take(read_ahead* ahead, size_t p, std::vector<int64_t>* streams) {
 // the oldest batches while too much is held.
 static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
     // The walk took most of the last batch: the next is twice its size.
-    if (!ahead->kept.empty() && !ahead->kept.back().numbers.empty() &&
-        ahead->kept.back().claimed * 2 >= ahead->kept.back().numbers.size())
+    if (!ahead->kept.empty() && ahead->kept.back().items > 0 &&
+        ahead->kept.back().claimed * 2 >= ahead->kept.back().items)
         ahead->batch = std::min(most_streams, ahead->batch * 2);
     while (!ahead->kept.empty() &&
            (ahead->held > ahead->budget || ahead->kept.front().streams.empty()))
@@ -143,9 +148,8 @@ static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
     int64_t id = ahead->first_kept + static_cast<int64_t>(ahead->kept.size()) - 1;
     batch.streams.assign(streams.size(), ahead_stream{});
     batch.stream_numbers = streams;
-    std::vector<std::vector<int64_t>> numbers(streams.size());
     bool done = run_parallel(streams.size(), ahead->threads, [&](size_t k) {
-        read_stream(file, streams[k], &batch.streams[k], &numbers[k]);
+        read_stream(file, streams[k], &batch.streams[k]);
         return true;
     });
     if (!done) {
@@ -155,13 +159,12 @@ static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
     }
     for (size_t k = 0; k < streams.size(); ++k) {
         const ahead_stream& read = batch.streams[k];
-        batch.bytes += read.keys.size() + read.titles.size() +
-                       read.items.size() * sizeof(ahead_item) +
-                       read.references.size() * sizeof(value_ref);
-        for (size_t i = 0; i < numbers[k].size(); ++i) {
-            ahead->found[numbers[k][i]] = {id, static_cast<uint32_t>(k), static_cast<uint32_t>(i)};
-            batch.numbers.push_back(numbers[k][i]);
-        }
+        batch.bytes +=
+            read.keys.size() + read.titles.size() + read.items.size() * sizeof(ahead_item) +
+            read.references.size() * sizeof(value_ref) + read.item_at.size() * sizeof(int32_t);
+        batch.items += read.items.size();
+        ahead->kept_at[static_cast<size_t>(ahead->place_of[static_cast<size_t>(streams[k])])] = {
+            id, static_cast<uint32_t>(k)};
     }
     ahead->held += batch.bytes;
 }
@@ -177,17 +180,19 @@ const ahead_item* find_ahead(read_ahead* ahead, const lean_file& file, int64_t n
         return nullptr;
     int32_t place = ahead->place_of[static_cast<size_t>(entry.field2)];
     if (place < 0) return nullptr;
-    auto at = ahead->found.find(number);
-    if (at == ahead->found.end()) {
-        if (ahead->taken[static_cast<size_t>(place)]) return nullptr;
-        read_batch(ahead, file, static_cast<size_t>(place));
-        at = ahead->found.find(number);
-        if (at == ahead->found.end()) return nullptr;
+    auto p = static_cast<size_t>(place);
+    if (ahead->kept_at[p].batch < 0) {
+        if (ahead->taken[p]) return nullptr;
+        read_batch(ahead, file, p);
+        if (ahead->kept_at[p].batch < 0) return nullptr;
     }
-    ahead_batch& batch = ahead->kept[static_cast<size_t>(at->second.batch - ahead->first_kept)];
+    const ahead_place& at = ahead->kept_at[p];
+    ahead_batch& batch = ahead->kept[static_cast<size_t>(at.batch - ahead->first_kept)];
+    ahead_stream& held = batch.streams[at.stream];
+    if (entry.field3 >= held.item_at.size() || held.item_at[entry.field3] < 0) return nullptr;
+    ahead_item& item = held.items[static_cast<size_t>(held.item_at[entry.field3])];
     ++batch.claimed;
-    ahead_stream& held = batch.streams[at->second.stream];
     *stream = &held;
-    held.items[at->second.item].claimed = true;
-    return &held.items[at->second.item];
+    item.claimed = true;
+    return &item;
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "lean/lean_file.h"
@@ -30,6 +29,7 @@ struct ahead_item {
 // One object stream's objects read ahead, with their text.
 struct ahead_stream {
     std::vector<ahead_item> items;
+    std::vector<int32_t> item_at;  // by index in the stream: its item, or -1
     std::string keys, titles;
     std::vector<value_ref> references;
 };
@@ -39,15 +39,15 @@ struct ahead_stream {
 struct ahead_batch {
     std::vector<ahead_stream> streams;
     std::vector<int64_t> stream_numbers;
-    std::vector<int64_t> numbers;  // of the items read
-    size_t claimed = 0;            // of them, taken by the walk
-    size_t bytes = 0;              // held
+    size_t items = 0;    // read
+    size_t claimed = 0;  // of them, taken by the walk
+    size_t bytes = 0;    // held
 };
 
-// Where an item read ahead is kept.
+// Where a stream read ahead is kept.
 struct ahead_place {
-    int64_t batch = 0;
-    uint32_t stream = 0, item = 0;
+    int64_t batch = -1;  // none
+    uint32_t stream = 0;
 };
 
 // When items are read ahead, and how much of what the walk has not taken
@@ -61,14 +61,14 @@ struct read_ahead {
     bool enabled = false;
     size_t budget = 0;  // bytes the batches may hold
     size_t threads = 1;
-    std::vector<int64_t> order;     // the object streams, by the lowest number each holds
-    std::vector<int32_t> place_of;  // by object number: a stream's place in `order`, or -1
-    std::vector<bool> taken;        // by place: read ahead already
-    size_t batch = 0;               // streams a batch reads
-    std::deque<ahead_batch> kept;   // oldest first; one the walk took whole is emptied
-    int64_t first_kept = 0;         // the number of kept.front(), batches counted from 0
-    size_t held = 0;                // bytes the kept batches hold
-    std::unordered_map<int64_t, ahead_place> found;  // by object number
+    std::vector<int64_t> order;        // the object streams, by the lowest number each holds
+    std::vector<int32_t> place_of;     // by object number: a stream's place in `order`, or -1
+    std::vector<bool> taken;           // by place: read ahead already
+    size_t batch = 0;                  // streams a batch reads
+    std::deque<ahead_batch> kept;      // oldest first; one the walk took whole is emptied
+    int64_t first_kept = 0;            // the number of kept.front(), batches counted from 0
+    size_t held = 0;                   // bytes the kept batches hold
+    std::vector<ahead_place> kept_at;  // by place
 };
 
 // Sets reading ahead up for `file` where `limits` say it is worth it: an
