@@ -152,7 +152,10 @@ struct stream_job {
 static bool fill_stream(const writer& w, const std::vector<size_t>& order, stream_job* job) {
     key_reader reader;
     start_key_reader(*w.file, &reader);
-    std::string header, body;
+    // Kept by the thread between streams, at the size they grew to.
+    thread_local std::string header, body;
+    header.clear();
+    body.clear();
     for (size_t k = job->begin; k < job->end; ++k) {
         size_t index = order[k];
         int64_t number = item_number(w.outline->model, w.outline->model.items[index]);
@@ -162,8 +165,9 @@ static bool fill_stream(const writer& w, const std::vector<size_t>& order, strea
     }
     header += "\n";
     job->first = static_cast<int64_t>(header.size());
+    header += body;
     // libdeflate's level 5: smaller than zlib's 9, at three times zlib's 6.
-    return deflate_bytes(header + body, &job->data, 5);
+    return deflate_bytes(header, &job->data, 5);
 }
 
 static bool append_stream(writer* w, stream_job* job) {
