@@ -60,20 +60,23 @@ static std::string item_fault(const outline_model& model, const lean_expectation
     const outline_item& a = model.items[i];
     size_t at = i == 0 ? 0 : 1;
     const outline_item& b = after.model.items[at];
-    std::string name = "bookmark " + std::to_string(item_number(model, a)) + " " +
-                       std::to_string(item_generation(model, a)) + " R";
+    // Named only when something differs: a million items are checked.
+    auto name = [&] {
+        return "bookmark " + std::to_string(item_number(model, a)) + " " +
+               std::to_string(item_generation(model, a)) + " R";
+    };
     bool titled = expected.titled[i];
     std::string_view title_text = titled ? std::string_view() : item_title_text(after, at);
     if (digest_of(after.keys[at].digest, title_text) != expected.digest[i])
-        return name + "'s keys read otherwise";
+        return name() + "'s keys read otherwise";
     if (titled ? b.title != title_form::bytes ||
                      span_text(after.model.title_store, item_title_raw(after.model, b)) !=
                          planned_title(model, numbers, i, change.title)
                : a.title != b.title)
-        return name + "'s title reads otherwise";
+        return name() + "'s title reads otherwise";
     int64_t count = change.count ? change.new_count : item_count(model, a);
     if (after.keys[at].has_count != expected.counted[i] || item_count(after.model, b) != count)
-        return name + "'s /Count reads otherwise";
+        return name() + "'s /Count reads otherwise";
     return "";
 }
 

@@ -577,9 +577,11 @@ bool read_lean_item(lean_file* file, int64_t number, int64_t generation, bool ro
     lean_object object;
     if (find_object(file, number, generation, &object) != lookup::found || object.is_stream)
         return false;
-    outline_walk walk;
+    // One walk a thread, its scratch kept: the read-back reads a million items.
+    thread_local outline_walk walk;
     walk.file = file;
     walk.outline = into;
+    walk.declined = false;
     // Reading back, the keys are compared with those the input's walk checked.
     walk.check_references = false;
     item_values values;
