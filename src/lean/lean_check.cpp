@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 
 #include "lean/lean_writer.h"
 #include "lean/parallel.h"
@@ -134,13 +135,11 @@ static std::string read_items_back(read_back* r) {
     return "";
 }
 
-std::string check_lean_update(const lean_file& input, const outline_model& model,
-                              const lean_expectation& expected, const numbering& numbers,
-                              const lean_update& update) {
+// What the lean reader finds in the output; "" when it reads as planned.
+static std::string read_output(const lean_file& input, const outline_model& model,
+                               const lean_expectation& expected, const numbering& numbers,
+                               const lean_update& update) {
     const lean_bytes& bytes = input.bytes;
-    std::string fault =
-        check_appended_section(bytes.image, update.appended, bytes.header, update.section);
-    if (!fault.empty()) return fault;
     lean_file output;
     output.crypt = input.crypt;
     if (!read_lean_sections({bytes.image, update.appended, bytes.header}, &output))
@@ -156,8 +155,37 @@ std::string check_lean_update(const lean_file& input, const outline_model& model
         if (update.changes[i].title || update.changes[i].count)
             mark(item_number(model, model.items[i]));
     }
-    fault = check_entries(output, written);
+    std::string fault = check_entries(output, written);
     if (!fault.empty()) return fault;
     read_back r{&output, &model, &expected, &numbers, &update, {}};
     return read_items_back(&r);
+}
+
+std::string check_lean_update(const lean_file& input, const outline_model& model,
+                              const lean_expectation& expected, const numbering& numbers,
+                              const lean_update& update) {
+    const lean_bytes& bytes = input.bytes;
+    auto check_section = [&] {
+        return check_appended_section(bytes.image, update.appended, bytes.header, update.section);
+    };
+    // The two readers apart, at once where a thread can be had; the section's
+    // own check is told first, as it says more of what went wrong.
+    std::future<std::string> section;
+    try {
+        section = std::async(std::launch::async, check_section);
+    } catch (...) {
+        std::string fault = check_section();
+        if (!fault.empty()) return fault;
+    }
+    std::string fault = read_output(input, model, expected, numbers, update);
+    if (section.valid()) {
+        std::string first;
+        try {
+            first = section.get();
+        } catch (...) {
+            first = "the new cross-reference section could not be checked";
+        }
+        if (!first.empty()) return first;
+    }
+    return fault;
 }
