@@ -120,7 +120,9 @@ static std::string read_items_back(read_back* r) {
     const outline_model& model = *r->model;
     const std::vector<item_change>& changes = r->update->changes;
     r->order = rewritten_by_number(model, changes);
-    const size_t run = 5000;
+    // A run a new object stream: each inflated once.
+    size_t objects = r->update->stream_objects;
+    const size_t run = objects > 0 ? objects : 5000;
     size_t runs = (r->order.size() + run - 1) / run;
     std::vector<std::string> faults(runs);
     // The library's ciphers are kept on this thread.

@@ -35,6 +35,7 @@ struct writer {
     int64_t next_number = 0;
     std::vector<row> rows;  // plain objects and object streams; not the items in them
     const std::vector<size_t>* streamed = nullptr;  // the items in them, by number
+    std::vector<uint32_t> streamed_numbers = {};    // and their numbers
     int64_t first_stream = 0;                       // the first object stream's number
     key_reader* reader = nullptr;                   // this thread's, for the plain objects
 };
@@ -47,8 +48,13 @@ static row make_row(int64_t number, int type, int64_t field2, int64_t field3) {
 
 // Objects a new object stream holds: enough for deflate to find the
 // items' likeness (a sixth smaller than a hundred a stream), few enough
-// (half a megabyte of text) for a viewer to inflate one quickly.
-static const size_t stream_objects = 5000;
+// (half a megabyte of text) for a viewer to inflate one quickly, and in a
+// smaller outline enough streams to share among threads. The count alone
+// decides, so that the output is the same on every machine.
+static size_t objects_a_stream(size_t items) {
+    const size_t most = 5000, least = 1000, streams = 24;
+    return std::clamp(items / streams, least, most);
+}
 
 static int64_t here(const writer& w) {
     return w.base + static_cast<int64_t>(w.update->appended.size());
@@ -199,10 +205,11 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
     w->streamed = &order;
     w->first_stream = w->next_number;
     std::vector<stream_job> jobs;
-    for (size_t begin = 0; begin < order.size(); begin += stream_objects)
-        jobs.push_back({begin, std::min(order.size(), begin + stream_objects), 0, {}});
+    size_t objects = w->update->stream_objects;
+    for (size_t begin = 0; begin < order.size(); begin += objects)
+        jobs.push_back({begin, std::min(order.size(), begin + objects), 0, {}});
     // The library's ciphers, which read an encrypted file again, are kept on this thread.
-    size_t threads = w->file->crypt.encrypted ? 1 : worth_threads(jobs.size(), stream_objects);
+    size_t threads = w->file->crypt.encrypted ? 1 : worth_threads(jobs.size(), objects);
     // In waves, so that only a wave's deflated streams wait to be appended.
     const size_t wave = 64;
     for (size_t start = 0; start < jobs.size(); start += wave) {
@@ -262,19 +269,16 @@ static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<ro
 // kept, and those of the items in the new object streams, made as they come.
 template <typename row_taker>
 static void for_each_row(const writer& w, row_taker take) {
-    static const std::vector<size_t> none;
-    const std::vector<size_t>& streamed = w.streamed ? *w.streamed : none;
-    const outline_model& model = w.outline->model;
+    const std::vector<uint32_t>& streamed = w.streamed_numbers;
     size_t kept = 0;
     for (size_t k = 0; k < streamed.size() || kept < w.rows.size();) {
-        int64_t item =
-            k < streamed.size() ? item_number(model, model.items[streamed[k]]) : INT64_MAX;
+        int64_t item = k < streamed.size() ? streamed[k] : INT64_MAX;
         if (kept < w.rows.size() && w.rows[kept].number < item) {
             take(w.rows[kept++]);
             continue;
         }
         auto at = static_cast<int64_t>(k);
-        int64_t objects = static_cast<int64_t>(stream_objects);
+        auto objects = static_cast<int64_t>(w.update->stream_objects);
         take(make_row(item, 2, w.first_stream + at / objects, at % objects));
         ++k;
     }
@@ -295,8 +299,7 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     // offsets rise by little, so the rows deflate to almost nothing.
     size_t columns = 3 + static_cast<size_t>(width);
     std::string data, index;
-    size_t streamed = w->streamed ? w->streamed->size() : 0;
-    data.reserve((w->rows.size() + streamed) * (columns + 1));
+    data.reserve((w->rows.size() + w->streamed_numbers.size()) * (columns + 1));
     unsigned char above[11] = {}, here_row[11] = {};
     int64_t run_first = -1, run_count = 0;
     for_each_row(*w, [&](const row& r) {
@@ -417,14 +420,17 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     // Items of another generation cannot live in an object stream.
     std::vector<size_t> streamed;
     for (size_t index : order) {
-        if (streams && item_generation(outline.model, outline.model.items[index]) == 0) {
+        const outline_item& item = outline.model.items[index];
+        if (streams && item_generation(outline.model, item) == 0) {
             streamed.push_back(index);
+            w.streamed_numbers.push_back(static_cast<uint32_t>(item_number(outline.model, item)));
         } else if (!write_plain(&w, index)) {
             return false;
         }
     }
     // The new numbers must stay within what readers take.
-    if (file.size + static_cast<int64_t>(streamed.size() / stream_objects) + 2 > 8388607)
+    update->stream_objects = objects_a_stream(streamed.size());
+    if (file.size + static_cast<int64_t>(streamed.size() / update->stream_objects) + 2 > 8388607)
         return false;
     std::vector<size_t>().swap(order);
     if (!write_streams(&w, streamed)) return false;

@@ -21,6 +21,7 @@ struct lean_update {
     std::vector<item_change> changes;  // by item index
     section_expectation section;
     std::vector<int64_t> new_numbers;  // the object streams and the section the update adds
+    size_t stream_objects = 0;         // items a new object stream holds, the last fewer
 };
 
 // The items whose title or count changes, by object number (each number

@@ -6,7 +6,7 @@
 
 #include "lean/parallel.h"
 
-static const size_t most_streams = 64;  // a batch's, when the walk takes what it reads
+static const size_t most_streams = 256;  // a batch's, when the walk takes what it reads
 
 void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, read_ahead* ahead) {
     *ahead = read_ahead{};
@@ -44,30 +44,38 @@ void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, re
     ahead->enabled = true;
 }
 
+// What reading one stream's items reuses.
+struct stream_scratch {
+    item_scratch item;
+    std::string keys, title;
+};
+
 // Reads object `number` of an object stream into `out`, when a dictionary.
-static void read_one(lean_file* reader, int64_t number, ahead_stream* out) {
+static void read_one(lean_file* reader, int64_t number, stream_scratch* scratch,
+                     ahead_stream* out) {
     ahead_item one;
     lean_object object;
     if (find_object(reader, number, 0, &object) != lookup::found ||
         next_token(object.text, 0).kind != token_kind::dict_open)
         return;
-    item_scratch scratch;
-    one.keys = out->keys.size();
-    std::string title;
-    if (!parse_item(*reader, object, number, 0, false, true, &scratch, &one.item, &out->keys,
-                    &title)) {
+    std::string& title = scratch->title;
+    scratch->keys.clear();
+    title.clear();
+    if (!parse_item(*reader, object, number, 0, false, true, &scratch->item, &one.item,
+                    &scratch->keys, &title)) {
         one.kind = ahead_kind::failed;
     } else {
         one.kind = ahead_kind::item;
         // The walk keeps the pairs' digest alone, and a /Title's text.
-        out->keys.erase(one.keys, one.item.keys_length);
+        one.keys = out->keys.size();
+        out->keys.append(scratch->keys, one.item.keys_length, std::string::npos);
         one.title = out->titles.size();
         one.title_size = title.size();
         out->titles += title;
         one.references = out->references.size();
-        one.reference_count = scratch.references.size();
-        out->references.insert(out->references.end(), scratch.references.begin(),
-                               scratch.references.end());
+        const std::vector<value_ref>& references = scratch->item.references;
+        one.reference_count = references.size();
+        out->references.insert(out->references.end(), references.begin(), references.end());
     }
     out->items.push_back(one);
 }
@@ -83,13 +91,14 @@ static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out
     if (!held) return;
     const std::vector<lean_entry>& entries = file.entries;
     out->item_at.assign(held->size(), -1);
+    stream_scratch scratch;
     for (size_t i = 0; i < held->size(); ++i) {
         int64_t number = (*held)[i];
         if (number <= 0 || static_cast<size_t>(number) >= entries.size()) continue;
         const lean_entry& entry = entries[static_cast<size_t>(number)];
         if (entry.type != 2 || entry.field2 != stream || entry.field3 != i) continue;
         size_t before = out->items.size();
-        read_one(&reader, number, out);
+        read_one(&reader, number, &scratch, out);
         if (out->items.size() > before) out->item_at[i] = static_cast<int32_t>(before);
     }
 }
