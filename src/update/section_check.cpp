@@ -27,11 +27,12 @@ struct section_dict {
 };
 
 // One entry of a section: type 1 (offset, generation) or 2 (stream, index).
+// 24 bytes: a million of them are held.
 struct section_entry {
     int64_t number = 0;
-    int type = 0;
     int64_t field2 = 0;
-    int64_t field3 = 0;
+    uint32_t field3 = 0;
+    uint8_t type = 0;
 };
 
 struct read_section {
@@ -126,8 +127,8 @@ static bool read_table(std::string_view text, int64_t pos, bool entries, read_se
         if (step == xref_step::trailer) return read_dict(text, cursor.pos, &section->dict, &end);
         if (step == xref_step::broken || step == xref_step::more) return false;
         if (entries && step == xref_step::entry && entry.in_use) {
-            section->entries.push_back(
-                {entry.object_number, 1, entry.offset.value, entry.generation});
+            section->entries.push_back({entry.object_number, entry.offset.value,
+                                        static_cast<uint32_t>(entry.generation), 1});
         }
     }
 }
@@ -160,8 +161,10 @@ static bool read_stream_entries(std::string_view data, read_section* section) {
             int64_t two = field_value(data, at + static_cast<size_t>(d.widths[0]), d.widths[1]);
             int64_t three =
                 field_value(data, at + static_cast<size_t>(d.widths[0] + d.widths[1]), d.widths[2]);
+            if (three < 0 || three > UINT32_MAX) return false;
             if (type == 1 || type == 2)
-                section->entries.push_back({index[i] + k, static_cast<int>(type), two, three});
+                section->entries.push_back(
+                    {index[i] + k, two, static_cast<uint32_t>(three), static_cast<uint8_t>(type)});
         }
     }
     return true;
