@@ -269,12 +269,28 @@ struct index_walk {
 };
 }  // namespace
 
-static int32_t index_link(index_walk* w, int32_t number, uint16_t generation) {
-    if (number <= 0 || static_cast<size_t>(number) >= w->walk->slot_of.size()) return -1;
-    int32_t slot = w->walk->slot_of[static_cast<size_t>(number)];
+// The slot of the item a link names; -1 when no item was read there.
+static int32_t slot_linked(const outline_walk& walk, int32_t number, uint16_t generation) {
+    if (number <= 0 || static_cast<size_t>(number) >= walk.slot_of.size()) return -1;
+    int32_t slot = walk.slot_of[static_cast<size_t>(number)];
     if (slot < 0) return -1;
-    const outline_model& model = w->walk->outline->model;
+    const outline_model& model = walk.outline->model;
     if (item_generation(model, model.items[static_cast<size_t>(slot)]) != generation) return -1;
+    return slot;
+}
+
+// Each item's links made slots, in slot order: the walk read the items in
+// about their numbers' order, so this pass meets them nearly in turn, and
+// the replay below then looks up nothing by number.
+static void link_slots(outline_walk* walk) {
+    for (item_links& links : walk->links) {
+        links.first = slot_linked(*walk, links.first, links.first_generation);
+        links.next = slot_linked(*walk, links.next, links.next_generation);
+    }
+}
+
+static int32_t index_link(index_walk* w, int32_t slot) {
+    if (slot < 0) return -1;
     int32_t& index = w->index_of_slot[static_cast<size_t>(slot)];
     if (index < 0) {
         index = static_cast<int32_t>(w->slot_of_index.size());
@@ -300,14 +316,15 @@ static bool index_items(outline_walk* walk, lean_outline* outline) {
     index_walk w{walk, std::vector<int32_t>(count, -1), {0}, {0}};
     w.index_of_slot[0] = 0;
     std::vector<outline_item>& items = outline->model.items;
+    link_slots(walk);
     while (!w.pending.empty()) {
         int32_t index = w.pending.back();
         w.pending.pop_back();
         auto slot = static_cast<size_t>(w.slot_of_index[static_cast<size_t>(index)]);
         const item_links links = walk->links[slot];
-        int32_t first = index_link(&w, links.first, links.first_generation);
+        int32_t first = index_link(&w, links.first);
         // The root's /Next, if any, is not part of the tree.
-        int32_t next = index == 0 ? -1 : index_link(&w, links.next, links.next_generation);
+        int32_t next = index == 0 ? -1 : index_link(&w, links.next);
         items[slot].first_child = first;
         items[slot].next_sibling = next;
     }
