@@ -210,8 +210,9 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
         jobs.push_back({begin, std::min(order.size(), begin + objects), 0, {}});
     // The library's ciphers, which read an encrypted file again, are kept on this thread.
     size_t threads = w->file->crypt.encrypted ? 1 : worth_threads(jobs.size(), objects);
-    // In waves, so that only a wave's deflated streams wait to be appended.
-    const size_t wave = 64;
+    // In waves, so that only a wave's deflated streams wait to be appended:
+    // large ones, as each wave's last streams leave threads waiting.
+    const size_t wave = 1024;
     for (size_t start = 0; start < jobs.size(); start += wave) {
         size_t count = std::min(wave, jobs.size() - start);
         if (!run_parallel(count, threads,
