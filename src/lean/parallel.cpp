@@ -29,9 +29,9 @@ bool run_parallel(size_t count, size_t threads, const std::function<bool(size_t)
 }
 
 size_t worth_threads(size_t count, size_t items) {
-    // A thread pays for itself past some thousands of items; the machine
-    // is shared, so a few are enough.
+    // A thread pays for itself past some thousands of items; past sixteen,
+    // the walk and the writing of the update gain little more.
     if (count < 2 || count * items < 20000) return 1;
     size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<size_t>({cores, 6, count});
+    return std::min<size_t>({cores, 16, count});
 }
