@@ -251,6 +251,8 @@ TEST(lean, declines_what_the_library_reads_by_guessing) {
         {"R after one integer", "/Dest [ 6 R /Fit ]"},
         {"a number-like word", "/Dest [ 6Q 0 R /Fit ]"},
         {"an integer past 64 bits", "/F 99999999999999999999"},
+        {"a reference past 32 bits", "/A 1999999999999999993 0 R"},
+        {"a reference's generation past 32 bits", "/Dest [ 9 4294967296 R /Fit ]"},
         {"a NUL escaped in a name", "/Dest /F#00"},
         {"a stray #", "/Dest /F#G1"},
         {"a control byte in a name", "/C\x0bunt 2"},
