@@ -251,6 +251,8 @@ TEST(lean, declines_what_the_library_reads_by_guessing) {
         {"R after one integer", "/Dest [ 6 R /Fit ]"},
         {"a number-like word", "/Dest [ 6Q 0 R /Fit ]"},
         {"an integer past 64 bits", "/F 99999999999999999999"},
+        {"a reference past 32 bits", "/A 1999999999999999993 0 R"},
+        {"a reference's generation past 32 bits", "/Dest [ 9 4294967296 R /Fit ]"},
         {"a NUL escaped in a name", "/Dest /F#00"},
         {"a stray #", "/Dest /F#G1"},
         {"a control byte in a name", "/C\x0bunt 2"},
@@ -259,12 +261,20 @@ TEST(lean, declines_what_the_library_reads_by_guessing) {
         // The general path takes such a key for one its library made up.
         {"a key the library would have made up", "/QPDFFake1 2"},
     };
-    for (const auto& [name, keys] : cases) {
+    auto file = [](const std::string& keys) {
         std::vector<fixture_object> objects = page_objects();
         objects.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
         objects.push_back({5, 0, "<< /Title (One) /Parent 4 0 R " + keys + " >>"});
-        objects.push_back({7, 0, "<< /S /GoTo /D [ 3 0 R /Fit ] 9 >>"});
-        std::string pdf = build_pdf(objects);
+        // Damaged, and named by one case only: every plain object is read
+        // for a signature, so that one would decline every file.
+        if (keys.find("7 0 R") != std::string::npos)
+            objects.push_back({7, 0, "<< /S /GoTo /D [ 3 0 R /Fit ] 9 >>"});
+        return build_pdf(objects);
+    };
+    // The same file with plain keys is the lean path's.
+    EXPECT_FALSE(run_lean(file("/Dest [ 3 0 R /Fit ]"), {}).declined);
+    for (const auto& [name, keys] : cases) {
+        std::string pdf = file(keys);
         EXPECT_TRUE(run_lean(pdf, {}).declined) << name;
         EXPECT_EQ(compare_lean(pdf, {}).fault, "") << name;
     }

@@ -293,8 +293,29 @@ static bool stream_entries(std::string_view data, const section_keys& keys, lean
     return at == data.size();
 }
 
-// The data of the stream whose dictionary ends at `dict_end`: [*start, *start + length).
-static bool stream_data(std::string_view text, int64_t dict_end, int64_t length, int64_t* start) {
+// True when `text`, a view of the bytes that ends where one of their
+// buffers does, ends where the file does.
+static bool ends_file(const lean_bytes& bytes, std::string_view text) {
+    std::string_view last = bytes.appended.empty() ? bytes.image : bytes.appended;
+    return text.data() + text.size() == last.data() + last.size();
+}
+
+// True when an object whose endobj ends at `end` of `text` is followed by
+// more than white space before the file ends: the library, meeting the
+// file's end while it looks past the object, drops it (reads it as null).
+static bool more_follows(const lean_bytes& bytes, std::string_view text, int64_t end) {
+    if (!ends_file(bytes, text)) return true;
+    for (auto at = static_cast<size_t>(end); at < text.size(); ++at) {
+        char c = text[at];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') return true;
+    }
+    return false;
+}
+
+// The data of the stream whose dictionary ends at `dict_end`: [*start,
+// *start + length), then endstream and endobj, and more after them.
+static bool stream_data(const lean_bytes& bytes, std::string_view text, int64_t dict_end,
+                        int64_t length, int64_t* start) {
     pdf_token keyword = next_token(text, dict_end);
     if (!token_is(text, keyword, "stream") || length < 0) return false;
     int64_t data = keyword.end;
@@ -305,7 +326,11 @@ static bool stream_data(std::string_view text, int64_t dict_end, int64_t length,
     ++data;
     if (length > size - data) return false;
     *start = data;
-    return token_is(text, next_token(text, data + length), "endstream");
+    pdf_token endstream = next_token(text, data + length);
+    if (!token_is(text, endstream, "endstream")) return false;
+    // Without endobj the library reads the token after endstream in its place.
+    pdf_token endobj = next_token(text, endstream.end);
+    return token_is(text, endobj, "endobj") && more_follows(bytes, text, endobj.end);
 }
 
 static bool read_stream_section(std::string_view text, int64_t pos, lean_file* file,
@@ -320,11 +345,8 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
     *dict_start = skip_white(text, obj.end);
     int64_t data = 0;
     if (!read_keys(text, obj.end, keys) || !keys->is_xref ||
-        !stream_data(text, keys->end, keys->length, &data))
+        !stream_data(file->bytes, text, keys->end, keys->length, &data))
         return false;
-    // endobj after endstream: without it, the library repairs the section.
-    pdf_token endstream = next_token(text, data + keys->length);
-    if (!token_is(text, next_token(text, endstream.end), "endobj")) return false;
     // The newest section's /Size is the table's: no growth while it fills.
     if (file->entries.empty() && keys->size > 0 && keys->size <= max_objects)
         file->entries.reserve(static_cast<size_t>(keys->size));
@@ -435,8 +457,8 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
 }
 
 // Reads "N G obj" and the value after it at `pos`.
-static bool plain_object(std::string_view text, int64_t pos, int64_t number, int64_t generation,
-                         lean_object* object) {
+static bool plain_object(const lean_bytes& bytes, std::string_view text, int64_t pos,
+                         int64_t number, int64_t generation, lean_object* object) {
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);
     pdf_token obj = next_token(text, g.end);
@@ -454,7 +476,7 @@ static bool plain_object(std::string_view text, int64_t pos, int64_t number, int
         object->stream_data = after.end - value.first.start;
         return value.first.kind == token_kind::dict_open;
     }
-    return token_is(text, after, "endobj");
+    return token_is(text, after, "endobj") && more_follows(bytes, text, after.end);
 }
 
 // Object streams whose objects have all been read, or too many bytes of
@@ -500,7 +522,7 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
     lean_object object;
     if (entry.type != 1 || entry.field3 != 0 || pos < 0 ||
-        !plain_object(text, pos, number, 0, &object) || !object.is_stream)
+        !plain_object(file->bytes, text, pos, number, 0, &object) || !object.is_stream)
         return nullptr;
     section_keys keys;
     int64_t count = -1, first = -1, start = 0, end = 0;
@@ -519,7 +541,7 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
         count < 0 || count > 1000000 || first < 0)
         return nullptr;
     int64_t data = 0;
-    if (!stream_data(object.text, keys.end, keys.length, &data)) return nullptr;
+    if (!stream_data(file->bytes, object.text, keys.end, keys.length, &data)) return nullptr;
     std::string_view raw =
         object.text.substr(static_cast<size_t>(data), static_cast<size_t>(keys.length));
     const lean_crypt& crypt = file->crypt;
@@ -578,7 +600,8 @@ static lookup find_value(lean_file* file, int64_t number, int64_t generation, le
     if (entry.field3 != generation) return lookup::missing;
     int64_t pos = 0;
     std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
-    if (pos < 0 || !plain_object(text, pos, number, generation, object)) return lookup::declined;
+    if (pos < 0 || !plain_object(file->bytes, text, pos, number, generation, object))
+        return lookup::declined;
     return lookup::found;
 }
 
@@ -604,7 +627,8 @@ lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_obj
     if (found != lookup::found || !object->is_stream) return found;
     // A stream's data must read as its dictionary says.
     int64_t data = 0;
-    if (!stream_data(object->text, object->value_end, stream_length(file, *object), &data))
+    if (!stream_data(file->bytes, object->text, object->value_end, stream_length(file, *object),
+                     &data))
         return lookup::declined;
     return lookup::found;
 }

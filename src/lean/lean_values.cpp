@@ -1,5 +1,6 @@
 #include "lean/lean_values.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "reading/pdf_string.h"
@@ -87,6 +88,14 @@ static bool clean_gap(std::string_view text, int64_t from, int64_t to) {
     return true;
 }
 
+// A reference whose numbers the library holds as they stand: one past
+// 32 bits it reads as another (the highest it holds), with a warning that
+// names no object, and the general path takes the file for a repaired one.
+static bool int_reference(int64_t number, int64_t generation) {
+    return number >= INT32_MIN && number <= INT32_MAX && generation >= INT32_MIN &&
+           generation <= INT32_MAX;
+}
+
 // The end of the one plain value at `pos` (numbers, names, strings,
 // references, true, false, null, in arrays and dictionaries that nest as
 // they should), read in one pass; -1 when it is not one. `*first` is its
@@ -119,6 +128,7 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
             pdf_token r =
                 second.kind == token_kind::integer ? next_token(text, second.end) : pdf_token{};
             if (token_is(text, r, "R")) {
+                if (!int_reference(t.value, second.value)) return -1;
                 if (references) references->push_back({t.value, second.value});
                 pos = r.end;
                 number = generation = -1;
@@ -128,7 +138,7 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
         bool integer = t.kind == token_kind::integer;
         if (token_is(text, t, "R")) {
             // R stands only after two integers.
-            if (number < 0 || generation < 0) return -1;
+            if (number < 0 || generation < 0 || !int_reference(number, generation)) return -1;
             if (references) references->push_back({number, generation});
         }
         number = integer ? generation : -1;
@@ -175,6 +185,7 @@ static int64_t plain_value_end(std::string_view text, int64_t pos, pdf_token* fi
         pdf_token second = next_token(text, pos);
         pdf_token r = next_token(text, second.end);
         if (second.kind == token_kind::integer && token_is(text, r, "R")) {
+            if (!int_reference(first->value, second.value)) return -1;
             if (references) references->push_back({first->value, second.value});
             return r.end;
         }
