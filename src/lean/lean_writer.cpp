@@ -52,7 +52,7 @@ static row make_row(int64_t number, int type, int64_t field2, int64_t field3) {
 // smaller outline enough streams to share among threads. The count alone
 // decides, so that the output is the same on every machine.
 static size_t objects_a_stream(size_t items) {
-    const size_t most = 5000, least = 1000, streams = 24;
+    const size_t most = 5000, least = 1000, streams = 48;
     return std::clamp(items / streams, least, most);
 }
 

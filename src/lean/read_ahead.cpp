@@ -40,7 +40,7 @@ void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, re
     // What the batches may hold of items the walk has not taken yet: an
     // outline numbered otherwise than in its order comes back to streams it passed.
     ahead->budget = limits.held_bytes;
-    ahead->batch = std::max<size_t>(2, threads * 2);
+    ahead->batch = std::max<size_t>(2, threads * 8);
     ahead->enabled = true;
 }
 
