@@ -9,10 +9,13 @@
 #include "update/update_messages.h"
 
 // Gives the heap's free pages back: what the reading threads let go of
-// stays with them otherwise, and the writing needs pages of its own.
-static void give_back_free_memory() {
+// stays with them otherwise, and the writing needs pages of its own. A
+// smaller outline's pages are few, and not worth the milliseconds.
+static void give_back_free_memory(const lean_outline& outline) {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    if (outline.model.items.size() >= 200000) malloc_trim(0);
+#else
+    (void)outline;
 #endif
 }
 
@@ -46,7 +49,7 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
     // The writer reads the items' keys again through the entries; the
     // check needs none of the input's.
     std::vector<int64_t>().swap(file.replaced);
-    give_back_free_memory();
+    give_back_free_memory(outline);
     if (file.crypt.unmatched) add_warning(unmatched_password_warning, &run.log);
     run.status = number_outline(outline.model, settings.rules, &run.numbers, &run.log);
     if (run.status == run_status::no_first_item) run.status = run_status::no_bookmarks;
@@ -60,7 +63,7 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
         outline.arena = lean_arena{};
         std::vector<lean_keys>().swap(outline.keys);
         std::vector<lean_entry>().swap(file.entries);
-        give_back_free_memory();
+        give_back_free_memory(outline);
         std::string fault;
         if (!update.appended.empty())
             fault = check_lean_update(file, outline.model, expected, run.numbers, update);
