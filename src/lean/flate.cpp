@@ -34,30 +34,31 @@ bool inflate_bytes(std::string_view data, std::string* out, size_t limit) {
 }
 
 namespace {
-// A thread's compressor and output buffer, kept between streams: both are
-// about the stream's size, and fresh ones are new pages to fault in each time.
-struct deflate_scratch {
+// A thread's compressor, kept between streams: a new one's tables are new
+// pages to fault in each time.
+struct compressor_kept {
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor{
         nullptr, &libdeflate_free_compressor};
     int level = -1;
-    std::string buffer;
 };
 }  // namespace
 
 bool deflate_bytes(std::string_view data, std::string* out, int level) {
-    thread_local deflate_scratch scratch;
-    if (!scratch.compressor || scratch.level != level) {
-        scratch.compressor.reset(libdeflate_alloc_compressor(level));
-        scratch.level = level;
+    thread_local compressor_kept kept;
+    if (!kept.compressor || kept.level != level) {
+        kept.compressor.reset(libdeflate_alloc_compressor(level));
+        kept.level = level;
     }
-    libdeflate_compressor* compressor = scratch.compressor.get();
+    libdeflate_compressor* compressor = kept.compressor.get();
     if (!compressor) return false;
+    size_t at = out->size();
     size_t bound = libdeflate_zlib_compress_bound(compressor, data.size());
-    if (scratch.buffer.size() < bound) scratch.buffer.resize(bound);
-    size_t made = libdeflate_zlib_compress(compressor, data.data(), data.size(),
-                                           scratch.buffer.data(), bound);
-    // Appended at the size it came to: many deflated streams wait at once.
-    out->append(scratch.buffer, 0, made);
+    out->resize(at + bound);
+    size_t made =
+        libdeflate_zlib_compress(compressor, data.data(), data.size(), out->data() + at, bound);
+    out->resize(at + made);
+    // The bound is about the input's size: many deflated streams wait at once.
+    out->shrink_to_fit();
     return made > 0;
 }
 

@@ -158,10 +158,10 @@ struct stream_job {
 static bool fill_stream(const writer& w, const std::vector<size_t>& order, stream_job* job) {
     key_reader reader;
     start_key_reader(*w.file, &reader);
-    // Kept by the thread between streams, at the size they grew to.
-    thread_local std::string header, body;
-    header.clear();
-    body.clear();
+    std::string header, body;
+    // About what an item takes, so that the text seldom moves as it grows.
+    body.reserve((job->end - job->begin) * 160);
+    header.reserve((job->end - job->begin) * 16 + body.capacity());
     for (size_t k = job->begin; k < job->end; ++k) {
         size_t index = order[k];
         int64_t number = item_number(w.outline->model, w.outline->model.items[index]);
