@@ -54,7 +54,7 @@ struct ahead_place {
 // may wait for it.
 struct read_ahead_limits {
     size_t from_objects = 20000;  // below this many objects the walk reads faster alone
-    size_t held_bytes = size_t{8} << 20;
+    size_t held_bytes = size_t{16} << 20;
 };
 
 struct read_ahead {
