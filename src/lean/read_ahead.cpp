@@ -54,6 +54,7 @@ struct stream_scratch {
 static void read_one(lean_file* reader, int64_t number, stream_scratch* scratch,
                      ahead_stream* out) {
     ahead_item one;
+    one.number = number;
     lean_object object;
     if (find_object(reader, number, 0, &object) != lookup::found ||
         next_token(object.text, 0).kind != token_kind::dict_open)
@@ -200,6 +201,9 @@ const ahead_item* find_ahead(read_ahead* ahead, const lean_file& file, int64_t n
     ahead_stream& held = batch.streams[at.stream];
     if (entry.field3 >= held.item_at.size() || held.item_at[entry.field3] < 0) return nullptr;
     ahead_item& item = held.items[static_cast<size_t>(held.item_at[entry.field3])];
+    // Another number whose entry names the same place: the walk finds it
+    // does not stand there.
+    if (item.number != number) return nullptr;
     ++batch.claimed;
     *stream = &held;
     item.claimed = true;

@@ -18,6 +18,7 @@
 enum class ahead_kind : uint8_t { failed, item };
 
 struct ahead_item {
+    int64_t number = 0;  // the object's, as its stream's header gives it
     ahead_kind kind = ahead_kind::failed;
     parsed_item item;
     size_t keys = 0;  // its /Title's text, when no string, in its stream's `keys`
