@@ -162,9 +162,10 @@ static bool read_stream_entries(std::string_view data, read_section* section) {
             int64_t three =
                 field_value(data, at + static_cast<size_t>(d.widths[0] + d.widths[1]), d.widths[2]);
             if (three < 0 || three > UINT32_MAX) return false;
-            if (type == 1 || type == 2)
+            if (type == 1 || type == 2) {
                 section->entries.push_back(
                     {index[i] + k, two, static_cast<uint32_t>(three), static_cast<uint8_t>(type)});
+            }
         }
     }
     return true;
