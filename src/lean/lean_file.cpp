@@ -5,6 +5,7 @@
 
 #include "lean/flate.h"
 #include "lean/lean_values.h"
+#include "reading/byte_class.h"
 #include "reading/pdf_lexer.h"
 #include "reading/xref_chain.h"
 
@@ -305,9 +306,10 @@ static bool ends_file(const lean_bytes& bytes, std::string_view text) {
 // file's end while it looks past the object, drops it (reads it as null).
 static bool more_follows(const lean_bytes& bytes, std::string_view text, int64_t end) {
     if (!ends_file(bytes, text)) return true;
+    // The library skips the bytes isspace does: not a NUL, but a vertical tab.
     for (auto at = static_cast<size_t>(end); at < text.size(); ++at) {
         char c = text[at];
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') return true;
+        if (c == '\0' || !has_byte_class(c, byte_class_bits::trim_white)) return true;
     }
     return false;
 }

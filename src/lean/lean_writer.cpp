@@ -34,10 +34,9 @@ struct writer {
     int64_t base = 0;  // the offset, from the header, where the update starts
     int64_t next_number = 0;
     std::vector<row> rows;  // plain objects and object streams; not the items in them
-    const std::vector<size_t>* streamed = nullptr;  // the items in them, by number
-    std::vector<uint32_t> streamed_numbers = {};    // and their numbers
-    int64_t first_stream = 0;                       // the first object stream's number
-    key_reader* reader = nullptr;                   // this thread's, for the plain objects
+    std::vector<uint32_t> streamed_numbers = {};  // the items in them, by number
+    int64_t first_stream = 0;                     // the first object stream's number
+    key_reader* reader = nullptr;                 // this thread's, for the plain objects
 };
 }  // namespace
 
@@ -202,7 +201,6 @@ static bool append_stream(writer* w, stream_job* job) {
 // The items of generation 0 in object streams of `stream_objects` each,
 // made and deflated on a few threads, then appended in order.
 static bool write_streams(writer* w, const std::vector<size_t>& order) {
-    w->streamed = &order;
     w->first_stream = w->next_number;
     std::vector<stream_job> jobs;
     size_t objects = w->update->stream_objects;
