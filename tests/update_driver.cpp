@@ -18,7 +18,6 @@
 #include <string>
 #include <utility>
 
-#include "lean/lean_job.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
@@ -112,17 +111,13 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     update_run run;
     if (lean) {
-        lean_run only = run_lean(image_view(image), {settings.rules, false, {}, {}});
-        if (only.declined) {
-            std::printf("declined %s\n", only.fault.c_str());
+        bool declined = false;
+        std::string fault;
+        run = run_lean_update(image_view(image), settings, &declined, &fault);
+        if (declined) {
+            std::printf("declined %s\n", fault.c_str());
             return 4;
         }
-        run.status = only.status;
-        run.numbered = only.numbered;
-        run.rewritten = only.rewritten;
-        run.is_signed = only.is_signed;
-        run.appended = std::move(only.appended);
-        run.messages = std::move(only.log.text);
     } else {
         run = general ? run_general_update(image_view(image), settings)
                       : run_update(image_view(image), settings);

@@ -78,11 +78,20 @@ static update_run lean_result(lean_run&& lean) {
     return run;
 }
 
-update_run run_update(std::string_view image, const update_settings& settings) {
+update_run run_lean_update(std::string_view image, const update_settings& settings, bool* declined,
+                           std::string* fault) {
     lean_run lean =
         run_lean(image, {settings.rules, settings.password_given, settings.password, {}});
-    if (!lean.declined) return lean_result(std::move(lean));
-    return run_general_update(image, settings);
+    *declined = lean.declined;
+    *fault = std::move(lean.fault);
+    return lean.declined ? update_run{} : lean_result(std::move(lean));
+}
+
+update_run run_update(std::string_view image, const update_settings& settings) {
+    bool declined = false;
+    std::string fault;
+    update_run run = run_lean_update(image, settings, &declined, &fault);
+    return declined ? run_general_update(image, settings) : run;
 }
 
 update_run run_general_update(std::string_view image, const update_settings& settings) {

@@ -56,6 +56,11 @@ update_run run_update(std::string_view image, const update_settings& settings);
 // The same with the library alone.
 update_run run_general_update(std::string_view image, const update_settings& settings);
 
+// The same with the lean path alone; `*declined` says whether it declined
+// the file, `*fault` why where it says.
+update_run run_lean_update(std::string_view image, const update_settings& settings, bool* declined,
+                           std::string* fault);
+
 // What one pass over the file's bytes finds.
 struct byte_scan {
     bool signature = false;       // a /ByteRange, or /Sig as a field or dictionary type
