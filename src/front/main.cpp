@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
     // back when freed: left to the heap, those the reading threads free stay
     // resident beside what the writing takes.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Each heap keeps a little free room at its top rather than giving back
+    // every page freed and faulting it in again: the threads free and take
+    // blocks of some hundred kilobytes in turn.
+    mallopt(M_TOP_PAD, 2 << 20);
 #endif
     int status = argc > 1 ? run_command_line(std::vector<std::string>(argv + 1, argv + argc))
                           : exit_status(run_dialogue(stdin, stdout));
