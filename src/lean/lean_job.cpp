@@ -10,12 +10,14 @@
 
 // Gives the heap's free pages back: what the reading threads let go of
 // stays with them otherwise, and the writing needs pages of its own. A
-// smaller outline's pages are few, and not worth the milliseconds; a big
-// one's heaps keep no free room at their tops from here on.
+// smaller outline's pages are few, and not worth the milliseconds. From
+// here on a big one's heaps keep no free room at their tops, and buffers
+// of an object stream's size are mapped apart, to be given back when freed.
 static void give_back_free_memory(const lean_outline& outline) {
 #if defined(__GLIBC__)
     if (outline.model.items.size() >= 200000) {
         mallopt(M_TOP_PAD, 0);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         malloc_trim(0);
     }
 #else
