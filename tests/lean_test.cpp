@@ -163,9 +163,10 @@ TEST(lean, agrees_with_the_library_on_every_layout) {
                     settings.password = "user";
                 }
                 // Closing, the walk reads every item ahead and keeps next to
-                // nothing, so that batches are let go of and read again.
+                // nothing, so that batches are let go of and read again, and
+                // it stops keeping the items' keys after the first few.
                 read_ahead_limits limits;
-                if (close_all) limits = {0, 256};
+                if (close_all) limits = {0, 256, 300};
                 lean_comparison c = compare_lean(file, settings, limits);
                 ++files;
                 accepted += c.accepted ? 1 : 0;
@@ -195,10 +196,12 @@ TEST(lean, a_big_outline_read_ahead_reads_as_the_library_reads_it) {
     std::string file = converted(build_outline_pdf(tree), "--object-streams=generate");
     ASSERT_FALSE(file.empty());
     for (const read_ahead_limits& limits :
-         {read_ahead_limits{}, read_ahead_limits{0, 4096}, read_ahead_limits{SIZE_MAX, 0}}) {
+         {read_ahead_limits{}, read_ahead_limits{0, 4096, 0}, read_ahead_limits{SIZE_MAX, 0},
+          read_ahead_limits{0, size_t{1} << 20, 20000}}) {
         lean_comparison c = compare_lean(file, {}, limits);
         EXPECT_TRUE(c.accepted);
-        EXPECT_EQ(c.fault, "") << limits.from_objects << " " << limits.held_bytes;
+        EXPECT_EQ(c.fault, "") << limits.from_objects << " " << limits.held_bytes << " "
+                               << limits.kept_pairs;
     }
 }
 

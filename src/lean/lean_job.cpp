@@ -67,6 +67,8 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
         }
         lean_expectation expected = expect_items(outline, update.changes);
         outline.arena = lean_arena{};
+        std::vector<std::unique_ptr<std::string>>().swap(outline.pair_blocks);
+        std::vector<kept_text>().swap(outline.pairs_at);
         std::vector<lean_keys>().swap(outline.keys);
         std::vector<lean_entry>().swap(file.entries);
         give_back_free_memory(outline);

@@ -44,7 +44,16 @@ struct outline_walk {
     std::vector<bool> referenced;  // by object number: named in an item's keys
     std::string scratch;           // likewise
     int64_t encrypt_number = -1;   // the encryption dictionary's object, where it has one
+    int64_t own_block = -1;        // the block of kept keys the walk copies into
     bool declined = false;
+};
+
+// An item's text as read: its other keys, where a stream read ahead holds
+// them (block -1: in a buffer of the walk's), and its /Title's text when no string.
+struct item_text {
+    std::string_view pairs, title_text;
+    int64_t block = -1;
+    size_t start = 0;
 };
 }  // namespace
 
@@ -65,6 +74,41 @@ int64_t arena_add(lean_arena* arena, std::string_view text) {
 std::string_view arena_text(const lean_arena& arena, int64_t start, size_t length) {
     const std::string& block = arena.blocks[static_cast<size_t>(start >> 32)];
     return std::string_view(block).substr(static_cast<size_t>(start & 0xFFFFFFFF), length);
+}
+
+std::string_view item_pairs(const lean_outline& outline, size_t index) {
+    const kept_text& kept = outline.pairs_at[index];
+    return std::string_view(*outline.pair_blocks[kept.block]).substr(kept.start, kept.length);
+}
+
+// A block of the walk's own copies of items' keys: it fills without moving.
+static const size_t pairs_block = size_t{1} << 20;
+
+// Keeps the item's other keys for the writer, where the stream read ahead
+// holds them or else as a copy, while there is room; past it, none.
+static void keep_pairs(outline_walk* walk, const item_text& text) {
+    kept_pairs& kept = walk->ahead.pairs;
+    auto block = static_cast<uint32_t>(text.block);
+    size_t start = text.start;
+    if (text.block < 0) {
+        if (text.pairs.size() > kept.left) stop_keeping_pairs(&walk->ahead);
+        if (!kept.keeping) return;
+        kept.left -= text.pairs.size();
+        std::string* own = walk->own_block >= 0
+                               ? kept.blocks[static_cast<size_t>(walk->own_block)].get()
+                               : nullptr;
+        if (!own || own->size() + text.pairs.size() > own->capacity()) {
+            walk->own_block = static_cast<int64_t>(kept.blocks.size());
+            kept.blocks.push_back(std::make_unique<std::string>());
+            own = kept.blocks.back().get();
+            own->reserve(std::max(pairs_block, text.pairs.size()));
+        }
+        block = static_cast<uint32_t>(walk->own_block);
+        start = own->size();
+        *own += text.pairs;
+    }
+    walk->outline->pairs_at.push_back(
+        {block, static_cast<uint32_t>(start), static_cast<uint32_t>(text.pairs.size())});
 }
 
 std::string_view item_title_text(const lean_outline& outline, size_t index) {
@@ -102,11 +146,12 @@ static void store_title(outline_model* model, const std::string& bytes, item_val
 }
 
 // Takes an item read: its links into `item`, its values into the model,
-// its /Title's text when no string into the arena, and marks what its
-// values name.
-static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string_view title_text,
+// its /Title's text when no string into the arena, its other keys while
+// they are kept, and marks what its values name.
+static bool take_item(outline_walk* walk, const parsed_item& parsed, const item_text& text,
                       std::string* title, const value_ref* references, size_t reference_count,
                       pending_item* item) {
+    std::string_view title_text = text.title_text;
     // What the keys name is checked once the walk is done (see check_referenced).
     const std::vector<lean_entry>& entries = walk->file->entries;
     for (size_t r = 0; r < reference_count; ++r) {
@@ -145,6 +190,9 @@ static bool take_item(outline_walk* walk, const parsed_item& parsed, std::string
     if (values.title == title_form::bytes) store_title(&outline->model, *title, &values);
     set_item_values(&outline->model, index, values);
     outline->keys[index] = k;
+    if (walk->ahead.pairs.keeping) keep_pairs(walk, text);
+    if (!walk->ahead.pairs.keeping && !outline->pairs_at.empty())
+        std::vector<kept_text>().swap(outline->pairs_at);
     item->first = parsed.first;
     item->next = parsed.next;
     return true;
@@ -161,8 +209,25 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
                     walk->check_references, &walk->item, &parsed, &keys, &title))
         return false;
     size_t count = walk->check_references ? walk->item.references.size() : 0;
-    std::string_view title_text = std::string_view(keys).substr(parsed.keys_length);
-    return take_item(walk, parsed, title_text, &title, walk->item.references.data(), count, item);
+    item_text text;
+    text.pairs = std::string_view(keys).substr(0, parsed.keys_length);
+    text.title_text = std::string_view(keys).substr(parsed.keys_length);
+    return take_item(walk, parsed, text, &title, walk->item.references.data(), count, item);
+}
+
+// Takes an item read ahead, from its stream's text.
+static bool take_ahead(outline_walk* walk, const ahead_item& ahead, const ahead_stream& stream,
+                       pending_item* item) {
+    // Read ahead before the walk stopped keeping keys, or after.
+    if (walk->ahead.pairs.keeping && !ahead.has_pairs) return false;
+    const parsed_item& parsed = ahead.item;
+    std::string title = stream.titles.substr(ahead.title, ahead.title_size);
+    std::string_view keys = stream_keys(walk->ahead, stream).substr(ahead.keys);
+    size_t pairs = ahead.has_pairs ? parsed.keys_length : 0;
+    item_text text{keys.substr(0, pairs), keys.substr(pairs, parsed.title_length),
+                   static_cast<int64_t>(stream.keys_block), ahead.keys};
+    return take_item(walk, parsed, text, &title, stream.references.data() + ahead.references,
+                     ahead.reference_count, item);
 }
 
 static void push_link(outline_walk* walk, reference ref) {
@@ -210,13 +275,7 @@ static void read_linked(outline_walk* walk, reference ref) {
     if (!ahead) {
         read = read_item(walk, object, ref.number, ref.generation, &item);
     } else if (ahead->kind == ahead_kind::item) {
-        const parsed_item& parsed = ahead->item;
-        std::string title = stream->titles.substr(ahead->title, ahead->title_size);
-        std::string_view title_text =
-            std::string_view(stream->keys).substr(ahead->keys, parsed.title_length);
-        read =
-            take_item(walk, parsed, title_text, &title,
-                      stream->references.data() + ahead->references, ahead->reference_count, &item);
+        read = take_ahead(walk, *ahead, *stream, &item);
     }
     if (!read) {
         walk->declined = true;
@@ -335,6 +394,9 @@ static bool index_items(outline_walk* walk, lean_outline* outline) {
     // the reads do not wait on each other.
     gather(w.slot_of_index, &items);
     gather(w.slot_of_index, &outline->keys);
+    // Kept for every item, or for none.
+    if (outline->pairs_at.size() != count) std::vector<kept_text>().swap(outline->pairs_at);
+    if (!outline->pairs_at.empty()) gather(w.slot_of_index, &outline->pairs_at);
     return true;
 }
 
@@ -433,14 +495,17 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     add_item(&outline->model, values);
     outline->keys.emplace_back();
     walk.slot_of[static_cast<size_t>(root.number)] = 0;
+    start_read_ahead(*file, limits, &walk.ahead);
+    walk.ahead.pairs.keeping = limits.kept_pairs > 0;
+    walk.ahead.pairs.left = limits.kept_pairs;
     pending_item item;
     if (!read_item(&walk, object, root.number, root.generation, &item))
         return lean_status::declined;
     walk.links.push_back(links_of(item));
     push_link(&walk, item.first);
-    start_read_ahead(*file, limits, &walk.ahead);
     read_reached(&walk);
     if (walk.declined || !check_referenced(&walk)) return lean_status::declined;
+    if (walk.ahead.pairs.keeping) outline->pair_blocks = std::move(walk.ahead.pairs.blocks);
     let_go_of_streams(file);
     if (!index_items(&walk, outline)) return lean_status::declined;
     return outline->model.items[0].first_child < 0 ? lean_status::no_bookmarks : lean_status::read;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,23 @@ struct lean_arena {
 int64_t arena_add(lean_arena* arena, std::string_view text);
 std::string_view arena_text(const lean_arena& arena, int64_t start, size_t length);
 
+// Where an item's other keys are kept: a block, and their place in it.
+struct kept_text {
+    uint32_t block = 0;
+    uint32_t start = 0;
+    uint32_t length = 0;
+};
+
 struct lean_outline {
     outline_model model;
     std::vector<lean_keys> keys;  // by item index
     // The /Title texts that are no strings, and where each stands in it.
     lean_arena arena;
     std::vector<int64_t> title_texts;
+    // Each item's other keys as the walk read them (by item index), kept
+    // for the writer while they are few; none when it reads them again.
+    std::vector<std::unique_ptr<std::string>> pair_blocks;
+    std::vector<kept_text> pairs_at;
     int64_t catalog_number = 0;
     int64_t catalog_generation = 0;
     bool version_allows_streams = false;  // the header or the catalog's /Version says 1.5 or later
@@ -61,6 +73,9 @@ signature_answer lean_signature(lean_file* file, const lean_outline& outline);
 
 // The text of item `index`'s /Title when no string.
 std::string_view item_title_text(const lean_outline& outline, size_t index);
+
+// Item `index`'s other keys, where kept.
+std::string_view item_pairs(const lean_outline& outline, size_t index);
 
 // The same on a file not read yet, unencrypted, whose header stands at `header`.
 signature_answer lean_signature_of(std::string_view image, int64_t header);

@@ -65,9 +65,14 @@ static void start_key_reader(const lean_file& input, key_reader* reader) {
     reader->file.shared = &input.entries;
 }
 
-// Item `index`'s other keys read again from the input into the reader's
-// `pairs`, as the walk read them (its digest says so); false otherwise.
+// Item `index`'s other keys into the reader's `pairs`: as the walk kept
+// them, or read again from the input as the walk read them (its digest
+// says so); false otherwise.
 static bool read_keys_again(const writer& w, size_t index, key_reader* reader) {
+    if (!w.outline->pairs_at.empty()) {
+        reader->pairs = item_pairs(*w.outline, index);
+        return true;
+    }
     const outline_model& model = w.outline->model;
     const outline_item& item = model.items[index];
     int64_t number = item_number(model, item);

@@ -51,7 +51,7 @@ struct stream_scratch {
 };
 
 // Reads object `number` of an object stream into `out`, when a dictionary.
-static void read_one(lean_file* reader, int64_t number, stream_scratch* scratch,
+static void read_one(lean_file* reader, int64_t number, bool keep_pairs, stream_scratch* scratch,
                      ahead_stream* out) {
     ahead_item one;
     one.number = number;
@@ -67,9 +67,11 @@ static void read_one(lean_file* reader, int64_t number, stream_scratch* scratch,
         one.kind = ahead_kind::failed;
     } else {
         one.kind = ahead_kind::item;
-        // The walk keeps the pairs' digest alone, and a /Title's text.
-        one.keys = out->keys.size();
-        out->keys.append(scratch->keys, one.item.keys_length, std::string::npos);
+        // The walk keeps the pairs' digest, the pairs while it keeps them for
+        // the writer, and a /Title's text.
+        one.keys = out->keys->size();
+        one.has_pairs = keep_pairs;
+        out->keys->append(scratch->keys, keep_pairs ? 0 : one.item.keys_length, std::string::npos);
         one.title = out->titles.size();
         one.title_size = title.size();
         out->titles += title;
@@ -83,7 +85,8 @@ static void read_one(lean_file* reader, int64_t number, stream_scratch* scratch,
 
 // Reads every dictionary object stream `stream` holds that its entry
 // places there, on a reader of its own.
-static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out) {
+static void read_stream(const lean_file& file, int64_t stream, bool keep_pairs, ahead_stream* out) {
+    out->keys = std::make_unique<std::string>();
     lean_file reader;
     reader.bytes = file.bytes;
     reader.crypt = file.crypt;
@@ -99,7 +102,7 @@ static void read_stream(const lean_file& file, int64_t stream, ahead_stream* out
         const lean_entry& entry = entries[static_cast<size_t>(number)];
         if (entry.type != 2 || entry.field2 != stream || entry.field3 != i) continue;
         size_t before = out->items.size();
-        read_one(&reader, number, &scratch, out);
+        read_one(&reader, number, keep_pairs, &scratch, out);
         if (out->items.size() > before) out->item_at[i] = static_cast<int32_t>(before);
     }
 }
@@ -115,6 +118,10 @@ static void let_go_of_oldest(read_ahead* ahead) {
             ahead->kept_at[static_cast<size_t>(ahead->place_of[static_cast<size_t>(stream)])];
         if (at.batch == ahead->first_kept) at = ahead_place{};
     }
+    // Its keys stay while the walk keeps them for the writer.
+    if (!ahead->pairs.keeping)
+        for (const ahead_stream& stream : old.streams)
+            ahead->pairs.blocks[stream.keys_block].reset();
     // A stream with items the walk has not taken yet may be read again.
     for (size_t k = 0; k < old.streams.size(); ++k) {
         for (const ahead_item& item : old.streams[k].items) {
@@ -156,10 +163,10 @@ static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
     ahead->kept.emplace_back();
     ahead_batch& batch = ahead->kept.back();
     int64_t id = ahead->first_kept + static_cast<int64_t>(ahead->kept.size()) - 1;
-    batch.streams.assign(streams.size(), ahead_stream{});
+    batch.streams.resize(streams.size());
     batch.stream_numbers = streams;
     bool done = run_parallel(streams.size(), ahead->threads, [&](size_t k) {
-        read_stream(file, streams[k], &batch.streams[k]);
+        read_stream(file, streams[k], ahead->pairs.keeping, &batch.streams[k]);
         return true;
     });
     if (!done) {
@@ -167,16 +174,39 @@ static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
         batch.streams.clear();
         return;
     }
+    size_t keys = 0;
+    for (ahead_stream& read : batch.streams) {
+        keys += read.keys->size();
+        read.keys_block = static_cast<uint32_t>(ahead->pairs.blocks.size());
+        ahead->pairs.blocks.push_back(std::move(read.keys));
+    }
+    if (ahead->pairs.keeping && keys > ahead->pairs.left) stop_keeping_pairs(ahead);
+    if (ahead->pairs.keeping) ahead->pairs.left -= keys;
+    batch.bytes += keys;
     for (size_t k = 0; k < streams.size(); ++k) {
         const ahead_stream& read = batch.streams[k];
-        batch.bytes +=
-            read.keys.size() + read.titles.size() + read.items.size() * sizeof(ahead_item) +
-            read.references.size() * sizeof(value_ref) + read.item_at.size() * sizeof(int32_t);
+        batch.bytes += read.titles.size() + read.items.size() * sizeof(ahead_item) +
+                       read.references.size() * sizeof(value_ref) +
+                       read.item_at.size() * sizeof(int32_t);
         batch.items += read.items.size();
         ahead->kept_at[static_cast<size_t>(ahead->place_of[static_cast<size_t>(streams[k])])] = {
             id, static_cast<uint32_t>(k)};
     }
     ahead->held += batch.bytes;
+}
+
+std::string_view stream_keys(const read_ahead& ahead, const ahead_stream& stream) {
+    return *ahead.pairs.blocks[stream.keys_block];
+}
+
+void stop_keeping_pairs(read_ahead* ahead) {
+    kept_pairs& pairs = ahead->pairs;
+    pairs.keeping = false;
+    std::vector<bool> read(pairs.blocks.size(), false);
+    for (const ahead_batch& batch : ahead->kept)
+        for (const ahead_stream& stream : batch.streams) read[stream.keys_block] = true;
+    for (size_t b = 0; b < pairs.blocks.size(); ++b)
+        if (!read[b]) pairs.blocks[b].reset();
 }
 
 const ahead_item* find_ahead(read_ahead* ahead, const lean_file& file, int64_t number,

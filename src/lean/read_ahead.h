@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ struct ahead_item {
     int64_t number = 0;  // the object's, as its stream's header gives it
     ahead_kind kind = ahead_kind::failed;
     parsed_item item;
-    size_t keys = 0;  // its /Title's text, when no string, in its stream's `keys`
+    // In its stream's keys: its other keys (where kept), then its /Title's
+    // text when no string.
+    size_t keys = 0;
+    bool has_pairs = false;  // its other keys are kept there
     size_t title = 0, title_size = 0;
     size_t references = 0, reference_count = 0;
     bool claimed = false;  // taken by the walk
@@ -31,7 +35,11 @@ struct ahead_item {
 struct ahead_stream {
     std::vector<ahead_item> items;
     std::vector<int32_t> item_at;  // by index in the stream: its item, or -1
-    std::string keys, titles;
+    // The items' keys as read, then, once the batch is read, its place
+    // among the blocks of kept_pairs.
+    std::unique_ptr<std::string> keys;
+    uint32_t keys_block = 0;
+    std::string titles;
     std::vector<value_ref> references;
 };
 
@@ -56,6 +64,17 @@ struct ahead_place {
 struct read_ahead_limits {
     size_t from_objects = 20000;  // below this many objects the walk reads faster alone
     size_t held_bytes = size_t{16} << 20;
+    // The items' other keys the walk keeps for the writer, in bytes: past
+    // this it keeps none, and the writer reads every item's again.
+    size_t kept_pairs = size_t{16} << 20;
+};
+
+// Blocks of text that never move: each stream's keys read ahead, and the
+// walk's own copies of the items' other keys, kept while they are few.
+struct kept_pairs {
+    bool keeping = false;
+    size_t left = 0;  // bytes that may still be kept
+    std::vector<std::unique_ptr<std::string>> blocks;
 };
 
 struct read_ahead {
@@ -70,11 +89,19 @@ struct read_ahead {
     int64_t first_kept = 0;            // the number of kept.front(), batches counted from 0
     size_t held = 0;                   // bytes the kept batches hold
     std::vector<ahead_place> kept_at;  // by place
+    kept_pairs pairs;
 };
 
 // Sets reading ahead up for `file` where `limits` say it is worth it: an
 // unencrypted file of many objects.
 void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, read_ahead* ahead);
+
+// The keys read ahead of `stream`, a stream of a batch still kept.
+std::string_view stream_keys(const read_ahead& ahead, const ahead_stream& stream);
+
+// Stops keeping the items' other keys: lets go of every block no kept
+// batch still reads.
+void stop_keeping_pairs(read_ahead* ahead);
 
 // The object `number` `generation` read ahead, reading a batch from its
 // stream on first; null where it is not read ahead (the walk reads it).
