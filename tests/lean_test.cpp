@@ -9,9 +9,11 @@
 
 #include "e2e_harness.h"
 #include "lean/flate.h"
+#include "lean/lean_file.h"
 #include "lean/lean_job.h"
 #include "lean_compare.h"
 #include "pdf_builder.h"
+#include "update/update_writer.h"
 #include "update_readers.h"
 
 static std::string converted(const std::string& pdf, const std::string& args) {
@@ -314,4 +316,49 @@ TEST(lean, png_predictors_undone) {
     EXPECT_FALSE(undo_png_predictor(&unknown, 3));
     std::string cut = std::string("\x02\x01\x02", 3);
     EXPECT_FALSE(undo_png_predictor(&cut, 3));
+}
+
+// The sections of an update read over the input's, as the check reads
+// them, against the whole chain read again: the same entries, sections,
+// replaced objects and trailer, on every layout and on an update of an update.
+TEST(lean, an_updates_sections_read_over_the_inputs_as_read_whole) {
+    auto same_sections = [](std::string_view image, const std::string& appended,
+                            const std::string& what) {
+        int64_t header = header_offset(image);
+        lean_file input, whole, over;
+        ASSERT_TRUE(read_lean_sections({image, {}, header}, &input)) << what;
+        ASSERT_TRUE(read_lean_sections({image, appended, header}, &whole)) << what;
+        ASSERT_TRUE(read_lean_sections({image, appended, header}, &over, &input)) << what;
+        ASSERT_EQ(over.entries.size(), whole.entries.size()) << what;
+        for (size_t n = 0; n < whole.entries.size(); ++n) {
+            const lean_entry &a = over.entries[n], &b = whole.entries[n];
+            EXPECT_TRUE(a.type == b.type && a.field2 == b.field2 && a.field3 == b.field3 &&
+                        a.section == b.section)
+                << what << ": object " << n;
+        }
+        std::sort(over.replaced.begin(), over.replaced.end());
+        std::sort(whole.replaced.begin(), whole.replaced.end());
+        EXPECT_EQ(over.replaced, whole.replaced) << what;
+        EXPECT_EQ(over.section, whole.section) << what;
+        EXPECT_EQ(over.size, whole.size) << what;
+        EXPECT_EQ(over.trailer, whole.trailer) << what;
+        EXPECT_EQ(over.section_streams, whole.section_streams) << what;
+    };
+    update_settings settings;
+    settings.rules.skip_count = 1;
+    std::string pdf = build_outline_pdf(sample_tree());
+    for (const std::string& args : layouts) {
+        if (args.find("user owner") != std::string::npos) continue;
+        std::string file = args.empty() ? pdf : converted(pdf, args);
+        lean_run first = run_lean(file, {settings.rules, false, "", {}});
+        ASSERT_FALSE(first.declined) << args << ": " << first.fault;
+        ASSERT_FALSE(first.appended.empty()) << args;
+        same_sections(file, first.appended, args);
+        std::string once = file + first.appended;
+        settings.rules.close_all = true;
+        lean_run second = run_lean(once, {settings.rules, false, "", {}});
+        settings.rules.close_all = false;
+        ASSERT_FALSE(second.declined) << args;
+        same_sections(once, second.appended, args + ", updated twice");
+    }
 }

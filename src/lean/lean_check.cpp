@@ -138,15 +138,15 @@ static std::string read_items_back(read_back* r) {
 }
 
 // What the lean reader finds in the output; "" when it reads as planned.
-static std::string read_output(const lean_file& input, const outline_model& model,
+static std::string read_output(lean_file* input, const outline_model& model,
                                const lean_expectation& expected, const numbering& numbers,
                                const lean_update& update) {
-    const lean_bytes& bytes = input.bytes;
+    const lean_bytes& bytes = input->bytes;
     lean_file output;
-    output.crypt = input.crypt;
-    if (!read_lean_sections({bytes.image, update.appended, bytes.header}, &output))
+    output.crypt = input->crypt;
+    if (!read_lean_sections({bytes.image, update.appended, bytes.header}, &output, input))
         return "its cross-reference sections do not read";
-    if (trailer_root(output) != trailer_root(input)) return "its trailer names another catalog";
+    if (trailer_root(output) != trailer_root(*input)) return "its trailer names another catalog";
     std::vector<bool> written(output.entries.size(), false);
     auto mark = [&](int64_t number) {
         if (number > 0 && static_cast<size_t>(number) < written.size())
@@ -163,10 +163,10 @@ static std::string read_output(const lean_file& input, const outline_model& mode
     return read_items_back(&r);
 }
 
-std::string check_lean_update(const lean_file& input, const outline_model& model,
+std::string check_lean_update(lean_file* input, const outline_model& model,
                               const lean_expectation& expected, const numbering& numbers,
                               const lean_update& update) {
-    const lean_bytes& bytes = input.bytes;
+    const lean_bytes& bytes = input->bytes;
     auto check_section = [&] {
         return check_appended_section(bytes.image, update.appended, bytes.header, update.section);
     };

@@ -22,8 +22,9 @@ struct lean_expectation {
 lean_expectation expect_items(const lean_outline& outline, const std::vector<item_change>& changes);
 
 // "" when the output reads back as planned; otherwise what failed. The
-// input's entries are not needed: the appended section must list only what
-// the update wrote, so that every other object is where the input has it.
-std::string check_lean_update(const lean_file& input, const outline_model& model,
+// appended section must list only what the update wrote, so that every
+// other object is where the input has it; the input's entries are taken
+// for the input's sections rather than read again.
+std::string check_lean_update(lean_file* input, const outline_model& model,
                               const lean_expectation& expected, const numbering& numbers,
                               const lean_update& update);

@@ -405,12 +405,41 @@ static bool streams_numbered_apart(const lean_file& file,
     return true;
 }
 
-bool read_lean_sections(const lean_bytes& bytes, lean_file* file) {
+// Puts `older`'s entries beneath those read so far, as if its sections
+// were read next: what these list stands, and what they replace of
+// `older`'s is a revision's object like any other.
+static bool take_older_sections(lean_file* older, lean_file* file) {
+    if (file->section + older->section > 250) return false;
+    std::vector<lean_entry> entries = std::move(older->entries);
+    size_t newer = file->entries.size();
+    if (entries.size() < newer) entries.resize(newer);
+    for (size_t n = 0; n < entries.size(); ++n) {
+        lean_entry& entry = entries[n];
+        if (n < newer && file->entries[n].type != 0) {
+            if (entry.type == 1) file->replaced.push_back(entry.field2);
+            entry = file->entries[n];
+        } else if (entry.type != 0) {
+            entry.section = static_cast<uint8_t>(entry.section + file->section);
+        }
+    }
+    file->entries = std::move(entries);
+    file->replaced.insert(file->replaced.end(), older->replaced.begin(), older->replaced.end());
+    file->section = static_cast<uint8_t>(file->section + older->section);
+    file->section_streams.insert(file->section_streams.end(), older->section_streams.begin(),
+                                 older->section_streams.end());
+    return true;
+}
+
+bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* older) {
     file->bytes = bytes;
     file->last_offset = startxref_value(bytes);
     std::unordered_set<int64_t> visited;
-    std::vector<std::pair<int64_t, int64_t>> streams;  // each stream section's number and offset
+    std::vector<std::pair<int64_t, int64_t>>& streams = file->section_streams;
     for (int64_t offset = file->last_offset; offset >= 0;) {
+        if (older && offset == older->last_offset && !visited.empty()) {
+            if (!take_older_sections(older, file)) return false;
+            break;
+        }
         // Sections are counted in a byte: more than this many are the library's.
         if (!visited.insert(offset).second || visited.size() > 250) return false;
         ++file->section;

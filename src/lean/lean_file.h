@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lean/lean_crypt.h"
@@ -48,6 +49,8 @@ struct lean_file {
     // Plain objects of older revisions that a later section replaced, by
     // offset: a signature in any revision counts.
     std::vector<int64_t> replaced;
+    // Each cross-reference stream's object number and offset.
+    std::vector<std::pair<int64_t, int64_t>> section_streams;
     lean_crypt crypt;
     std::unordered_map<int64_t, object_stream> streams;
     size_t stream_bytes = 0;            // held in `streams`
@@ -72,8 +75,10 @@ struct lean_object {
 };
 
 // Reads every section from the last startxref through /Prev and /XRefStm.
-// False when anything does not read as expected.
-bool read_lean_sections(const lean_bytes& bytes, lean_file* file);
+// False when anything does not read as expected. With `older`, the
+// sections of a file that `bytes` append to, read already: where the chain
+// reaches them, their entries (taken from `older`) are met as they were read.
+bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* older = nullptr);
 
 // The value of key `key` in the dictionary whose "<<" is at `pos` of
 // `text`: its [start, end) in `*value`. False when the dictionary does not

@@ -70,11 +70,10 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
         std::vector<std::unique_ptr<std::string>>().swap(outline.pair_blocks);
         std::vector<kept_text>().swap(outline.pairs_at);
         std::vector<lean_keys>().swap(outline.keys);
-        std::vector<lean_entry>().swap(file.entries);
         give_back_free_memory(outline);
         std::string fault;
         if (!update.appended.empty())
-            fault = check_lean_update(file, outline.model, expected, run.numbers, update);
+            fault = check_lean_update(&file, outline.model, expected, run.numbers, update);
         if (!fault.empty()) {
             decline(&run, fault);
             return run;
