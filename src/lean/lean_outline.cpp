@@ -465,6 +465,17 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
     return true;
 }
 
+// Room for an item an object, as no outline has more: reserved, not
+// touched, so that nothing moves as the walk fills it (a fresh page costs
+// more than what is written on it, and a moved vector takes pages twice).
+static void reserve_items(size_t objects, outline_walk* walk) {
+    lean_outline* outline = walk->outline;
+    outline->model.items.reserve(objects);
+    outline->keys.reserve(objects);
+    walk->links.reserve(objects);
+    outline->pairs_at.reserve(objects);
+}
+
 lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
                               const std::string& password, const read_ahead_limits& limits,
                               lean_file* file, lean_outline* outline) {
@@ -495,6 +506,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
     add_item(&outline->model, values);
     outline->keys.emplace_back();
     walk.slot_of[static_cast<size_t>(root.number)] = 0;
+    reserve_items(file->entries.size(), &walk);
     start_read_ahead(*file, limits, &walk.ahead);
     walk.ahead.pairs.keeping = limits.kept_pairs > 0;
     walk.ahead.pairs.left = limits.kept_pairs;
