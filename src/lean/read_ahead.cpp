@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 #include <thread>
 
 #include "lean/parallel.h"
@@ -143,37 +144,54 @@ static void take(read_ahead* ahead, size_t p, std::vector<int64_t>* streams) {
     streams->push_back(ahead->order[p]);
 }
 
-// Reads the batch of streams around place `place`, after letting go of
-// the oldest batches while too much is held.
-static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
+// Chooses the batch of streams from place `place`, after letting go of the
+// oldest batches while too much is held (never the newest `keep`), and
+// adds it, unread, as the newest. The untaken streams after the place,
+// then before it; going down, those before it alone (a walk may go either
+// way, and take some streams whole on its way). Null when none is left.
+static ahead_batch* choose_batch(read_ahead* ahead, size_t place, int way, size_t keep) {
     // The walk took most of the last batch: the next is twice its size.
     if (!ahead->kept.empty() && ahead->kept.back().items > 0 &&
         ahead->kept.back().claimed * 2 >= ahead->kept.back().items)
         ahead->batch = std::min(most_streams, ahead->batch * 2);
-    while (!ahead->kept.empty() &&
+    while (ahead->kept.size() > keep &&
            (ahead->held > ahead->budget || ahead->kept.front().streams.empty()))
         let_go_of_oldest(ahead);
-    // The untaken streams after it, then before it, passing over those taken
-    // (a walk may go either way, and take some streams whole on its way).
     std::vector<int64_t> streams;
     size_t reach = ahead->batch * 2;
-    for (size_t p = place; p < ahead->order.size() && p < place + reach; ++p)
-        take(ahead, p, &streams);
-    for (size_t p = place; p > 0 && p + reach > place; --p) take(ahead, p - 1, &streams);
+    if (way >= 0) {
+        for (size_t p = place; p < ahead->order.size() && p < place + reach; ++p)
+            take(ahead, p, &streams);
+    }
+    if (way <= 0) {
+        for (size_t p = place; p > 0 && p + reach > place; --p) take(ahead, p - 1, &streams);
+    }
+    if (streams.empty()) return nullptr;
     ahead->kept.emplace_back();
     ahead_batch& batch = ahead->kept.back();
-    int64_t id = ahead->first_kept + static_cast<int64_t>(ahead->kept.size()) - 1;
     batch.streams.resize(streams.size());
-    batch.stream_numbers = streams;
-    bool done = run_parallel(streams.size(), ahead->threads, [&](size_t k) {
-        read_stream(file, streams[k], ahead->pairs.keeping, &batch.streams[k]);
+    batch.stream_numbers = std::move(streams);
+    return &batch;
+}
+
+// Reads the batch's streams; touches nothing but the batch.
+static bool read_streams(const lean_file& file, size_t threads, bool keep_pairs,
+                         ahead_batch* batch) {
+    return run_parallel(batch->streams.size(), threads, [&](size_t k) {
+        read_stream(file, batch->stream_numbers[k], keep_pairs, &batch->streams[k]);
         return true;
     });
+}
+
+// Makes the newest batch, read (`done`) or not, one the walk finds.
+static void land(read_ahead* ahead, bool done) {
+    ahead_batch& batch = ahead->kept.back();
     if (!done) {
         // Its streams stay taken: the walk reads them itself.
         batch.streams.clear();
         return;
     }
+    int64_t id = ahead->first_kept + static_cast<int64_t>(ahead->kept.size()) - 1;
     size_t keys = 0;
     for (ahead_stream& read : batch.streams) {
         keys += read.keys->size();
@@ -183,16 +201,66 @@ static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
     if (ahead->pairs.keeping && keys > ahead->pairs.left) stop_keeping_pairs(ahead);
     if (ahead->pairs.keeping) ahead->pairs.left -= keys;
     batch.bytes += keys;
-    for (size_t k = 0; k < streams.size(); ++k) {
+    for (size_t k = 0; k < batch.streams.size(); ++k) {
         const ahead_stream& read = batch.streams[k];
         batch.bytes += read.titles.size() + read.items.size() * sizeof(ahead_item) +
                        read.references.size() * sizeof(value_ref) +
                        read.item_at.size() * sizeof(int32_t);
         batch.items += read.items.size();
-        ahead->kept_at[static_cast<size_t>(ahead->place_of[static_cast<size_t>(streams[k])])] = {
-            id, static_cast<uint32_t>(k)};
+        auto stream = static_cast<size_t>(batch.stream_numbers[k]);
+        ahead->kept_at[static_cast<size_t>(ahead->place_of[stream])] = {id,
+                                                                        static_cast<uint32_t>(k)};
     }
     ahead->held += batch.bytes;
+}
+
+// Waits for the batch read on other threads, if any, and lands it.
+static void land_flying(read_ahead* ahead) {
+    if (!ahead->flying) return;
+    ahead->flying = false;
+    bool done = false;
+    try {
+        done = ahead->in_flight.get();
+    } catch (...) {
+    }
+    land(ahead, done);
+}
+
+// Sends the batch beyond the newest one, the way the walk goes, to be read
+// on other threads while the walk takes what it has.
+static void send_next(read_ahead* ahead, const lean_file& file) {
+    if (ahead->flying || ahead->kept.empty() || ahead->kept.back().streams.empty()) return;
+    size_t low = SIZE_MAX, high = 0;
+    for (int64_t stream : ahead->kept.back().stream_numbers) {
+        auto p = static_cast<size_t>(ahead->place_of[static_cast<size_t>(stream)]);
+        low = std::min(low, p);
+        high = std::max(high, p);
+    }
+    // The newest batch stays: the walk is about to take from it.
+    ahead_batch* batch =
+        ahead->going_down ? choose_batch(ahead, low, -1, 1) : choose_batch(ahead, high + 1, 1, 1);
+    if (!batch) return;
+    size_t threads = ahead->threads;
+    bool keep_pairs = ahead->pairs.keeping;
+    try {
+        ahead->in_flight = std::async(std::launch::async, [&file, threads, keep_pairs, batch] {
+            return read_streams(file, threads, keep_pairs, batch);
+        });
+        ahead->flying = true;
+    } catch (...) {
+        land(ahead, read_streams(file, threads, keep_pairs, batch));
+    }
+}
+
+// Reads the batch around place `place` here, then sends the next one off.
+static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
+    land_flying(ahead);
+    ahead->going_down = place < ahead->last_place;
+    ahead->last_place = place;
+    ahead_batch* batch = choose_batch(ahead, place, 0, 0);
+    if (!batch) return;
+    land(ahead, read_streams(file, ahead->threads, ahead->pairs.keeping, batch));
+    send_next(ahead, file);
 }
 
 std::string_view stream_keys(const read_ahead& ahead, const ahead_stream& stream) {
@@ -203,8 +271,10 @@ void stop_keeping_pairs(read_ahead* ahead) {
     kept_pairs& pairs = ahead->pairs;
     pairs.keeping = false;
     std::vector<bool> read(pairs.blocks.size(), false);
-    for (const ahead_batch& batch : ahead->kept)
-        for (const ahead_stream& stream : batch.streams) read[stream.keys_block] = true;
+    // The batch in flight has no blocks yet.
+    size_t landed = ahead->kept.size() - (ahead->flying ? 1 : 0);
+    for (size_t b = 0; b < landed; ++b)
+        for (const ahead_stream& stream : ahead->kept[b].streams) read[stream.keys_block] = true;
     for (size_t b = 0; b < pairs.blocks.size(); ++b)
         if (!read[b]) pairs.blocks[b].reset();
 }
@@ -221,6 +291,10 @@ const ahead_item* find_ahead(read_ahead* ahead, const lean_file& file, int64_t n
     int32_t place = ahead->place_of[static_cast<size_t>(entry.field2)];
     if (place < 0) return nullptr;
     auto p = static_cast<size_t>(place);
+    if (ahead->kept_at[p].batch < 0 && ahead->flying) {
+        land_flying(ahead);
+        if (ahead->kept_at[p].batch >= 0) send_next(ahead, file);
+    }
     if (ahead->kept_at[p].batch < 0) {
         if (ahead->taken[p]) return nullptr;
         read_batch(ahead, file, p);

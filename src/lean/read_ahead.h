@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,13 @@ struct read_ahead {
     size_t held = 0;                   // bytes the kept batches hold
     std::vector<ahead_place> kept_at;  // by place
     kept_pairs pairs;
+    size_t last_place = 0;    // where the walk last needed a batch read
+    bool going_down = false;  // it needed the one before that at a higher place
+    // The batch beyond the walk's, read on other threads while the walk
+    // takes what it has: kept.back() while it flies. Last, so that it lands
+    // before the batches are let go of.
+    bool flying = false;
+    std::future<bool> in_flight;
 };
 
 // Sets reading ahead up for `file` where `limits` say it is worth it: an
