@@ -120,9 +120,10 @@ static void let_go_of_oldest(read_ahead* ahead) {
         if (at.batch == ahead->first_kept) at = ahead_place{};
     }
     // Its keys stay while the walk keeps them for the writer.
-    if (!ahead->pairs.keeping)
+    if (!ahead->pairs.keeping) {
         for (const ahead_stream& stream : old.streams)
             ahead->pairs.blocks[stream.keys_block].reset();
+    }
     // A stream with items the walk has not taken yet may be read again.
     for (size_t k = 0; k < old.streams.size(); ++k) {
         for (const ahead_item& item : old.streams[k].items) {
