@@ -31,14 +31,10 @@ static int exit_status(run_status status) {
 int main(int argc, char** argv) {
     install_handlers();
 #if defined(__GLIBC__)
-    // The heaps keep what is freed, and a little free room at their tops,
-    // rather than giving pages back and faulting them in again: the threads
-    // free and take blocks of some hundred kilobytes in turn, and a fresh
-    // page costs more than the work done in it. Only blocks of a megabyte
-    // and more are mapped apart. (A big outline's walk gives its pages back,
-    // and maps smaller blocks apart from then on.)
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TOP_PAD, 2 << 20);
+    // Buffers of an object stream's size and more are mapped and given
+    // back when freed: left to the heap, those the reading threads free stay
+    // resident beside what the writing takes.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     int status = argc > 1 ? run_command_line(std::vector<std::string>(argv + 1, argv + argc))
                           : exit_status(run_dialogue(stdin, stdout));

@@ -8,16 +8,31 @@
 #include "numbering/number_outline.h"
 #include "update/update_messages.h"
 
+// While the lean path runs, the heaps keep what is freed, and a little free
+// room at their tops, rather than giving pages back and faulting them in
+// again: the threads free and take blocks of some hundred kilobytes in
+// turn, and a fresh page costs more than the work done in it. Only blocks
+// of a megabyte and more are mapped apart. Otherwise (a big outline past
+// its walk, and whatever runs after the lean path) the process's own
+// settings: buffers of an object stream's size mapped apart, to be given
+// back when freed, and glibc's usual room.
+static void keep_heap_pages(bool keep) {
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, keep ? 2 << 20 : 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, keep ? 1 << 20 : 128 * 1024);
+#else
+    (void)keep;
+#endif
+}
+
 // Gives the heap's free pages back: what the reading threads let go of
 // stays with them otherwise, and the writing needs pages of its own. A
-// smaller outline's pages are few, and not worth the milliseconds. From
-// here on a big one's heaps keep no free room at their tops, and buffers
-// of an object stream's size are mapped apart, to be given back when freed.
+// smaller outline's pages are few, and not worth the milliseconds; a big
+// one's heaps keep none from here on.
 static void give_back_free_memory(const lean_outline& outline) {
 #if defined(__GLIBC__)
     if (outline.model.items.size() >= 200000) {
-        mallopt(M_TOP_PAD, 0);
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        keep_heap_pages(false);
         malloc_trim(0);
     }
 #else
@@ -30,7 +45,7 @@ static void decline(lean_run* run, std::string fault) {
     run->fault = std::move(fault);
 }
 
-lean_run run_lean(std::string_view image, const lean_settings& settings) {
+static lean_run number_lean(std::string_view image, const lean_settings& settings) {
     lean_run run;
     // Without a header ("%PDF-1.7") a reader repairs the file.
     int64_t header = header_offset(image);
@@ -83,6 +98,13 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
         run.rewritten = update.rewritten;
     }
     run.model = std::move(outline.model);
+    return run;
+}
+
+lean_run run_lean(std::string_view image, const lean_settings& settings) {
+    keep_heap_pages(true);
+    lean_run run = number_lean(image, settings);
+    keep_heap_pages(false);
     return run;
 }
 
