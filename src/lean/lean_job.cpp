@@ -67,8 +67,8 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     if (signature == signature_answer::unknown) return run;
     run.declined = false;
     run.is_signed = signature == signature_answer::signed_file;
-    // The writer reads the items' keys again through the entries; the
-    // check needs none of the input's.
+    // The signature is answered: neither the writer nor the check reads
+    // the older revisions' objects.
     std::vector<int64_t>().swap(file.replaced);
     give_back_free_memory(outline);
     if (file.crypt.unmatched) add_warning(unmatched_password_warning, &run.log);

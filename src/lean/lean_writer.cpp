@@ -68,7 +68,7 @@ static void start_key_reader(const lean_file& input, key_reader* reader) {
 // Item `index`'s other keys into the reader's `pairs`: as the walk kept
 // them, or read again from the input as the walk read them (its digest
 // says so); false otherwise.
-static bool read_keys_again(const writer& w, size_t index, key_reader* reader) {
+static bool other_keys(const writer& w, size_t index, key_reader* reader) {
     if (!w.outline->pairs_at.empty()) {
         reader->pairs = item_pairs(*w.outline, index);
         return true;
@@ -100,7 +100,7 @@ static bool item_text(const writer& w, size_t index, crypt_method method, const 
     const outline_item& item = outline.model.items[index];
     const item_change& change = w.update->changes[index];
     const lean_keys& keys = outline.keys[index];
-    if (!read_keys_again(w, index, reader)) return false;
+    if (!other_keys(w, index, reader)) return false;
     *out += "<<";
     if (!append_encrypted(reader->pairs, method, key, out)) return false;
     std::string_view old_title =
