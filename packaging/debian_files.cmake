@@ -3,17 +3,20 @@
 # install rules put in place. Whatever those rules install is packed as it
 # is, but for the manual pages, compressed here.
 set(prefix "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-set(written)
+
+function(debian_gzip file)
+  execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip -9n ${file} failed")
+  endif()
+endfunction()
 
 # Every manual page compressed as Debian compresses its own: gzip -9n keeps
 # no name or time stamp in the file, so the same page gives the same bytes.
 file(GLOB_RECURSE pages "${prefix}/share/man/*")
 foreach(page IN LISTS pages)
   if(NOT page MATCHES "\\.gz$")
-    execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "gzip -9n ${page} failed")
-    endif()
+    debian_gzip("${page}")
   endif()
 endforeach()
 
@@ -38,12 +41,10 @@ file(WRITE "${doc}/changelog" "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) 
 
  -- ${CPACK_PACKAGE_CONTACT}  ${date}
 ")
-execute_process(COMMAND gzip -9nf "${doc}/changelog" RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "gzip -9n ${doc}/changelog failed")
-endif()
+debian_gzip("${doc}/changelog")
 
-# Whatever the umask, the modes Debian's packages have.
+# Whatever the umask, the modes Debian's packages have (CMakeLists.txt sets
+# those of the directories the install rules make).
 file(CHMOD "${prefix}/share/doc" "${doc}" PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(CHMOD "${doc}/copyright" "${doc}/changelog.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
