@@ -28,14 +28,14 @@ struct numbering_rules {
     // The command line's further schemes; the defaults are the dialogue's.
     bool letters_past_z = false;  // annexes go on AA, AB ... rather than stopping before Z
     int32_t depth = 0;            // only levels 1 to depth take numbers; 0: every level
+    int64_t start = 1;            // the first top-level number
+    bool final_dot = false;       // "1.2." rather than "1.2"
+    std::string annex_word;       // top-level annexes read "WORD A"
     // The level numbered first, counted from 1 at the top: the levels above
     // it keep their titles and level from_level takes 1, 2, 3 on through
     // them, as a book numbers its chapters across its parts. The skip, the
     // annexes, the start and the depth count from that level.
     int32_t from_level = 1;
-    int64_t start = 1;       // the first top-level number
-    bool final_dot = false;  // "1.2." rather than "1.2"
-    std::string annex_word;  // top-level annexes read "WORD A"
     // An item whose trimmed title matches one of these (RE2 syntax, whole
     // title, any case) is passed over with the items below it: they take no
     // number and are not counted, by the skip or by their siblings.
