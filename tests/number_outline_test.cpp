@@ -261,6 +261,11 @@ TEST(number_outline, cycles_shared_children_and_deep_chains) {
     EXPECT_EQ(number_of(result, 1), "1");
     EXPECT_EQ(number_of(result, 2), "1.1");
     EXPECT_EQ(number_of(result, 3), "2");
+    numbering_rules from_two;
+    from_two.from_level = 2;
+    ASSERT_EQ(number_outline(list, from_two, &result, &log), run_status::ok);
+    EXPECT_EQ(result.numbered, 1);
+    EXPECT_EQ(number_of(result, 2), "1");
 
     outline_model chain;
     const int depth = 200000;
