@@ -215,6 +215,8 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
     xref_cursor cursor;
     int64_t keyword = 0;
     if (!open_xref_section(text, pos, &cursor, &keyword)) return false;
+    // The library takes a table without a subsection for damage and rebuilds.
+    bool any_subsection = false;
     for (;;) {
         xref_entry entry;
         xref_step step = xref_step::entry;
@@ -241,8 +243,10 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
                 (cursor.pos - before > 49 || entry.object_number > INT32_MAX ||
                  cursor.left > INT32_MAX))
                 return false;
+            if (step == xref_step::subsection) any_subsection = true;
         }
         if (step == xref_step::trailer) {
+            if (!any_subsection) return false;
             *dict_start = skip_white(text, cursor.pos);
             // startxref after the dictionary: "stream" would make it a stream's.
             return read_keys(text, cursor.pos, keys) &&
