@@ -236,11 +236,12 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
     // Offsets from the body's start: the objects, the hint stream before the page's.
     std::map<int64_t, std::pair<int64_t, int64_t>> relative;
     int64_t at = 0;
-    for (size_t i = 0; i < objects.size(); ++i) {
+    for (size_t i = 0; i <= objects.size(); ++i) {
         if (i == page_at) {
             relative[hint_number] = {at, 0};
             at += hint_size;
         }
+        if (i == objects.size()) break;
         relative[objects[i].number] = {at, objects[i].generation};
         at += static_cast<int64_t>(object_text(objects[i]).size());
     }
@@ -275,13 +276,13 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
         if (!objects.empty()) part.page_offset = all[objects[page_at].number].first - hint_size;
         if (part.outline_objects) part.outline_offset = all[part.outline_number].first - hint_size;
         out += keyword + xref_runs(all, true, options.space_cr_entries) + trailer;
-        for (size_t i = 0; i < objects.size(); ++i) {
+        for (size_t i = 0; i <= objects.size(); ++i) {
             if (i == page_at) out += hint_stream(hint_number, part);
+            if (i == objects.size()) break;
             out += object_text(objects[i]);
             // The first page's part ends with its last object.
             if (i + 1 == part_end) first_page_end = static_cast<int64_t>(out.size());
         }
-        if (objects.empty()) out += hint_stream(hint_number, part);
         out += filler(options.filler);
         main_xref = static_cast<int64_t>(out.size());
         out += "xref\r0 1 \r" + entry(0, 65535, 'f', options.space_cr_entries) +
