@@ -198,4 +198,83 @@ TEST(e2e_output, incremental_update_with_several_subsections) {
     EXPECT_NE(out.find(entry), std::string::npos);
 }
 
+// Every linearized layout the builder writes reads clean in qpdf, its hint
+// tables included: the outputs' checks against their inputs then show what
+// the tool changed.
+TEST(e2e_output, linearized_fixtures_read_clean) {
+    struct row {
+        const char* name;
+        outline_fixture_options options;
+    };
+    outline_fixture_options linearized;
+    linearized.file.linearized = true;
+    outline_fixture_options padded = linearized;
+    padded.file.padded_xref = true;
+    padded.file.space_cr_entries = true;
+    padded.file.filler = 300;
+    outline_fixture_options catalog_after = linearized;
+    catalog_after.catalog_after_outline = true;
+    outline_fixture_options stream_after = linearized;
+    stream_after.extra_objects = {
+        {17, 0, "<< \r/Length 6 \r>> \rstream\r\n" + std::string("\r\0\n()\r", 6) + "\rendstream"}};
+    const row rows[] = {{"linearized", linearized},
+                        {"padded xref, space-CR entries, filler", padded},
+                        {"catalog after the outline", catalog_after},
+                        {"a stream after the page tree", stream_after}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string dir = make_temp_dir(), output;
+        write_file(dir + "/doc.pdf", build_outline_pdf(report_outline, r.options));
+        EXPECT_EQ(qpdf_problems(dir + "/doc.pdf", false), std::vector<std::string>{});
+        ASSERT_EQ(run_command("qpdf --check-linearization " + dir + "/doc.pdf", &output), 0);
+        EXPECT_NE(output.find("no linearization errors"), std::string::npos) << output;
+    }
+}
+
+// The bundled sample is the builder's and reads clean, linearized. Numbered
+// in place its outline, in the first page's part, grows while the hint
+// tables stay as they were: qpdf finds them stale and nothing else. The
+// appended update leaves /L behind the file's end: qpdf reads a plain file,
+// clean.
+TEST(e2e_output, the_sample_and_its_outputs_as_qpdf_checks_them) {
+    std::string dir = make_temp_dir(), output;
+    std::string sample = read_file(NB_SOURCE_DIR "/examples/sample.pdf");
+    ASSERT_EQ(run_command(NB_BUILD_DIR "/make-fixture sample " + dir + "/made.pdf", &output), 0);
+    EXPECT_TRUE(read_file(dir + "/made.pdf") == sample)
+        << "remake it: build/make-fixture sample examples/sample.pdf";
+    write_file(dir + "/sample.pdf", sample);
+    struct row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* output;
+        int qpdf_status;
+        const char* layout;
+    };
+    const row rows[] = {
+        {"the sample", {}, "sample.pdf", 0, "File is linearized"},
+        {"in place",
+         {"-s", "1", "-a", "3", "sample.pdf"},
+         "sample.num.pdf",
+         3,
+         "File is linearized"},
+        {"--append",
+         {"--append", "-s", "1", "-a", "3", "-o", "app.pdf", "sample.pdf"},
+         "app.pdf",
+         0,
+         "File is not linearized"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.args.empty()) {
+            ASSERT_EQ(run_with_args(dir, r.args).status, 0);
+        }
+        std::string path = dir + "/" + r.output;
+        EXPECT_EQ(run_command("qpdf --check " + path, &output), r.qpdf_status) << output;
+        EXPECT_NE(output.find(r.layout), std::string::npos) << output;
+        EXPECT_EQ(qpdf_problems(path, true), std::vector<std::string>{});
+        EXPECT_EQ(qpdf_problems(path, false).empty(), r.qpdf_status == 0);
+    }
+    EXPECT_NE(output.find("No syntax or stream encoding errors found"), std::string::npos);
+}
+
 }  // namespace

@@ -94,10 +94,127 @@ static std::string padded(int64_t value) {
     return text + std::string(text.size() < 10 ? 10 - text.size() : 0, ' ');
 }
 
+static std::string object_text(const fixture_object& object) {
+    std::string out;
+    std::map<int64_t, std::pair<int64_t, int64_t>> unused;
+    put_object(&out, object, &unused);
+    return out;
+}
+
+// Big-endian bit fields, as the hint tables pack them.
+struct bit_writer {
+    std::string bytes;
+    int used = 8;  // the bits taken in the last byte
+};
+
+static void put_bits(bit_writer* w, int64_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+        if (w->used == 8) {
+            w->bytes += '\0';
+            w->used = 0;
+        }
+        if ((value >> i) & 1)
+            w->bytes.back() = static_cast<char>(w->bytes.back() | (0x80 >> w->used));
+        ++w->used;
+    }
+}
+
+// Each table, and each run of per-entry items, starts on a byte boundary.
+static void next_byte(bit_writer* w) { w->used = 8; }
+
+// The bits needed to hold `value`: none for 0.
+static int bits_for(int64_t value) {
+    int bits = 0;
+    while (value >> bits) ++bits;
+    return bits;
+}
+
+// The first page's part as the hint tables give it. Offsets leave the hint
+// stream out (a reader adds its length back to those behind it); an object's
+// length runs from its header to the next object's.
+struct first_page_part {
+    int64_t page_offset = 0;
+    std::vector<int64_t> lengths;  // the page object's, then those after it
+    int64_t outline_number = 0;    // the outline root's; 0: no outline
+    int64_t outline_offset = 0;
+    int64_t outline_objects = 0;  // the last ones of the part
+};
+
+struct hint_data {
+    std::string bytes;
+    int64_t shared_table = 0;   // the shared object hint table's offset in them
+    int64_t outline_table = 0;  // the outline hint table's; 0: none
+};
+
+// The primary hint stream's tables for a document of one page, whose part
+// holds every object the page offset hint table counts for it and every group
+// of the shared object hint table.
+static hint_data hint_tables(const first_page_part& part) {
+    bit_writer w;
+    int64_t objects = static_cast<int64_t>(part.lengths.size());
+    int64_t total = 0, least = objects ? part.lengths[0] : 0, most = least;
+    for (int64_t length : part.lengths) {
+        total += length;
+        least = std::min(least, length);
+        most = std::max(most, length);
+    }
+    // The page offset hint table: with one page every delta takes no bits,
+    // so the per-page entries take no bytes.
+    put_bits(&w, objects, 32);           // objects in a page
+    put_bits(&w, part.page_offset, 32);  // the first page's page object
+    put_bits(&w, 0, 16);
+    put_bits(&w, total, 32);  // the page's length
+    put_bits(&w, 0, 16);
+    for (int content = 0; content < 2; ++content) {  // content stream offset, length: none
+        put_bits(&w, 0, 32);
+        put_bits(&w, 0, 16);
+    }
+    for (int shared = 0; shared < 3; ++shared) put_bits(&w, 0, 16);  // the first page has none
+    put_bits(&w, 1, 16);                                             // their positions' denominator
+    next_byte(&w);
+    hint_data out;
+    out.shared_table = static_cast<int64_t>(w.bytes.size());
+    // The shared object hint table: the first page's objects, one a group;
+    // no shared objects section follows in a document of one page.
+    int delta_bits = bits_for(most - least);
+    put_bits(&w, 0, 32);
+    put_bits(&w, 0, 32);
+    put_bits(&w, objects, 32);  // groups for the first page
+    put_bits(&w, objects, 32);  // groups in all
+    put_bits(&w, 0, 16);        // one object a group
+    put_bits(&w, least, 32);
+    put_bits(&w, delta_bits, 16);
+    for (int64_t length : part.lengths) put_bits(&w, length - least, delta_bits);
+    next_byte(&w);
+    for (int64_t i = 0; i < objects; ++i) put_bits(&w, 0, 1);  // no MD5 signatures
+    next_byte(&w);
+    if (part.outline_objects > 0) {
+        out.outline_table = static_cast<int64_t>(w.bytes.size());
+        int64_t outline_length = 0;
+        for (int64_t i = objects - part.outline_objects; i < objects; ++i)
+            outline_length += part.lengths[static_cast<size_t>(i)];
+        put_bits(&w, part.outline_number, 32);
+        put_bits(&w, part.outline_offset, 32);
+        put_bits(&w, part.outline_objects, 32);
+        put_bits(&w, outline_length, 32);
+    }
+    out.bytes = w.bytes;
+    return out;
+}
+
+static std::string hint_stream(int64_t number, const first_page_part& part) {
+    hint_data data = hint_tables(part);
+    std::string dict = "<< \r/S " + std::to_string(data.shared_table) + " \r";
+    if (data.outline_table) dict += "/O " + std::to_string(data.outline_table) + " \r";
+    dict += "/Length " + std::to_string(data.bytes.size()) + " \r>> ";
+    return object_text({number, 0, dict + "\rstream\r\n" + data.bytes + "\rendstream"});
+}
+
 // The linearized layout: the linearization dictionary, a first-page xref
-// section listing every object, the objects, and a main section at the end.
-// /L, /E, /T and /Prev are padded to a fixed width, so the offsets found on
-// a first pass hold on the second.
+// section listing every object, the objects with the hint stream just before
+// the first page's part, and a main section at the end. /L, /E, /T and /Prev
+// are padded to a fixed width, and the hint stream's size depends on lengths
+// only, so the offsets found on a first pass hold on the second.
 static std::string linearized_pdf(const std::vector<fixture_object>& objects,
                                   const fixture_options& options) {
     int64_t highest = 0;
@@ -105,25 +222,37 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
     int64_t lin_number = highest + 1;
     int64_t hint_number = highest + 2;
     int64_t size = highest + 3;
-    // A hint stream of zeros: readers find one where /H says, though its
-    // tables describe nothing.
-    std::string hint_data(64, '\0');
-    std::string hint = std::to_string(hint_number) + " 0 obj\r<< \r/S 36 \r/Length " +
-                       std::to_string(hint_data.size()) + " \r>> \rstream\r\n" + hint_data +
-                       "\rendstream\rendobj\r";
-    // The body: the hint stream first, then the objects; offsets from its start.
-    std::string body = hint;
+    size_t page_at = 0;
+    while (page_at < objects.size() && objects[page_at].number != 2) ++page_at;
+    if (page_at == objects.size()) page_at = 0;
+    size_t part_end =
+        std::min(objects.size(), page_at + 1 + static_cast<size_t>(options.outline_objects));
+    first_page_part part;
+    for (size_t i = page_at; i < part_end; ++i)
+        part.lengths.push_back(static_cast<int64_t>(object_text(objects[i]).size()));
+    part.outline_objects = std::max<int64_t>(0, static_cast<int64_t>(part_end - page_at) - 1);
+    if (part.outline_objects) part.outline_number = objects[page_at + 1].number;
+    int64_t hint_size = static_cast<int64_t>(hint_stream(hint_number, part).size());
+    // Offsets from the body's start: the objects, the hint stream before the page's.
     std::map<int64_t, std::pair<int64_t, int64_t>> relative;
-    relative[hint_number] = {0, 0};
-    for (const fixture_object& object : objects) put_object(&body, object, &relative);
+    int64_t at = 0;
+    for (size_t i = 0; i <= objects.size(); ++i) {
+        if (i == page_at) {
+            relative[hint_number] = {at, 0};
+            at += hint_size;
+        }
+        if (i == objects.size()) break;
+        relative[objects[i].number] = {at, objects[i].generation};
+        at += static_cast<int64_t>(object_text(objects[i]).size());
+    }
     int64_t length = 0, first_page_end = 0, main_xref = 0, hint_offset = 0;
     std::string out;
     for (int pass = 0; pass < 2; ++pass) {
         out = "%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n";
         int64_t lin_offset = static_cast<int64_t>(out.size());
         out += std::to_string(lin_number) + " 0 obj\r<< \r/Linearized 1 \r/O 2 \r/H [ " +
-               padded(hint_offset) + " " + std::to_string(hint.size()) + " ] \r/L " +
-               padded(length) + "\r/E " + padded(first_page_end) + "\r/N 1 \r/T " +
+               padded(hint_offset) + " " + std::to_string(hint_size) + " ] \r/L " + padded(length) +
+               "\r/E " + padded(first_page_end) + "\r/N 1 \r/T " +
                padded(main_xref ? main_xref + 10 : 0) + "\r>> \rendobj\r";
         int64_t first_xref = static_cast<int64_t>(out.size());
         std::string trailer = "trailer\r<<\r/Size " + std::to_string(size) + "\r/Root " +
@@ -143,12 +272,17 @@ static std::string linearized_pdf(const std::vector<fixture_object>& objects,
         for (const auto& [number, place] : relative)
             all[number] = {place.first + body_start, place.second};
         all[lin_number] = {lin_offset, 0};
-        hint_offset = body_start;
-        out += keyword + xref_runs(all, true, options.space_cr_entries) + trailer + body;
-        // The first page's part ends with the page object, number 2.
-        first_page_end = static_cast<int64_t>(out.size());
-        for (size_t i = 0; i + 1 < objects.size(); ++i)
-            if (objects[i].number == 2) first_page_end = all[objects[i + 1].number].first;
+        hint_offset = all[hint_number].first;
+        if (!objects.empty()) part.page_offset = all[objects[page_at].number].first - hint_size;
+        if (part.outline_objects) part.outline_offset = all[part.outline_number].first - hint_size;
+        out += keyword + xref_runs(all, true, options.space_cr_entries) + trailer;
+        for (size_t i = 0; i <= objects.size(); ++i) {
+            if (i == page_at) out += hint_stream(hint_number, part);
+            if (i == objects.size()) break;
+            out += object_text(objects[i]);
+            // The first page's part ends with its last object.
+            if (i + 1 == part_end) first_page_end = static_cast<int64_t>(out.size());
+        }
         out += filler(options.filler);
         main_xref = static_cast<int64_t>(out.size());
         out += "xref\r0 1 \r" + entry(0, 65535, 'f', options.space_cr_entries) +
@@ -264,14 +398,20 @@ std::string build_outline_pdf(const std::vector<fixture_bookmark>& bookmarks,
                                "/MediaBox [ 0 0 612 792 ] ", "/Resources << >> ", ">> "})};
     fixture_object tree{next, 0,
                         lines({"<< ", "/Type /Pages ", "/Kids [ 2 0 R ] ", "/Count 1 ", ">> "})};
+    // A linearized file's first page's part is the page and, as the catalog
+    // says /PageMode /UseOutlines, the outline after it.
+    bool linearized = options.file.linearized;
     std::vector<fixture_object> objects;
     if (!options.catalog_after_outline) objects.push_back(catalog);
+    if (linearized) objects.push_back(page);
     objects.insert(objects.end(), outline.begin(), outline.end());
     if (options.catalog_after_outline) objects.push_back(catalog);
-    objects.push_back(page);
+    if (!linearized) objects.push_back(page);
     objects.push_back(tree);
     objects.insert(objects.end(), options.extra_objects.begin(), options.extra_objects.end());
-    return build_pdf(objects, options.file);
+    fixture_options file = options.file;
+    if (linearized) file.outline_objects = static_cast<int64_t>(outline.size());
+    return build_pdf(objects, file);
 }
 
 std::string lit(const std::string& bytes) { return "(" + bytes + ")"; }

@@ -13,11 +13,15 @@ struct fixture_object {
 };
 
 struct fixture_options {
-    bool linearized = false;        // a linearization dictionary and two xref sections
+    bool linearized = false;        // a linearization dictionary, two xref sections, hints
     bool space_cr_entries = false;  // entries end in space CR instead of CR LF
     bool padded_xref = false;       // the xref keyword after a run of spaces
     int64_t root = 1;               // the catalog's object number
     int64_t filler = 0;             // bytes of comment lines just before the (main) xref
+    // Linearized: the first page's part is the page object, number 2, and the
+    // `outline_objects` objects after it in the list, the outline's (its root
+    // first). The hint tables describe them; the hint stream stands before them.
+    int64_t outline_objects = 0;
 };
 
 // One body from lines; each line gets a trailing \r but the last.

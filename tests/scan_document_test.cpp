@@ -54,7 +54,7 @@ TEST(scan_document, the_region_runs_from_the_root_to_the_last_item) {
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s.map.outlines_object, 3);
     EXPECT_EQ(s.map.outline_start, offset_of(pdf, "3 0 obj"));
-    EXPECT_EQ(s.map.outline_end, offset_of(pdf, "\r2 0 obj") + 1);  // the page follows
+    EXPECT_EQ(s.map.outline_end, offset_of(pdf, "\r7 0 obj") + 1);  // the page tree follows
 }
 
 // Counts are the file's: closing every bookmark is the writer's business.
