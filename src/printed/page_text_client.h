@@ -28,5 +28,8 @@ struct page_text_reply {
 };
 
 // Never throws; a helper that is missing, fails, times out or answers out of
-// bounds gives !ok with the reason.
+// bounds gives !ok with the reason. A page asked beyond poppler's page count
+// fails the whole reply (page_count says why). Builds without sanitizers set
+// memory_bytes as the child's RLIMIT_AS (0: none); the sanitizers' shadow
+// memory takes more address space than any such limit.
 page_text_reply read_page_text(const page_text_request& request);
