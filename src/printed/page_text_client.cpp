@@ -165,8 +165,9 @@ exchange_end exchange(const child& c, std::string_view request, double deadline,
                                    MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) sent += static_cast<size_t>(n);
             if (n > 0 && sent == request.size()) shutdown(c.socket, SHUT_WR);
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                sent = request.size();  // it stopped reading
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                sent = request.size();  // it stopped reading: its reply says why
+            }
         }
         if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             const ssize_t n = recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -180,7 +181,7 @@ exchange_end exchange(const child& c, std::string_view request, double deadline,
     }
 }
 
-// The child's status once it ends, by the deadline; -1 when it did not end in time.
+// The child's status once it ends, by the deadline; false when it did not end in time.
 bool wait_child(pid_t pid, double deadline, int* status) {
     for (;;) {
         const pid_t done = waitpid(pid, status, WNOHANG);
@@ -387,8 +388,9 @@ page_text_reply run_helper(const page_text_request& request) {
     const bool parsed = parse_reply(answer, request, &reply, &said_failed);
     const bool exited_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     reply.ok = parsed && exited_ok;
-    if (!exited_ok && !said_failed)
+    if (!exited_ok && !said_failed) {
         reply.reason = "page-text helper failed: " + status_reason(status);
+    }
     if (!reply.ok) {
         reply.pages.clear();
         reply.folded_titles.clear();
