@@ -245,12 +245,13 @@ int64_t take_keyed(reply_cursor& c, std::string_view key, int64_t high) {
     return value;
 }
 
-std::string take_bytes(reply_cursor& c, size_t size) {
+// The next `size` bytes and the line end after them, as a view into the reply.
+std::string_view take_bytes(reply_cursor& c, size_t size) {
     if (!c.ok || c.rest.size() <= size || c.rest[size] != '\n') {
         c.ok = false;
         return {};
     }
-    std::string bytes(c.rest.substr(0, size));
+    const std::string_view bytes = c.rest.substr(0, size);
     c.rest.remove_prefix(size + 1);
     return bytes;
 }
@@ -268,7 +269,7 @@ bool parse_word(reply_cursor& c, text_word* w) {
         return false;
     }
     w->line = static_cast<int32_t>(index);
-    const std::string both = take_bytes(c, static_cast<size_t>(text_size + folded_size));
+    const std::string_view both = take_bytes(c, static_cast<size_t>(text_size + folded_size));
     if (!c.ok) return false;
     w->text = both.substr(0, static_cast<size_t>(text_size));
     w->folded = both.substr(static_cast<size_t>(text_size));
@@ -346,7 +347,7 @@ bool parse_reply(std::string_view bytes, const page_text_request& request, page_
     for (size_t i = 0; i < titles && c.ok; ++i) {
         int64_t size = 0;
         if (!parse_integer(take_line(c), 0, max_string, &size)) c.ok = false;
-        reply->folded_titles.push_back(take_bytes(c, static_cast<size_t>(size)));
+        reply->folded_titles.emplace_back(take_bytes(c, static_cast<size_t>(size)));
     }
     if (!c.ok || take_line(c) != "end" || !c.rest.empty()) return fail("a reply out of bounds");
     return true;
