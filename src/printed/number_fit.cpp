@@ -89,7 +89,7 @@ void choose_readings(const std::vector<size_t>& siblings, const std::vector<fit_
                      std::vector<bool>& as_letter) {
     std::array<std::vector<bool>, 2> in_run;  // letter, roman
     std::array<size_t, 2> plain_count = {0, 0};
-    for (int k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < 2; ++k) {
         const number_kind kind = k == 0 ? number_kind::letter : number_kind::roman;
         std::vector<size_t> members;
         std::vector<const std::vector<int64_t>*> values;
