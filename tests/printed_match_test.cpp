@@ -52,6 +52,7 @@ TEST(heading_match, one_bookmark_on_its_page) {
          {{"Figure 3 Results of the run", 10, 100}}, "Results of the run", no_top, not_on_page, "", false},
         {"a list item in parentheses", {{"(a) Method", 10, 100}}, "Method", no_top, not_on_page, "", false},
         {"a date before it", {{"2020-05-12 Release", 10, 100}}, "Release", no_top, not_on_page, "", false},
+        {"a year before it", {{"2020 Annual report", 14, 100}}, "Annual report", no_top, not_on_page, "", false},
         {"only the start of a longer word", {{"2 Methodology", 14, 100}}, "Method", no_top, not_on_page, "", false},
         {"the start of a longer heading", {{"2 Method and data", 14, 100}}, "Method", no_top, numbered, "2", true},
         {"a title longer than its line",
@@ -209,9 +210,11 @@ TEST(heading_match, outline_as_printed) {
 TEST(heading_match, many_titles_on_a_big_page) {
     std::vector<line_spec> lines;
     std::vector<bookmark_target> targets;
+    std::vector<std::string> numbers;
     for (int i = 1; i <= 3000; ++i) {
         const std::string word = "w" + std::to_string(i);
-        lines.push_back({std::to_string(i) + " " + word + " heading", 12, 10.0 * i});
+        numbers.push_back(std::to_string(i / 100 + 1) + "." + std::to_string(i % 100));
+        lines.push_back({numbers.back() + " " + word + " heading", 12, 10.0 * i});
         for (int j = 0; j < 5; ++j) lines.push_back({"body text of " + word, 10, 10.0 * i + 2});
         bookmark_target t;
         t.page = 0;
@@ -221,7 +224,7 @@ TEST(heading_match, many_titles_on_a_big_page) {
     const std::vector<printed_match> got = match_printed(targets, {make_page(0, lines)});
     for (size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i].why, printed_why::numbered) << i;
-        ASSERT_EQ(got[i].number.text, std::to_string(i + 1));
+        ASSERT_EQ(got[i].number.text, numbers[i]);
     }
 }
 

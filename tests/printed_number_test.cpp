@@ -100,7 +100,10 @@ TEST(printed_number, grammar) {
         {"Chapter", no, k0, {}, "", {}},
         {"Chapter Chapter 3", no, k0, {}, "", {}},
         {"Figure 3 :", no, k0, {}, "", {}},
-        {"1234567890", no, k0, {}, "", {}},
+        {"2020", no, k0, {}, "", {}},  // years: dates, not numbers
+        {"12.05.2020", no, k0, {}, "", {}},
+        {"999", n, d, {999}, "999", {}},
+        {"Section 3.01", n, d, {3, 1}, "Section 3.01", {}},
         {"1.2.3.4.5.6.7.8.9.10.11", no, k0, {}, "", {}},
         {"", no, k0, {}, "", {}},
         // Digits of other scripts: Arabic-Indic, Devanagari, fullwidth.

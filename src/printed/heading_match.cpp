@@ -189,10 +189,12 @@ std::vector<occurrence> occurrences_of(const page_index& index, std::string_view
                   : end != text.size() && text[end] != ' ') {
             continue;
         }
+        // (Leaders and a page number are short: a longer rest is the heading's.)
         std::string rest;
         const size_t line = index.line_of_word[last];
-        for (size_t i = last + 1; i < index.line_begin[line + 1]; ++i) rest += words[i].text;
-        if (!rest.empty() && is_page_reference(rest)) continue;
+        for (size_t i = last + 1; i < index.line_begin[line + 1] && rest.size() <= 256; ++i)
+            rest += words[i].text;
+        if (!rest.empty() && rest.size() <= 256 && is_page_reference(rest)) continue;
         occurrence o;
         o.first = start.word;
         o.last = last;

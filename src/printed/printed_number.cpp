@@ -136,14 +136,16 @@ number_reading read_token(std::string_view token) {
         r.status = number_read::other_script_digits;
         return r;
     }
+    // Three digits a part at most: a year ("2020 Annual report", 12.05.2020)
+    // is a date, not a heading's number.
     std::vector<int64_t> parts;
     for (size_t i = 1; i < pieces.size(); ++i) {
-        if (!all_digits(pieces[i]) || pieces[i].size() > 9) return r;
+        if (!all_digits(pieces[i]) || pieces[i].size() > 3) return r;
         parts.push_back(decimal_value(pieces[i]));
     }
     const std::string_view head = pieces[0];
     printed_number& n = r.number;
-    if (all_digits(head) && head.size() <= 9) {
+    if (all_digits(head) && head.size() <= 3) {
         n.kind = number_kind::decimal;
         n.parts.push_back(decimal_value(head));
     } else if (head.size() == 1 && is_letter(head[0])) {
