@@ -22,6 +22,7 @@ enum class option_id {
     help,
     version,
     depth,
+    from_level,
     unnumbered,
     annex_word,
     dot,
@@ -53,6 +54,7 @@ const option_entry known_options[] = {
     {"help", 'h', false, option_id::help},
     {"version", 'V', false, option_id::version},
     {"depth", 0, true, option_id::depth},
+    {"from-level", 0, true, option_id::from_level},
     {"unnumbered", 0, true, option_id::unnumbered},
     {"annex-word", 0, true, option_id::annex_word},
     {"dot", 0, false, option_id::dot},
@@ -128,6 +130,7 @@ static bool apply_option(const option_entry& option, const std::string& name,
         case option_id::help: o->help = true; return true;
         case option_id::version: o->version = true; return true;
         case option_id::depth: return set_count(name, value, 1, &o->depth, error);
+        case option_id::from_level: return set_count(name, value, 1, &o->from_level, error);
         case option_id::unnumbered: {
             std::string reason = pattern_error(value);
             if (!reason.empty())
@@ -273,6 +276,7 @@ std::string help_text() {
            "                           -a, --annex-word and --dot write them)\n"
            "  -f, --force              number titles even when they look numbered already\n"
            "      --depth=N            number levels 1 to N only\n"
+           "      --from-level=N       number from level N down, 1, 2, 3 across higher levels\n"
            "      --unnumbered=REGEX   leave titles matching REGEX (and what is below them)\n"
            "                           unnumbered; may be given several times\n"
            "      --annex-word=WORD    top-level annexes read 'WORD A Title'\n"
