@@ -4,31 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFCryptoProvider.hh>
-#include <qpdf/QUtil.hh>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_harness.h"
 #include "pdf_builder.h"
+#include "update_encrypted.h"
 #include "update_readers.h"
 
 namespace {
 
 const std::vector<std::string> numbered = {"1 Alpha", "2 Beta", "2.1 Beta one"};
-
-// `bytes` under RC4 with `key`.
-std::string rc4(const std::string& key, const std::string& bytes) {
-    auto crypto = QPDFCryptoProvider::getImpl();
-    std::string out(bytes.size(), '\0');
-    crypto->RC4_init(reinterpret_cast<const unsigned char*>(key.data()),
-                     static_cast<int>(key.size()));
-    crypto->RC4_process(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                        reinterpret_cast<unsigned char*>(out.data()));
-    return out;
-}
 
 // The objects of a document of three bookmarks (Alpha, Beta, Beta one) and
 // one page; `title` gives an item's /Title value from its object number and
@@ -63,19 +50,15 @@ std::vector<fixture_object> three_bookmarks(
 // Its key is made with an empty first ID, as readers make it for a trailer
 // without one.
 std::string rc4_40_file(const std::string& id, bool direct) {
-    std::string o, u;
-    QPDF::compute_encryption_O_U("", "owner", 1, 2, 5, -4, true, "", o, u);
-    QPDF::EncryptionData data(1, 2, 5, -4, o, u, "", "", "", "", true);
-    std::string key = QPDF::compute_encryption_key("", data);
+    rc4_40_handler handler = rc4_40_with_empty_id("owner");
     auto title = [&](int number, const std::string& text) {
-        std::string object_key = QPDF::compute_data_key(key, number, 0, false, 1, 2);
-        return "<" + QUtil::hex_encode(rc4(object_key, text)) + "> ";
+        return "<" + hex_of(rc4_40_encrypted(handler, number, text)) + "> ";
     };
     std::vector<fixture_object> objects = three_bookmarks(title, direct);
     objects.push_back({8, 0,
                        lines({"<< ", "/Filter /Standard ", "/V 1 ", "/R 2 ", "/Length 40 ",
-                              "/P -4 ", "/O <" + QUtil::hex_encode(o) + "> ",
-                              "/U <" + QUtil::hex_encode(u) + "> ", ">> "})});
+                              "/P -4 ", "/O <" + hex_of(handler.owner_entry) + "> ",
+                              "/U <" + hex_of(handler.user_entry) + "> ", ">> "})});
     std::string pdf = build_pdf(objects);
     pdf.replace(0, 8, "%PDF-1.2");
     // After the table: every offset holds.

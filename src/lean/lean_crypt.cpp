@@ -42,9 +42,10 @@ static std::string minimal_file(std::string_view encrypt_dict, std::string_view 
 // True when every warning is the one on a trailer without /ID, where the
 // file has none: the library then takes an empty first ID, as every reader does.
 static bool only_missing_id(QPDF* pdf, bool without_id) {
-    for (const QPDFExc& warning : pdf->getWarnings())
+    for (const QPDFExc& warning : pdf->getWarnings()) {
         if (!without_id || warning.getMessageDetail() != "invalid /ID in trailer dictionary")
             return false;
+    }
     return true;
 }
 
