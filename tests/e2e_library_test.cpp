@@ -3,6 +3,7 @@
 // that looks for a signature, with the outputs read back by qpdf and MuPDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -45,25 +46,51 @@ std::vector<fixture_object> three_bookmarks(
     };
 }
 
-// A file as an old writer encrypted it: RC4 of 40 bits (R 2) with the empty
+// A file as an old writer encrypted it with RC4 (`handler`) and the empty
 // user password, PDF 1.2, and `id` in its trailer ("" for no /ID at all).
 // Its key is made with an empty first ID, as readers make it for a trailer
 // without one.
-std::string rc4_40_file(const std::string& id, bool direct) {
-    rc4_40_handler handler = rc4_40_with_empty_id("owner");
+std::string rc4_file(const rc4_handler& handler, const std::string& id, bool direct) {
     auto title = [&](int number, const std::string& text) {
-        return "<" + hex_of(rc4_40_encrypted(handler, number, text)) + "> ";
+        return "<" + hex_of(rc4_encrypted(handler, number, text)) + "> ";
     };
     std::vector<fixture_object> objects = three_bookmarks(title, direct);
     objects.push_back({8, 0,
-                       lines({"<< ", "/Filter /Standard ", "/V 1 ", "/R 2 ", "/Length 40 ",
-                              "/P -4 ", "/O <" + hex_of(handler.owner_entry) + "> ",
+                       lines({"<< ", "/Filter /Standard ", "/V " + std::to_string(handler.v) + " ",
+                              "/R " + std::to_string(handler.r) + " ",
+                              "/Length " + std::to_string(8 * handler.key_bytes) + " ", "/P -4 ",
+                              "/O <" + hex_of(handler.owner_entry) + "> ",
                               "/U <" + hex_of(handler.user_entry) + "> ", ">> "})});
     std::string pdf = build_pdf(objects);
     pdf.replace(0, 8, "%PDF-1.2");
     // After the table: every offset holds.
     pdf.insert(pdf.rfind("/Root"), "/Encrypt 8 0 R \r" + id);
     return pdf;
+}
+
+// `pdf` through qpdf with `args`; empty when qpdf fails.
+std::string converted(const std::string& pdf, const std::string& args) {
+    std::string dir = make_temp_dir(), output;
+    write_file(dir + "/in.pdf", pdf);
+    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
+    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
+}
+
+// `pdf` with its trailer's /ID entry blanked out, byte for byte.
+std::string without_id(std::string pdf) {
+    size_t at = pdf.rfind("/ID [");
+    size_t end = at == std::string::npos ? at : pdf.find(']', at);
+    if (end == std::string::npos) return "";
+    return pdf.replace(at, end + 1 - at, end + 1 - at, ' ');
+}
+
+// The titles of `pdf` numbered by the tool with no option, as qpdf reads them.
+std::vector<std::string> numbered_titles(const std::string& pdf) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/doc.pdf", pdf);
+    command_run run = run_with_args(dir, {"doc.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return titles_of(qpdf_outline(dir + "/doc.num.pdf"));
 }
 
 // Each line of `err` in the tool's form for doc.pdf, as a warning.
@@ -81,32 +108,42 @@ void expect_warning_lines(const std::string& err) {
 TEST(e2e_library, an_encrypted_trailer_without_an_id) {
     struct row {
         const char* name;
-        std::string id;  // in the trailer
-        bool direct;
+        std::string pdf;
         bool numbered;
-        std::string err;  // what standard error holds
+        std::string err;  // what standard error holds: exactly where empty, else among it
     };
+    rc4_handler r2 = rc4_with_empty_id(1, 2, 5, "owner");
+    rc4_handler r3 = rc4_with_empty_id(2, 3, 16, "owner");
+    std::string sample = read_file(NB_SOURCE_DIR "/examples/sample.pdf");
+    // AES-256 makes its key without the ID: qpdf's file loses its /ID by a byte edit.
+    std::string aes256 = without_id(converted(sample, "--encrypt '' owner 256 --"));
+    ASSERT_NE(aes256, "");
     const std::string warning = "invalid /ID in trailer dictionary";
+    const std::string damaged =
+        "the file's trailer is damaged: the PDF library read it only by guessing at it";
     // clang-format off
     const row rows[] = {
-        {"no /ID, lean path", "", false, true, ""},
-        {"no /ID, the library's path", "", true, true, warning},
-        {"a null /ID, which is none", "/ID null\r", false, true, warning},
-        {"an /ID of one string", "/ID [ <> ]\r", false, false,
-         "the file's trailer is damaged: the PDF library read it only by guessing at it"},
-        {"an /ID that is a number", "/ID 5\r", true, false,
-         "the file's trailer is damaged: the PDF library read it only by guessing at it"},
+        {"RC4 40 (R 2), no /ID, lean path", rc4_file(r2, "", false), true, ""},
+        {"RC4 40 (R 2), no /ID, the library's path", rc4_file(r2, "", true), true, warning},
+        {"RC4 128 (R 3), no /ID", rc4_file(r3, "", false), true, ""},
+        {"AES-256 (R 6), no /ID", aes256, true, ""},
+        {"a null /ID, which is none", rc4_file(r2, "/ID null\r", false), true, warning},
+        {"an /ID of one string", rc4_file(r2, "/ID [ <> ]\r", false), false, damaged},
+        {"an /ID that is a number", rc4_file(r2, "/ID 5\r", true), false, damaged},
     };
     // clang-format on
+    std::vector<std::string> sample_numbered = numbered_titles(sample);
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        std::string pdf = rc4_40_file(r.id, r.direct);
+        const std::string& pdf = r.pdf;
+        bool builder = pdf.rfind("%PDF-1.2", 0) == 0;
         std::string dir = make_temp_dir();
         write_file(dir + "/doc.pdf", pdf);
-        ASSERT_EQ(titles_of(mutool_outline(dir + "/doc.pdf")),
-                  (std::vector<std::string>{"Alpha", "Beta", "Beta one"}));
-        ASSERT_EQ(titles_of(qpdf_outline(dir + "/doc.pdf")),
-                  titles_of(mutool_outline(dir + "/doc.pdf")));
+        std::vector<std::string> titles = titles_of(mutool_outline(dir + "/doc.pdf"));
+        if (builder) {
+            ASSERT_EQ(titles, (std::vector<std::string>{"Alpha", "Beta", "Beta one"}));
+        }
+        ASSERT_EQ(titles_of(qpdf_outline(dir + "/doc.pdf")), titles);
         command_run run = run_with_args(dir, {"doc.pdf"});
         if (r.err.empty()) {
             EXPECT_EQ(run.err, "");
@@ -120,21 +157,26 @@ TEST(e2e_library, an_encrypted_trailer_without_an_id) {
         }
         expect_warning_lines(run.err);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "doc.pdf: 3 bookmarks numbered into doc.num.pdf (update appended)\n");
+        const std::string done = " numbered into doc.num.pdf (update appended)\n";
+        EXPECT_EQ(run.out.rfind("doc.pdf: ", 0), 0u);
+        EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), done.size())), done);
         std::string out = dir + "/doc.num.pdf";
         std::string bytes = read_file(out);
         EXPECT_EQ(bytes.substr(0, pdf.size()), pdf);
         EXPECT_EQ(bytes.find("/ID", pdf.size()), std::string::npos);
-        EXPECT_NE(bytes.find("/Encrypt 8 0 R", pdf.size()), std::string::npos);
+        EXPECT_NE(bytes.find("/Encrypt ", pdf.size()), std::string::npos);
         EXPECT_EQ(qpdf_check(out, true), qpdf_check(dir + "/doc.pdf", true));
-        EXPECT_EQ(titles_of(mutool_outline(out)), numbered);
-        EXPECT_EQ(titles_of(qpdf_outline(out)), numbered);
+        const std::vector<std::string>& expected = builder ? numbered : sample_numbered;
+        EXPECT_EQ(titles_of(mutool_outline(out)), expected);
+        EXPECT_EQ(titles_of(qpdf_outline(out)), expected);
         // Numbered in the dialogue the same way.
         std::string again = make_temp_dir();
         write_file(again + "/doc.pdf", pdf);
         tool_run dialogue = run_tool(again, "doc.pdf\nn\n0\n0\n");
         EXPECT_EQ(dialogue.status, 0) << dialogue.stdout_text;
-        EXPECT_EQ(read_file(again + "/doc.num.pdf"), bytes);
+        // AES draws a fresh vector for each string: the same bytes but for those.
+        EXPECT_EQ(read_file(again + "/doc.num.pdf").size(), bytes.size());
+        EXPECT_EQ(titles_of(qpdf_outline(again + "/doc.num.pdf")), expected);
     }
 }
 
