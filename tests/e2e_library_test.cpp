@@ -46,23 +46,26 @@ std::vector<fixture_object> three_bookmarks(
     };
 }
 
-// A file as an old writer encrypted it with RC4 (`handler`) and the empty
-// user password, PDF 1.2, and `id` in its trailer ("" for no /ID at all).
-// Its key is made with an empty first ID, as readers make it for a trailer
-// without one.
-std::string rc4_file(const rc4_handler& handler, const std::string& id, bool direct) {
+// A file as a writer encrypted it with `handler` and the empty user
+// password, as old a version as the handler allows, and `id` in its
+// trailer ("" for no /ID at all). Its key is made with an empty first ID,
+// as readers make it for a trailer without one.
+std::string encrypted_file(const handler_without_id& handler, const std::string& id, bool direct) {
     auto title = [&](int number, const std::string& text) {
-        return "<" + hex_of(rc4_encrypted(handler, number, text)) + "> ";
+        return "<" + hex_of(encrypted_string(handler, number, text)) + "> ";
     };
     std::vector<fixture_object> objects = three_bookmarks(title, direct);
+    std::string filters =
+        handler.aes ? "/CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF "
+                    : "";
     objects.push_back({8, 0,
                        lines({"<< ", "/Filter /Standard ", "/V " + std::to_string(handler.v) + " ",
                               "/R " + std::to_string(handler.r) + " ",
                               "/Length " + std::to_string(8 * handler.key_bytes) + " ", "/P -4 ",
                               "/O <" + hex_of(handler.owner_entry) + "> ",
-                              "/U <" + hex_of(handler.user_entry) + "> ", ">> "})});
+                              "/U <" + hex_of(handler.user_entry) + "> ", filters + ">> "})});
     std::string pdf = build_pdf(objects);
-    pdf.replace(0, 8, "%PDF-1.2");
+    pdf.replace(0, 8, handler.aes ? "%PDF-1.6" : "%PDF-1.2");
     // After the table: every offset holds.
     pdf.insert(pdf.rfind("/Root"), "/Encrypt 8 0 R \r" + id);
     return pdf;
@@ -112,8 +115,9 @@ TEST(e2e_library, an_encrypted_trailer_without_an_id) {
         bool numbered;
         std::string err;  // what standard error holds: exactly where empty, else among it
     };
-    rc4_handler r2 = rc4_with_empty_id(1, 2, 5, "owner");
-    rc4_handler r3 = rc4_with_empty_id(2, 3, 16, "owner");
+    handler_without_id r2 = handler_with_empty_id(1, 2, 5, false, "owner");
+    handler_without_id r3 = handler_with_empty_id(2, 3, 16, false, "owner");
+    handler_without_id r4 = handler_with_empty_id(4, 4, 16, true, "owner");
     std::string sample = read_file(NB_SOURCE_DIR "/examples/sample.pdf");
     // AES-256 makes its key without the ID: qpdf's file loses its /ID by a byte edit.
     std::string aes256 = without_id(converted(sample, "--encrypt '' owner 256 --"));
@@ -123,20 +127,22 @@ TEST(e2e_library, an_encrypted_trailer_without_an_id) {
         "the file's trailer is damaged: the PDF library read it only by guessing at it";
     // clang-format off
     const row rows[] = {
-        {"RC4 40 (R 2), no /ID, lean path", rc4_file(r2, "", false), true, ""},
-        {"RC4 40 (R 2), no /ID, the library's path", rc4_file(r2, "", true), true, warning},
-        {"RC4 128 (R 3), no /ID", rc4_file(r3, "", false), true, ""},
+        {"RC4 40 (R 2), no /ID, lean path", encrypted_file(r2, "", false), true, ""},
+        {"RC4 40 (R 2), no /ID, the library's path", encrypted_file(r2, "", true), true, warning},
+        {"RC4 128 (R 3), no /ID", encrypted_file(r3, "", false), true, ""},
+        {"AES-128 (R 4), no /ID", encrypted_file(r4, "", false), true, ""},
+        {"AES-128 (R 4), no /ID, the library's path", encrypted_file(r4, "", true), true, warning},
         {"AES-256 (R 6), no /ID", aes256, true, ""},
-        {"a null /ID, which is none", rc4_file(r2, "/ID null\r", false), true, warning},
-        {"an /ID of one string", rc4_file(r2, "/ID [ <> ]\r", false), false, damaged},
-        {"an /ID that is a number", rc4_file(r2, "/ID 5\r", true), false, damaged},
+        {"a null /ID, which is none", encrypted_file(r2, "/ID null\r", false), true, warning},
+        {"an /ID of one string", encrypted_file(r2, "/ID [ <> ]\r", false), false, damaged},
+        {"an /ID that is a number", encrypted_file(r2, "/ID 5\r", true), false, damaged},
     };
     // clang-format on
     std::vector<std::string> sample_numbered = numbered_titles(sample);
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string& pdf = r.pdf;
-        bool builder = pdf.rfind("%PDF-1.2", 0) == 0;
+        bool builder = pdf.find("/Encrypt 8 0 R") != std::string::npos;
         std::string dir = make_temp_dir();
         write_file(dir + "/doc.pdf", pdf);
         std::vector<std::string> titles = titles_of(mutool_outline(dir + "/doc.pdf"));

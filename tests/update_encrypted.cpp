@@ -1,14 +1,17 @@
 #include "update_encrypted.h"
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFCryptoProvider.hh>
 #include <qpdf/QUtil.hh>
 
-rc4_handler rc4_with_empty_id(int v, int r, int key_bytes, const std::string& owner_password) {
-    rc4_handler handler;
+#include "lean/lean_crypt.h"
+
+handler_without_id handler_with_empty_id(int v, int r, int key_bytes, bool aes,
+                                         const std::string& owner_password) {
+    handler_without_id handler;
     handler.v = v;
     handler.r = r;
     handler.key_bytes = key_bytes;
+    handler.aes = aes;
     QPDF::compute_encryption_O_U("", owner_password.c_str(), v, r, key_bytes, -4, true, "",
                                  handler.owner_entry, handler.user_entry);
     QPDF::EncryptionData data(v, r, key_bytes, -4, handler.owner_entry, handler.user_entry, "", "",
@@ -17,15 +20,12 @@ rc4_handler rc4_with_empty_id(int v, int r, int key_bytes, const std::string& ow
     return handler;
 }
 
-std::string rc4_encrypted(const rc4_handler& handler, int number, const std::string& text) {
+std::string encrypted_string(const handler_without_id& handler, int number,
+                             const std::string& text) {
     std::string key =
-        QPDF::compute_data_key(handler.file_key, number, 0, false, handler.v, handler.r);
-    auto crypto = QPDFCryptoProvider::getImpl();
-    std::string out(text.size(), '\0');
-    crypto->RC4_init(reinterpret_cast<const unsigned char*>(key.data()),
-                     static_cast<int>(key.size()));
-    crypto->RC4_process(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                        reinterpret_cast<unsigned char*>(out.data()));
+        QPDF::compute_data_key(handler.file_key, number, 0, handler.aes, handler.v, handler.r);
+    std::string out;
+    encrypt_bytes(handler.aes ? crypt_method::aes : crypt_method::rc4, key, text, &out);
     return out;
 }
 
