@@ -64,9 +64,10 @@ struct default_log {
 };
 }  // namespace
 
+// Never destroyed: the library's logger, which writes into it, may outlive any static.
 static default_log& library_default_log() {
-    static default_log log;
-    return log;
+    static auto* log = new default_log;
+    return *log;
 }
 
 // Sends the default logger's lines to library_default_log, once for the process.
@@ -108,7 +109,7 @@ static std::vector<std::string> take_default_lines() {
 // then takes the empty string for the first ID, as other readers do. The
 // trailer is read as written, and the update's holds no /ID either.
 static bool id_left_out(general_document* document, const QPDFExc& warning) {
-    return warning.getMessageDetail() == "invalid /ID in trailer dictionary" &&
+    return document->opened && warning.getMessageDetail() == "invalid /ID in trailer dictionary" &&
            !document->pdf.getTrailer().hasKey("/ID");
 }
 
@@ -116,7 +117,6 @@ static bool id_left_out(general_document* document, const QPDFExc& warning) {
 static void note_warning(general_document* document, const std::string& kind,
                          const std::string& text) {
     const size_t shown = 20;
-    // The object it names is part of the kind: a fault in another object is news.
     document->kinds.try_emplace(kind, text);
     if (document->shown.size() < shown) document->shown.push_back(text);
     ++document->warning_count;
@@ -135,18 +135,18 @@ void collect_warnings(general_document* document) {
     for (size_t i = 0; i < batch.size(); ++i) {
         const QPDFExc& warning = batch[i];
         int64_t key = 0;
-        // A missing endobj after a whole value leaves nothing guessed.
+        // A missing endobj after a whole value leaves nothing guessed, and
+        // a trailer without /ID is as it may be.
         bool benign = warning.getMessageDetail() == "expected endobj";
-        if (i >= rebuild && id_left_out(document, warning)) {
-            // Nothing guessed and nothing repaired: the file is as it should be.
-        } else if (i < rebuild || !warned_object(warning, &key)) {
+        bool no_id = id_left_out(document, warning);
+        if (!benign && !no_id && warning.getObject().rfind("trailer", 0) == 0)
+            document->trailer_guessed = true;
+        if (i < rebuild || (!no_id && !warned_object(warning, &key))) {
             document->repaired = true;
-        } else if (!benign) {
+        } else if (!benign && !no_id) {
             document->damaged.try_emplace(key, warning.what());
         }
-        if (!benign && !id_left_out(document, warning) &&
-            warning.getObject().rfind("trailer", 0) == 0)
-            document->trailer_guessed = true;
+        // The object it names is part of the kind: a fault in another object is news.
         note_warning(document,
                      warning.getObject() + ": " + warning_kind(warning.getMessageDetail()),
                      warning.what());
