@@ -72,21 +72,66 @@ TEST(e2e_dialogue, load_failures_and_short_names) {
     }
 }
 
-// An empty file is no PDF either reader can read: refused, whether input
-// ends after the name or the questions are answered.
-TEST(e2e_dialogue, an_empty_file_is_refused) {
-    for (const std::string answers : {"empty.pdf\ny\n0\n0\n", "empty.pdf"}) {
-        SCOPED_TRACE(answers);
+// Files in which neither reader finds an outline, the library not even a
+// file: the dialogue ends as it always has for them, "No bookmarks found!"
+// without the library's warnings, whether input ends after the name or the
+// questions are answered; the command line says what the file is.
+TEST(e2e_dialogue, files_without_an_outline_either_reader_finds) {
+    std::string plain = plain_document();
+    // Cut before its cross-references: no trailer the library could rebuild them from.
+    std::string cut = plain.substr(0, static_cast<size_t>(offset_of(plain, "xref")));
+    // The library opens it, rebuilding the cross-references, and finds no outline.
+    std::string misplaced = plain;
+    misplaced.replace(misplaced.rfind("startxref\r") + 10, 1, "9");
+    struct row {
+        const char* name;
+        std::string pdf;
+        std::string command_line;  // standard error; "" where it says the library's words
+    };
+    const row rows[] = {
+        {"empty", "", "number-bookmarks: doc.pdf: empty file\n"},
+        {"not a PDF", "hello\n",
+         "number-bookmarks: doc.pdf: not a PDF (no %PDF- header in the first 1024 bytes)\n"},
+        {"old layout, cut short", cut, ""},
+        {"old layout, startxref off", misplaced, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const std::string answers : {"doc.pdf\ny\n0\n0\n", "doc.pdf"}) {
+            std::string dir = make_temp_dir();
+            write_file(dir + "/doc.pdf", r.pdf);
+            tool_run run = run_tool(dir, answers);
+            EXPECT_EQ(run.status, 254);
+            std::string head = expected_run("doc.num.pdf", "");
+            EXPECT_EQ(run.stdout_text.substr(0, head.size()), head);
+            EXPECT_EQ(run.stdout_text.substr(std::min(head.size(), run.stdout_text.size())),
+                      "Parsing input file\nNo bookmarks found!\n");
+            EXPECT_EQ(list_dir(dir), std::vector<std::string>{"doc.pdf"});
+        }
         std::string dir = make_temp_dir();
-        write_file(dir + "/empty.pdf", "");
-        tool_run run = run_tool(dir, answers);
-        EXPECT_EQ(run.status, 254);
-        std::string head = expected_run("empty.num.pdf", "Parsing input file\n");
-        EXPECT_EQ(run.stdout_text.substr(0, head.size()), head);
-        EXPECT_EQ(last_line(run.stdout_text).rfind("Error - the file is damaged", 0), 0u)
-            << run.stdout_text;
-        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"empty.pdf"});
+        write_file(dir + "/doc.pdf", r.pdf);
+        command_run run = run_with_args(dir, {"doc.pdf"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        if (!r.command_line.empty()) {
+            EXPECT_EQ(run.err, r.command_line);
+        } else {
+            EXPECT_EQ(last_line(run.err).rfind("number-bookmarks: doc.pdf: ", 0), 0u) << run.err;
+        }
+        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"doc.pdf"});
     }
+    // An outline the in-place reader finds, in a file the library cannot open: refused as damaged.
+    std::string outline = build_outline_pdf({{lit("Alpha"), {}, true}});
+    size_t trailer = outline.rfind("trailer");
+    std::string dir = make_temp_dir();
+    write_file(dir + "/doc.pdf", outline.replace(trailer, 7, "xxxxxxx"));
+    tool_run run = run_tool(dir, "doc.pdf\nn\n0\n0\n");
+    EXPECT_EQ(run.status, 254);
+    EXPECT_EQ(last_line(run.stdout_text).rfind("Error - the file is damaged; repair it with: ", 0),
+              0u)
+        << run.stdout_text;
+    EXPECT_NE(run.stdout_text.find("\nWARNING: doc.pdf: Attempting to reconstruct"),
+              std::string::npos);
 }
 
 TEST(e2e_dialogue, a_fifo_is_refused_without_blocking) {

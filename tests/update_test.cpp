@@ -399,10 +399,12 @@ TEST(update, the_dialogue_numbers_what_the_command_line_numbers) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_file(dir + "/doc.num.pdf"), read_file(dialogue.output_path));
     }
+    // Neither reader finds an outline in a file the library cannot open: the dialogue's old end.
     numbered_run unreadable = number_file("%PDF-1.4\nnot much\n", "n\n1\n3\n");
     EXPECT_EQ(unreadable.run.status, 254);
-    EXPECT_EQ(last_line(unreadable.run.stdout_text).rfind("Error - the file is damaged", 0), 0u)
-        << unreadable.run.stdout_text;
+    const std::string end = "annexes: Parsing input file\nNo bookmarks found!\n";
+    const std::string& out = unreadable.run.stdout_text;
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), end.size())), end) << out;
 }
 
 TEST(update, copied_output_falls_back_to_memory) {

@@ -81,6 +81,16 @@ static std::string failure_reason(const file_result& r, const std::string& targe
     return output_failure(r, target);
 }
 
+// Why the library could not open a file that is no PDF at all; "" for any
+// other. Its warnings on such a file ("can't find PDF header") say no more.
+static std::string not_pdf_reason(const file_result& r) {
+    if (!r.unopened) return "";
+    if (r.start == file_start::empty) return "empty file";
+    if (r.start == file_start::no_header)
+        return "not a PDF (no %PDF- header in the first 1024 bytes)";
+    return "";
+}
+
 // The file that -i replaces: where a symbolic link points, so that the link
 // stays a link.
 static std::string replaced_file(const std::string& name) {
@@ -118,6 +128,11 @@ static bool run_one(const command_options& options, const std::string& name) {
     file_result r;
     number_file(name, image, request, &r);
     release_image(&image);
+    std::string not_pdf = not_pdf_reason(r);
+    if (!not_pdf.empty()) {
+        say_error(name, not_pdf);
+        return false;
+    }
     // The in-place reader notes every UTF-16 title; they are numbered as UTF-16.
     for (const std::string& warning : r.warnings)
         if (warning != "found a Unicode string") say_error(name, "warning: " + warning);

@@ -26,12 +26,20 @@ static std::string output_failure_line(const file_result& r, const std::string& 
     return "Error opening output file " + target + "\n";
 }
 
+// Neither reader finds an outline: the in-place reader none, and the
+// library none or no file it can open at all (an empty file, one that is
+// no PDF). The dialogue has always ended so, without the library's words.
+static bool no_outline_found(const file_result& r) {
+    return r.in_place_found_none && (r.status == run_status::no_bookmarks || r.unopened);
+}
+
 // The lines of the update path, from "Parsing input file" to the end. Its
 // "succesfully" is the dialogue's word since its first version, kept as
 // scripts read it.
 static void tell_update(const console& c, const file_result& r, const std::string& name,
                         const std::string& target) {
     say(c, "Parsing input file\n");
+    if (no_outline_found(r)) return say(c, "No bookmarks found!\n");
     for (const std::string& warning : r.warnings) say(c, "WARNING: " + warning + "\n");
     if (r.status == run_status::no_bookmarks) return say(c, "No bookmarks found!\n");
     if (r.needs_password) {
@@ -88,5 +96,5 @@ run_status run_dialogue(std::FILE* in, std::FILE* out) {
         tell_update(c, result, name, request.target);
     }
     release_image(&image);
-    return result.status;
+    return no_outline_found(result) ? run_status::no_bookmarks : result.status;
 }

@@ -130,6 +130,7 @@ static void run_update_path(file_job* j) {
     r->warnings = std::move(outcome.warnings);
     r->is_signed = outcome.is_signed;
     r->needs_password = outcome.needs_password;
+    r->unopened = outcome.unopened;
     r->repaired = outcome.repaired;
     r->status = outcome.status;
     if (outcome.status != run_status::ok) {
@@ -181,6 +182,12 @@ static bool run_in_place(file_job* j, prepared_job* job) {
     return status != run_status::refused;
 }
 
+static file_start start_of(std::string_view image) {
+    if (image.empty()) return file_start::empty;
+    return image.substr(0, 1024).find("%PDF-") == std::string_view::npos ? file_start::no_header
+                                                                         : file_start::pdf_header;
+}
+
 void number_file(const std::string& name, const input_image& loaded, const file_request& request,
                  file_result* result) {
     file_job j;
@@ -189,6 +196,7 @@ void number_file(const std::string& name, const input_image& loaded, const file_
     j.image = image_view(loaded);
     j.request = &request;
     j.result = result;
+    result->start = start_of(j.image);
     // The in-place reader refuses every file with a cross-reference stream:
     // where the last section is one, its pass over the file is spared, and
     // so is the signature scan, which only keeps signed files from that path
@@ -197,6 +205,7 @@ void number_file(const std::string& name, const input_image& loaded, const file_
     std::future<byte_scan> scan = start_signature_scan(j.image);
     auto job = std::make_unique<prepared_job>();
     run_status read = read_job_outline(j.image, job.get(), &result->in_place_log);
+    result->in_place_found_none = read == run_status::no_bookmarks;
     result->is_signed = has_signature(j.image, scan.get());
     // A signed file is never rewritten in place: its signature would no longer verify.
     if (result->is_signed) read = run_status::refused;

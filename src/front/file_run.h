@@ -34,10 +34,12 @@ struct file_request {
     std::string password;  // opens an encrypted file, as its user or owner password
 };
 
-// Which step of writing the output failed.
 // Which step of writing the output failed; `changed`: the file to replace
 // is no longer the one read.
 enum class output_step { none, is_input, changed, create, write };
+
+// How the file begins: a PDF file's header lies in its first 1024 bytes.
+enum class file_start { pdf_header, empty, no_header };
 
 struct file_result {
     run_status status = run_status::ok;
@@ -51,7 +53,10 @@ struct file_result {
     int64_t size_change = 0;      // in place: the output's size less the input's; update: its size
     bool is_signed = false;       // the file holds a signature
     bool needs_password = false;  // refused: the file needs a password that was not given
-    bool repaired = false;        // update: the damaged input's objects are listed anew
+    bool unopened = false;        // refused: the PDF library could not open the file at all
+    bool in_place_found_none = false;           // the in-place reader found no outline item
+    file_start start = file_start::pdf_header;  // how the file begins
+    bool repaired = false;              // update: the damaged input's objects are listed anew
     std::vector<std::string> warnings;  // the path's diagnostics, each without "WARNING: "
     // What the in-place stages printed, as the dialogue prints it, when that
     // path ran; the caller may hold it for its out-of-memory handler.

@@ -2,6 +2,7 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFCryptoProvider.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QUtil.hh>
 #include <vector>
@@ -17,7 +18,8 @@ static crypt_method method_of(QPDF::encryption_method_e method) {
 }
 
 // A file of two objects, a catalog and the encryption dictionary, with the
-// file's /ID: enough for the library to check a password and give the key.
+// file's /ID (none where it has none): enough for the library to check a
+// password and give the key.
 static std::string minimal_file(std::string_view encrypt_dict, std::string_view id_array) {
     std::string text = "%PDF-1.7\n";
     std::vector<size_t> offsets;
@@ -31,12 +33,24 @@ static std::string minimal_file(std::string_view encrypt_dict, std::string_view 
         std::string digits = std::to_string(offset);
         text += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
     }
-    text += "trailer\n<< /Size 3 /Root 1 0 R /Encrypt 2 0 R /ID " + std::string(id_array) +
-            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string id = id_array.empty() ? "" : "/ID " + std::string(id_array) + " ";
+    text += "trailer\n<< /Size 3 /Root 1 0 R /Encrypt 2 0 R " + id + ">>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
     return text;
 }
 
-static bool open_with(const std::string& file, const std::string& password, QPDF* pdf) {
+// True when every warning is the one on a trailer without /ID, where the
+// file has none: the library then takes an empty first ID, as every reader does.
+static bool only_missing_id(QPDF* pdf, bool without_id) {
+    for (const QPDFExc& warning : pdf->getWarnings()) {
+        if (!without_id || warning.getMessageDetail() != "invalid /ID in trailer dictionary")
+            return false;
+    }
+    return true;
+}
+
+static bool open_with(const std::string& file, bool without_id, const std::string& password,
+                      QPDF* pdf) {
     try {
         pdf->setSuppressWarnings(true);
         std::shared_ptr<QPDFLogger> quiet = QPDFLogger::create();
@@ -46,7 +60,7 @@ static bool open_with(const std::string& file, const std::string& password, QPDF
         pdf->setLogger(quiet);
         pdf->processMemoryFile("encryption", file.data(), file.size(), password.c_str());
         // A warning (a /Perms that does not match, say) is the general reader's to give.
-        return !pdf->anyWarnings();
+        return only_missing_id(pdf, without_id);
     } catch (const std::exception&) {
         return false;
     }
@@ -90,7 +104,7 @@ bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array, b
         tried.emplace_back();
         for (size_t i = 0; i < tried.size(); ++i) {
             QPDF pdf;
-            if (!open_with(file, tried[i], &pdf)) continue;
+            if (!open_with(file, id_array.empty(), tried[i], &pdf)) continue;
             crypt->unmatched = password_given && i + 1 == tried.size();
             return take_key(pdf, crypt);
         }

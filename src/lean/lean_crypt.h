@@ -22,11 +22,11 @@ struct lean_crypt {
 };
 
 // Opens the file's encryption from its /Encrypt dictionary and /ID array as
-// the file writes them, with `password` (when given: as it stands, then in
-// PDFDocEncoding) or the empty user password. False when no password opens
-// it, the handler is not the standard one, a method is unknown, the
-// permissions forbid changing the bookmarks without the owner password, or
-// anything else goes wrong: the general reader then reads the file.
+// the file writes them (`id_array` empty where the trailer has no /ID), with `password` (when
+// given: as it stands, then in PDFDocEncoding) or the empty user password. False when no password
+// opens it, the handler is not the standard one, a method is unknown, the permissions forbid
+// changing the bookmarks without the owner password, or anything else goes wrong: the general
+// reader then reads the file.
 bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array, bool password_given,
                      const std::string& password, lean_crypt* crypt);
 

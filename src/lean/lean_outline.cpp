@@ -424,9 +424,10 @@ static bool open_encryption(lean_file* file, bool password_given, const std::str
     std::string_view encrypt = trailer_value(*file, "/Encrypt");
     if (encrypt.empty()) return true;
     std::string_view dict = encrypt_text(file, encrypt);
+    // Empty where the trailer has no /ID: the key is then made with an empty first ID.
     std::string_view id = trailer_value(*file, "/ID");
     // References inside would need objects the minimal file does not hold.
-    if (dict.empty() || id.empty() || has_reference(dict) || has_reference(id)) return false;
+    if (dict.empty() || has_reference(dict) || has_reference(id)) return false;
     return open_lean_crypt(dict, id, password_given, password, &file->crypt);
 }
 

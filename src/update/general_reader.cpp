@@ -3,7 +3,9 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <qpdf/Pl_Function.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
@@ -52,31 +54,102 @@ static bool warned_object(const QPDFExc& warning, int64_t* key) {
     return true;
 }
 
+namespace {
+// What the library's default logger was given: it speaks of objects that
+// belong to no document (a null in a form's field list, say), and would
+// otherwise write to standard error in its own words.
+struct default_log {
+    std::mutex lock;
+    std::string text;
+};
+}  // namespace
+
+// Never destroyed: the library's logger, which writes into it, may outlive any static.
+static default_log& library_default_log() {
+    static auto* log = new default_log;
+    return *log;
+}
+
+// Sends the default logger's lines to library_default_log, once for the process.
+static void capture_default_logger() {
+    static std::once_flag done;
+    std::call_once(done, [] {
+        std::shared_ptr<QPDFLogger> logger = QPDFLogger::defaultLogger();
+        auto capture = std::make_shared<Pl_Function>(
+            "default log", nullptr, [](unsigned char const* bytes, size_t length) {
+                default_log& log = library_default_log();
+                std::lock_guard<std::mutex> hold(log.lock);
+                log.text.append(reinterpret_cast<const char*>(bytes), length);
+            });
+        logger->setInfo(logger->discard());
+        logger->setWarn(capture);
+        logger->setError(capture);
+    });
+}
+
+// The default logger's lines since the last call.
+static std::vector<std::string> take_default_lines() {
+    default_log& log = library_default_log();
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(log.lock);
+        text.swap(log.text);
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The library's warning on an encrypted file whose trailer has no /ID: it
+// then takes the empty string for the first ID, as other readers do. The
+// trailer is read as written, and the update's holds no /ID either.
+static bool id_left_out(general_document* document, const QPDFExc& warning) {
+    return document->opened && warning.getMessageDetail() == "invalid /ID in trailer dictionary" &&
+           !document->pdf.getTrailer().hasKey("/ID");
+}
+
+// One warning the library gave in words of its own, as a warning of the document.
+static void note_warning(general_document* document, const std::string& kind,
+                         const std::string& text) {
+    const size_t shown = 20;
+    document->kinds.try_emplace(kind, text);
+    if (document->shown.size() < shown) document->shown.push_back(text);
+    ++document->warning_count;
+}
+
 void collect_warnings(general_document* document) {
+    // Said of no object of the document: nothing read is marked by it.
+    for (const std::string& line : take_default_lines())
+        note_warning(document, warning_kind(line), document->pdf.getFilename() + ": " + line);
     std::vector<QPDFExc> batch = document->pdf.getWarnings();
     // The warnings up to a rebuild of the cross-references are about the
     // file's sections, even those that name the object being looked up.
     size_t rebuild = 0;
     for (size_t i = 0; i < batch.size(); ++i)
         if (batch[i].getMessageDetail().find("reconstruct") != std::string::npos) rebuild = i + 1;
-    const size_t shown = 20;
     for (size_t i = 0; i < batch.size(); ++i) {
         const QPDFExc& warning = batch[i];
         int64_t key = 0;
-        // A missing endobj after a whole value leaves nothing guessed.
+        // A missing endobj after a whole value leaves nothing guessed, and
+        // a trailer without /ID is as it may be.
         bool benign = warning.getMessageDetail() == "expected endobj";
-        if (!benign && warning.getObject().rfind("trailer", 0) == 0)
+        bool no_id = id_left_out(document, warning);
+        if (!benign && !no_id && warning.getObject().rfind("trailer", 0) == 0)
             document->trailer_guessed = true;
-        if (i < rebuild || !warned_object(warning, &key)) {
+        if (i < rebuild || (!no_id && !warned_object(warning, &key))) {
             document->repaired = true;
-        } else if (!benign) {
+        } else if (!benign && !no_id) {
             document->damaged.try_emplace(key, warning.what());
         }
         // The object it names is part of the kind: a fault in another object is news.
-        document->kinds.try_emplace(
-            warning.getObject() + ": " + warning_kind(warning.getMessageDetail()), warning.what());
-        if (document->shown.size() < shown) document->shown.push_back(warning.what());
-        ++document->warning_count;
+        note_warning(document,
+                     warning.getObject() + ": " + warning_kind(warning.getMessageDetail()),
+                     warning.what());
     }
 }
 
@@ -190,9 +263,11 @@ static void open_with(const general_source& source, const std::string& password,
     quiet->setWarn(quiet->discard());
     quiet->setError(quiet->discard());
     pdf.setLogger(quiet);
+    capture_default_logger();
     pdf.processInputSource(
         std::make_shared<pieces_input>(source.name, source.image, source.appended),
         password.c_str());
+    (*document)->opened = true;
 }
 
 // Opens the file with each password in turn; throws what the last attempt threw.
@@ -260,15 +335,19 @@ run_status check_permissions(general_document* document, message_log* messages) 
 }
 
 bool has_signature_field(general_document* document) {
+    bool found = false;
     try {
         QPDFAcroFormDocumentHelper form(document->pdf);
         for (QPDFFormFieldObjectHelper& field : form.getFormFields())
-            if (field.getFieldType() == "/Sig") return true;
-        return false;
+            if (!found && field.getFieldType() == "/Sig") found = true;
+        // The walk's warnings, the default logger's lines among them, are this document's.
+        collect_warnings(document);
     } catch (const std::exception&) {
-        return false;
     }
+    return found;
 }
+
+bool library_opened(const general_document_ptr& document) { return document && document->opened; }
 
 void take_warnings(general_document* document, message_log* messages) {
     try {

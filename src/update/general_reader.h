@@ -62,5 +62,9 @@ run_status check_permissions(general_document* document, message_log* messages);
 // True when the document's form has a signature field.
 bool has_signature_field(general_document* document);
 
+// True when the library opened the file: it read its cross-references (or
+// rebuilt them) and its trailer.
+bool library_opened(const general_document_ptr& document);
+
 // Appends the library's warnings so far to `messages`, one line each.
 void take_warnings(general_document* document, message_log* messages);

@@ -25,6 +25,8 @@ struct general_document {
     bool repaired = false;
     // It warned while parsing the trailer: what it read there may be its own.
     bool trailer_guessed = false;
+    // The library opened the file: it read (or rebuilt) the cross-references and the trailer.
+    bool opened = false;
 };
 
 // An object number and generation as one key.

@@ -103,6 +103,8 @@ update_run run_general_update(std::string_view image, const update_settings& set
     password.password = settings.password;
     run.status = read_general({image, {}, settings.name}, &document, &run.model, &log, &password);
     run.needs_password = password.needed;
+    run.unopened =
+        run.status == run_status::refused && !password.needed && !library_opened(document);
     if (run.status == run_status::ok) run.status = check_permissions(document.get(), &log);
     if (run.status == run_status::ok)
         run.status = number_and_write(image, document.get(), settings, password, &run, &log);

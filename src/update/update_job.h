@@ -26,7 +26,10 @@ struct update_run {
     int64_t numbered = 0;    // titles numbered
     bool is_signed = false;  // the file holds a signature (field or /ByteRange in any revision)
     bool needs_password = false;  // refused: no password given, or none given, opened it
-    int64_t rewritten = 0;        // outline objects written again in the update
+    // refused: the PDF library could not open the file (no password would):
+    // it found no cross-references and no trailer it could rebuild them from.
+    bool unopened = false;
+    int64_t rewritten = 0;  // outline objects written again in the update
     // The input was damaged: the update's section lists every object where
     // the library found it, so that the output reads without repair.
     bool repaired = false;
