@@ -1,0 +1,202 @@
+#include "printed/as_printed.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "printed/page_text_client.h"
+#include "update/printed_targets.h"
+
+const char* printed_why_text(printed_why why) {
+    switch (why) {
+        case printed_why::numbered: return "numbered";
+        case printed_why::no_destination: return "no destination";
+        case printed_why::not_on_page: return "not found on its page";
+        case printed_why::no_number: return "no number printed";
+        case printed_why::did_not_fit: return "did not fit";
+        case printed_why::printed_twice: return "printed twice";
+        case printed_why::text_unavailable: return "page text unavailable";
+        case printed_why::other_script_digits: return "digits of another script";
+    }
+    return "no number printed";
+}
+
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+static bool is_roman(char c) {
+    return std::string_view("IVXLCDMivxlcdm").find(c) != std::string_view::npos;
+}
+
+// Past a run of `accept`ed characters; false when it is empty.
+template <typename accept_fn>
+static bool take_run(std::string_view text, size_t* i, accept_fn accept) {
+    size_t start = *i;
+    while (*i < text.size() && accept(text[*i])) ++*i;
+    return *i > start;
+}
+
+int64_t leading_printed_number(std::string_view title, number_kind kind) {
+    size_t i = 0;
+    bool first = take_run(title, &i, is_digit);
+    if (!first && kind == number_kind::roman) first = take_run(title, &i, is_roman);
+    if (!first && kind == number_kind::letter && !title.empty() && title[0] >= 'A' &&
+        title[0] <= 'Z')
+        first = ++i == 1;
+    if (!first) return 0;
+    while (i + 1 < title.size() && title[i] == '.' && is_digit(title[i + 1])) {
+        ++i;
+        take_run(title, &i, is_digit);
+    }
+    if (i < title.size() && (title[i] == '.' || title[i] == ':' || title[i] == ')')) ++i;
+    if (i < title.size() && !is_space(title[i])) return 0;
+    while (i < title.size() && is_space(title[i])) ++i;
+    return static_cast<int64_t>(i);
+}
+
+// True when `title` begins with `number`, then perhaps '.' or ':', then white
+// space or its end.
+static bool begins_with_number(std::string_view title, std::string_view number) {
+    if (number.empty() || !title.starts_with(number)) return false;
+    size_t i = number.size();
+    if (i < title.size() && (title[i] == '.' || title[i] == ':')) ++i;
+    return i == title.size() || is_space(title[i]);
+}
+
+static bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Leaves every bookmark with one reason.
+static void leave_all(as_printed_result* result, printed_why why, const std::string& reason) {
+    for (printed_bookmark& b : result->bookmarks) {
+        b.state = printed_state::left;
+        b.why = why;
+        b.reason = reason;
+    }
+}
+
+// The pages the bookmarks lead to, ascending, each once.
+static std::vector<int32_t> pages_to_read(const printed_targets& targets) {
+    std::vector<int32_t> pages;
+    for (const printed_target& t : targets.items)
+        if (t.page >= 0) pages.push_back(t.page);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+// The matcher's view of the bookmarks: their tops in the words' space.
+static std::vector<bookmark_target> matcher_targets(const printed_targets& targets,
+                                                    const page_text_reply& reply) {
+    std::unordered_map<int32_t, const page_geometry*> geometry;
+    for (const page_words& page : reply.pages) geometry[page.page] = &page.geometry;
+    std::vector<bookmark_target> out;
+    out.reserve(targets.items.size());
+    for (size_t i = 0; i < targets.items.size(); ++i) {
+        const printed_target& t = targets.items[i];
+        bookmark_target b;
+        b.parent = t.parent;
+        b.page = t.page;
+        auto found = geometry.find(t.page);
+        if (t.has_top && found != geometry.end()) {
+            b.has_top = true;
+            b.top = to_text_space_top(*found->second, t.user_x, t.user_y);
+        }
+        if (i < reply.folded_titles.size()) b.folded_title = reply.folded_titles[i];
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+// The already-numbered rule, on one bookmark whose heading prints a number.
+static void take_number(printed_bookmark* b, const printed_number& number) {
+    b->number = number;
+    if (!is_ascii(number.text)) {
+        // The writers put numbers into titles of every encoding as ASCII.
+        b->state = printed_state::left;
+        b->reason = "a number of characters beyond ASCII";
+        return;
+    }
+    if (begins_with_number(b->title, number.text)) {
+        b->state = printed_state::already;
+        return;
+    }
+    b->state = printed_state::to_number;
+    b->old_length = leading_printed_number(b->title, number.kind);
+    b->old_number = b->title.substr(0, static_cast<size_t>(b->old_length));
+    while (!b->old_number.empty() && is_space(b->old_number.back())) b->old_number.pop_back();
+}
+
+static void make_table(as_printed_result* result) {
+    result->table = std::make_shared<printed_numbers>();
+    for (const printed_bookmark& b : result->bookmarks) {
+        if (b.state != printed_state::to_number) continue;
+        printed_number_entry entry;
+        entry.text = b.number.text;
+        entry.decimal = b.number.kind == number_kind::decimal;
+        entry.old_length = b.old_length;
+        result->table->by_item.emplace(printed_key(b.object_number, b.generation), entry);
+    }
+}
+
+as_printed_result find_printed_numbers(const as_printed_request& request) {
+    as_printed_result result;
+    printed_targets targets =
+        read_printed_targets(request.image, request.password_given, request.password);
+    result.status = targets.status;
+    result.reason = targets.reason;
+    result.needs_password = targets.needs_password;
+    result.table = std::make_shared<printed_numbers>();
+    if (targets.status != run_status::ok) return result;
+    page_text_request ask;
+    ask.input_path = request.input_path;
+    ask.password_given = request.password_given;
+    ask.password = request.password;
+    ask.pages = pages_to_read(targets);
+    for (const printed_target& t : targets.items) {
+        printed_bookmark b;
+        b.object_number = t.object_number;
+        b.generation = t.generation;
+        b.parent = t.parent;
+        b.page = t.page;
+        b.title = t.title;
+        ask.titles.push_back(t.title);
+        result.bookmarks.push_back(std::move(b));
+    }
+    result.pages_read = static_cast<int32_t>(ask.pages.size());
+#if NB_HAS_PAGE_TEXT
+    page_text_reply reply = read_page_text(ask);
+#else
+    page_text_reply reply;
+    reply.reason = "built without page text";
+#endif
+    if (!reply.ok) {
+        result.text_available = false;
+        result.text_reason = reply.reason;
+        leave_all(&result, printed_why::text_unavailable, "page text unavailable: " + reply.reason);
+        return result;
+    }
+    if (reply.page_count != targets.page_count) {
+        result.text_available = false;
+        result.text_reason = "readers disagree on the pages";
+        leave_all(&result, printed_why::text_unavailable, result.text_reason);
+        return result;
+    }
+    std::vector<printed_match> matches = match_printed(matcher_targets(targets, reply), reply.pages);
+    for (size_t i = 0; i < result.bookmarks.size() && i < matches.size(); ++i) {
+        printed_bookmark* b = &result.bookmarks[i];
+        b->why = matches[i].why;
+        if (b->why == printed_why::numbered) {
+            take_number(b, matches[i].number);
+        } else {
+            b->reason = printed_why_text(b->why);
+            // A title that begins with a number its heading does not print, for --check.
+            b->old_length = leading_printed_number(b->title, number_kind::decimal);
+            b->old_number = b->title.substr(0, static_cast<size_t>(b->old_length));
+            while (!b->old_number.empty() && is_space(b->old_number.back()))
+                b->old_number.pop_back();
+        }
+    }
+    make_table(&result);
+    return result;
+}
