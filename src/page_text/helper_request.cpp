@@ -92,6 +92,7 @@ bool parse_request(std::string_view bytes, helper_request* request, std::string*
         if (!take_keyed(c, "password", max_password, &size)) return fail(error, "bad password");
         request->password = take_bytes(c, size);
         request->password_given = true;
+        if (!c.ok) return fail(error, "bad password");
     }
     int64_t count = 0;
     if (!take_keyed(c, "pages", max_count, &count) ||
@@ -104,6 +105,7 @@ bool parse_request(std::string_view bytes, helper_request* request, std::string*
         if (!parse_count(take_line(c), max_title, &length)) return fail(error, "bad titles");
         request->titles.push_back(take_bytes(c, length));
     }
-    if (!c.ok || take_line(c) != "end" || !c.rest.empty()) return fail(error, "bad end");
+    if (!c.ok) return fail(error, "bad titles");
+    if (take_line(c) != "end" || !c.rest.empty()) return fail(error, "bad end");
     return true;
 }

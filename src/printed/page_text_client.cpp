@@ -235,6 +235,7 @@ bool parse_word(reply_cursor& c, text_word* w) {
     }
     w->line = static_cast<int32_t>(index);
     const std::string both = take_bytes(c, static_cast<size_t>(text_size + folded_size));
+    if (!c.ok) return false;
     w->text = both.substr(0, static_cast<size_t>(text_size));
     w->folded = both.substr(static_cast<size_t>(text_size));
     return c.ok;
@@ -367,6 +368,10 @@ page_text_reply read_page_text(const page_text_request& request) {
     } catch (const std::bad_alloc&) {
         page_text_reply reply;
         reply.reason = "page-text helper failed: out of memory in the tool";
+        return reply;
+    } catch (...) {
+        page_text_reply reply;
+        reply.reason = "page-text helper failed: the reply could not be read";
         return reply;
     }
 }
