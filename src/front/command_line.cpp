@@ -149,8 +149,7 @@ static bool apply_option(const option_entry& option, const std::string& name,
     bool from_level = name == "--from-level";
     if ((position_option(option.id) || from_level) && o->printed_clash.empty())
         o->printed_clash = name;
-    if ((writing_option(option.id) || from_level) && o->check_clash.empty())
-        o->check_clash = name;
+    if ((writing_option(option.id) || from_level) && o->check_clash.empty()) o->check_clash = name;
     switch (option.id) {
         case option_id::close: o->close_all = true; return true;
         case option_id::skip: return set_count(name, value, 0, &o->skip_count, error);

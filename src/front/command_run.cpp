@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 #include "front/file_run.h"
 #include "front/handler_state.h"
@@ -203,11 +203,12 @@ static std::string quoted(const std::string& text) {
 // The line of a bookmark whose title disagrees with its heading; empty when it agrees.
 static std::string disagreement(const std::string& name, const printed_bookmark& b) {
     bool prints = b.state == printed_state::to_number;
-    bool wrong_number = b.state == printed_state::left && b.why == printed_why::no_number &&
-                        !b.old_number.empty();
+    bool wrong_number =
+        b.state == printed_state::left && b.why == printed_why::no_number && !b.old_number.empty();
     if (!prints && !wrong_number) return {};
     std::string line = name + ": page " + std::to_string(b.page + 1) + ": " + quoted(b.title) +
-                       " begins with " + (b.old_number.empty() ? "no number" : quoted(b.old_number));
+                       " begins with " +
+                       (b.old_number.empty() ? "no number" : quoted(b.old_number));
     return line + "; its heading prints " + (prints ? quoted(b.number.text) : "none") + "\n";
 }
 
@@ -266,13 +267,15 @@ int run_command_line(const std::vector<std::string>& args) {
     }
     if ((options.as_printed || options.check) && !NB_HAS_PAGE_TEXT) {
         say(stderr, std::string("number-bookmarks: ") +
-                        (options.check ? "--check" : "--as-printed") + ": built without page text\n");
+                        (options.check ? "--check" : "--as-printed") +
+                        ": built without page text\n");
         return 2;
     }
     if (!options.password_file.empty() && !take_password_file(&options)) return 2;
     if (options.check) {
         int worst = check_agrees;
-        for (const std::string& name : options.files) worst = std::max<int>(worst, check_one(options, name));
+        for (const std::string& name : options.files)
+            worst = std::max<int>(worst, check_one(options, name));
         return worst;
     }
     bool all_done = true;

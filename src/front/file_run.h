@@ -40,9 +40,9 @@ struct file_request {
 // What --as-printed found, besides the bookmarks' own outcomes.
 enum class printed_outcome {
     not_asked,
-    numbered,   // some bookmarks take their printed numbers
-    already,    // every number taken is in its title already: nothing written
-    none_found, // no number could be taken: nothing written
+    numbered,    // some bookmarks take their printed numbers
+    already,     // every number taken is in its title already: nothing written
+    none_found,  // no number could be taken: nothing written
 };
 
 // Which step of writing the output failed.

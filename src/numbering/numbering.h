@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The last decimal top-level number when no annexes are asked for: past
@@ -25,9 +25,9 @@ enum class close_rule : uint8_t {
 // the key is the item's object number times 65536 plus its generation (see
 // printed_key). Only the items to be given a number are in it.
 struct printed_number_entry {
-    std::string text;       // as printed ("3.2", "Appendix A", "IV"), UTF-8
-    bool decimal = false;   // a dotted decimal number, which --dot ends with a dot
-    int64_t old_length = 0; // bytes of the UTF-8 title taken by another number and its space
+    std::string text;        // as printed ("3.2", "Appendix A", "IV"), UTF-8
+    bool decimal = false;    // a dotted decimal number, which --dot ends with a dot
+    int64_t old_length = 0;  // bytes of the UTF-8 title taken by another number and its space
 };
 struct printed_numbers {
     std::unordered_map<int64_t, printed_number_entry> by_item;

@@ -20,36 +20,53 @@ const char* printed_why_text(printed_why why) {
     return "no number printed";
 }
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-static bool is_roman(char c) {
-    return std::string_view("IVXLCDMivxlcdm").find(c) != std::string_view::npos;
+
+static std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
-// Past a run of `accept`ed characters; false when it is empty.
-template <typename accept_fn>
-static bool take_run(std::string_view text, size_t* i, accept_fn accept) {
-    size_t start = *i;
-    while (*i < text.size() && accept(text[*i])) ++*i;
-    return *i > start;
+// The end of the word at `from` (past white space before it), and where the next begins.
+static size_t word_end(std::string_view text, size_t from) {
+    while (from < text.size() && !is_space(text[from])) ++from;
+    return from;
+}
+static size_t next_word(std::string_view text, size_t from) {
+    while (from < text.size() && is_space(text[from])) ++from;
+    return from;
+}
+
+// Whether a reading of `kind` counts as a number a title begins with: a
+// number with a word, or decimal, always; a letter or a roman numeral only
+// where the heading prints that kind (a title may well begin "A Survey").
+static bool counts_as(const number_reading& reading, bool with_word, number_kind kind) {
+    if (reading.status != number_read::number) return false;
+    number_kind read = reading.number.kind;
+    if (with_word || read == number_kind::decimal || kind == number_kind::none) return true;
+    if (reading.letter_or_roman) return kind == number_kind::letter || kind == number_kind::roman;
+    return read == kind;
 }
 
 int64_t leading_printed_number(std::string_view title, number_kind kind) {
-    size_t i = 0;
-    bool first = take_run(title, &i, is_digit);
-    if (!first && kind == number_kind::roman) first = take_run(title, &i, is_roman);
-    if (!first && kind == number_kind::letter && !title.empty() && title[0] >= 'A' &&
-        title[0] <= 'Z')
-        first = ++i == 1;
-    if (!first) return 0;
-    while (i + 1 < title.size() && title[i] == '.' && is_digit(title[i + 1])) {
-        ++i;
-        take_run(title, &i, is_digit);
+    size_t first_end = word_end(title, 0);
+    if (first_end == 0) return 0;
+    std::string first_folded = ascii_lower(title.substr(0, first_end));
+    number_word words[2] = {{title.substr(0, first_end), first_folded}, {}};
+    size_t end = 0;
+    if (is_number_word(first_folded)) {
+        size_t second = next_word(title, first_end);
+        size_t second_end = word_end(title, second);
+        std::string second_folded = ascii_lower(title.substr(second, second_end - second));
+        words[1] = {title.substr(second, second_end - second), second_folded};
+        if (second_end > second && counts_as(read_number(words), true, kind)) end = second_end;
+    } else if (counts_as(read_number(std::span(words, 1)), false, kind)) {
+        end = first_end;
     }
-    if (i < title.size() && (title[i] == '.' || title[i] == ':' || title[i] == ')')) ++i;
-    if (i < title.size() && !is_space(title[i])) return 0;
-    while (i < title.size() && is_space(title[i])) ++i;
-    return static_cast<int64_t>(i);
+    if (end == 0) return 0;
+    return static_cast<int64_t>(next_word(title, end));
 }
 
 // True when `title` begins with `number`, then perhaps '.' or ':', then white
@@ -88,6 +105,7 @@ static std::vector<int32_t> pages_to_read(const printed_targets& targets) {
 // The matcher's view of the bookmarks: their tops in the words' space.
 static std::vector<bookmark_target> matcher_targets(const printed_targets& targets,
                                                     const page_text_reply& reply) {
+    // The titles' folded forms are set by the caller, pass by pass.
     std::unordered_map<int32_t, const page_geometry*> geometry;
     for (const page_words& page : reply.pages) geometry[page.page] = &page.geometry;
     std::vector<bookmark_target> out;
@@ -102,7 +120,6 @@ static std::vector<bookmark_target> matcher_targets(const printed_targets& targe
             b.has_top = true;
             b.top = to_text_space_top(*found->second, t.user_x, t.user_y);
         }
-        if (i < reply.folded_titles.size()) b.folded_title = reply.folded_titles[i];
         out.push_back(std::move(b));
     }
     return out;
@@ -139,6 +156,31 @@ static void make_table(as_printed_result* result) {
     }
 }
 
+// The matches with each title as it stands, and where one begins with a
+// number and is not found so, without it.
+static std::vector<printed_match> match_both(const printed_targets& targets,
+                                             const page_text_reply& reply,
+                                             const std::vector<int64_t>& stripped_at) {
+    std::vector<bookmark_target> asked = matcher_targets(targets, reply);
+    size_t count = std::min(asked.size(), reply.folded_titles.size());
+    bool any_stripped = false;
+    for (size_t i = 0; i < count; ++i) {
+        int64_t at = stripped_at[i];
+        any_stripped = any_stripped || at >= 0;
+        bool usable = at >= 0 && static_cast<size_t>(at) < reply.folded_titles.size();
+        asked[i].folded_title = reply.folded_titles[usable ? static_cast<size_t>(at) : i];
+    }
+    std::vector<printed_match> matches = match_printed(asked, reply.pages);
+    if (!any_stripped) return matches;
+    for (size_t i = 0; i < count; ++i) asked[i].folded_title = reply.folded_titles[i];
+    std::vector<printed_match> whole = match_printed(asked, reply.pages);
+    for (size_t i = 0; i < matches.size() && i < whole.size(); ++i)
+        if (stripped_at[i] >= 0 && matches[i].why != printed_why::numbered &&
+            whole[i].why == printed_why::numbered)
+            matches[i] = whole[i];
+    return matches;
+}
+
 as_printed_result find_printed_numbers(const as_printed_request& request) {
     as_printed_result result;
     printed_targets targets =
@@ -153,6 +195,9 @@ as_printed_result find_printed_numbers(const as_printed_request& request) {
     ask.password_given = request.password_given;
     ask.password = request.password;
     ask.pages = pages_to_read(targets);
+    // A title that begins with a number is looked for without it too, so
+    // that one already numbered is found after the number its heading prints.
+    std::vector<int64_t> stripped_at(targets.items.size(), -1);
     for (const printed_target& t : targets.items) {
         printed_bookmark b;
         b.object_number = t.object_number;
@@ -162,6 +207,13 @@ as_printed_result find_printed_numbers(const as_printed_request& request) {
         b.title = t.title;
         ask.titles.push_back(t.title);
         result.bookmarks.push_back(std::move(b));
+    }
+    for (size_t i = 0; i < targets.items.size(); ++i) {
+        const std::string& title = targets.items[i].title;
+        auto length = static_cast<size_t>(leading_printed_number(title, number_kind::none));
+        if (length == 0 || length >= title.size()) continue;
+        stripped_at[i] = static_cast<int64_t>(ask.titles.size());
+        ask.titles.push_back(title.substr(length));
     }
     result.pages_read = static_cast<int32_t>(ask.pages.size());
 #if NB_HAS_PAGE_TEXT
@@ -182,7 +234,7 @@ as_printed_result find_printed_numbers(const as_printed_request& request) {
         leave_all(&result, printed_why::text_unavailable, result.text_reason);
         return result;
     }
-    std::vector<printed_match> matches = match_printed(matcher_targets(targets, reply), reply.pages);
+    std::vector<printed_match> matches = match_both(targets, reply, stripped_at);
     for (size_t i = 0; i < result.bookmarks.size() && i < matches.size(); ++i) {
         printed_bookmark* b = &result.bookmarks[i];
         b->why = matches[i].why;

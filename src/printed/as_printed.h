@@ -35,7 +35,7 @@ struct printed_bookmark {
     std::string title;  // UTF-8
     printed_state state = printed_state::left;
     printed_why why = printed_why::no_number;
-    std::string reason;    // left: why, in words
+    std::string reason;     // left: why, in words
     printed_number number;  // to_number, already: as printed
     // The number the title begins with, other than its printed one, with the
     // white space after it; empty when none.

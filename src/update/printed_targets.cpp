@@ -12,8 +12,8 @@ namespace {
 // What resolving a destination needs: the pages by object, and the two
 // places names are kept.
 struct destination_context {
-    std::unordered_map<int64_t, int32_t> page_of;  // by object_key
-    QPDFObjectHandle dests_dictionary;              // the catalog's /Dests (PDF 1.1)
+    std::unordered_map<int64_t, int32_t> page_of;          // by object_key
+    QPDFObjectHandle dests_dictionary;                     // the catalog's /Dests (PDF 1.1)
     std::unique_ptr<QPDFNameTreeObjectHelper> dests_tree;  // /Names /Dests
 };
 }  // namespace
@@ -43,8 +43,7 @@ static QPDFObjectHandle named_destination(destination_context* context, QPDFObje
 }
 
 // The page and the top an explicit destination gives.
-static void read_view(destination_context* context, QPDFObjectHandle dest,
-                      printed_target* target) {
+static void read_view(destination_context* context, QPDFObjectHandle dest, printed_target* target) {
     if (!dest.isArray() || dest.getArrayNItems() < 2) return;
     QPDFObjectHandle page = dest.getArrayItem(0);
     if (!page.isIndirect()) return;  // a page number belongs to a remote file's destination
@@ -54,7 +53,10 @@ static void read_view(destination_context* context, QPDFObjectHandle dest,
     QPDFObjectHandle kind = dest.getArrayItem(1);
     std::string name = kind.isName() ? kind.getName() : "";
     bool ok = false;
-    int top_at = name == "/XYZ" ? 3 : name == "/FitH" || name == "/FitBH" ? 2 : name == "/FitR" ? 5 : -1;
+    int top_at = name == "/XYZ"                        ? 3
+                 : name == "/FitH" || name == "/FitBH" ? 2
+                 : name == "/FitR"                     ? 5
+                                                       : -1;
     int left_at = name == "/XYZ" || name == "/FitR" ? 2 : -1;
     if (top_at < 0 || dest.getArrayNItems() <= top_at) return;
     target->user_y = number_value(dest.getArrayItem(top_at), &ok);
@@ -77,8 +79,7 @@ static void read_destination(destination_context* context, QPDFObjectHandle item
     read_view(context, dest, target);
 }
 
-static void set_up(general_document* document, destination_context* context,
-                   printed_targets* out) {
+static void set_up(general_document* document, destination_context* context, printed_targets* out) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(document->pdf).getAllPages();
     out->page_count = static_cast<int32_t>(pages.size());
     for (size_t i = 0; i < pages.size(); ++i)

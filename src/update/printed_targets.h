@@ -14,8 +14,8 @@
 struct printed_target {
     int64_t object_number = 0;
     int64_t generation = 0;
-    int32_t parent = -1;  // index in the same vector; -1 for the top level
-    int32_t page = -1;    // 0-based; -1: no destination, or a URI or another file
+    int32_t parent = -1;   // index in the same vector; -1 for the top level
+    int32_t page = -1;     // 0-based; -1: no destination, or a URI or another file
     bool has_top = false;  // the view gives a top (/XYZ with a top, /FitH, /FitBH, /FitR)
     double user_x = 0;     // the view's left (user space), 0 where it gives none
     double user_y = 0;     // its top (user space)
