@@ -41,11 +41,14 @@ static size_t next_word(std::string_view text, size_t from) {
 
 // Whether a reading of `kind` counts as a number a title begins with: a
 // number with a word, or decimal, always; a letter or a roman numeral only
-// where the heading prints that kind (a title may well begin "A Survey").
+// where the heading prints that kind (a title may well begin "A Survey"), or
+// with parts when any kind is looked for (`kind` none).
 static bool counts_as(const number_reading& reading, bool with_word, number_kind kind) {
     if (reading.status != number_read::number) return false;
     number_kind read = reading.number.kind;
-    if (with_word || read == number_kind::decimal || kind == number_kind::none) return true;
+    if (with_word || read == number_kind::decimal) return true;
+    // Looking for any number: a bare letter or numeral only with parts ("A.1").
+    if (kind == number_kind::none) return reading.number.parts.size() > 1;
     if (reading.letter_or_roman) return kind == number_kind::letter || kind == number_kind::roman;
     return read == kind;
 }
@@ -150,7 +153,9 @@ static void make_table(as_printed_result* result) {
         if (b.state != printed_state::to_number) continue;
         printed_number_entry entry;
         entry.text = b.number.text;
-        entry.decimal = b.number.kind == number_kind::decimal;
+        // "Chapter 3" takes no dot with --dot: only a number alone does.
+        entry.decimal = b.number.kind == number_kind::decimal &&
+                        b.number.text.find_first_not_of("0123456789.") == std::string::npos;
         entry.old_length = b.old_length;
         result->table->by_item.emplace(printed_key(b.object_number, b.generation), entry);
     }
