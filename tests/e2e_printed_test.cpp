@@ -151,8 +151,9 @@ void expect_outline(const std::string& file, const std::vector<std::string>& exp
 TEST_F(printed, book_takes_the_numbers_its_headings_print) {
     command_run r = run({"--as-printed", "-o", "out.pdf", "book.pdf"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "book.pdf: 10 bookmarks numbered as printed, 3 left, into out.pdf "
-                     "(update appended)\n");
+    EXPECT_EQ(r.out,
+              "book.pdf: 10 bookmarks numbered as printed, 3 left, into out.pdf "
+              "(update appended)\n");
     EXPECT_EQ(r.err, "");
     expect_outline(path("out.pdf"), book_numbered);
     // Run again, on its own output: nothing to do, nothing written.
@@ -226,9 +227,9 @@ TEST_F(printed, object_streams_and_encryption) {
                           &ignored),
               0);
     const std::vector<std::string> expected = {
-        "|1 Overview",      "|2 Left Topic",   "|3 Right Topic",
-        "|4 Measurements of Things", "|5 Named Place", "|6 Turned Page",
-        "|7 Cropped Page",  "|Website",        "|8 Summary",
+        "|1 Overview",    "|2 Left Topic",  "|3 Right Topic",  "|4 Measurements of Things",
+        "|5 Named Place", "|6 Turned Page", "|7 Cropped Page", "|Website",
+        "|8 Summary",
     };
     command_run streams = run({"--as-printed", "-o", "streams.num.pdf", "streams.pdf"});
     EXPECT_EQ(streams.status, 0) << streams.err;
@@ -308,8 +309,8 @@ TEST_F(printed, in_place_path) {
         {1, 0, lines({"<<", "/Type /Catalog", "/Pages 2 0 R", "/Outlines 4 0 R", ">>"})},
         {2, 0, lines({"<<", "/Type /Pages", "/Kids [3 0 R]", "/Count 1", ">>"})},
         {3, 0,
-         lines({"<<", "/Type /Page", "/Parent 2 0 R", "/MediaBox [0 0 612 792]",
-                "/Contents 6 0 R", "/Resources << /Font << /F1 7 0 R >> >>", ">>"})},
+         lines({"<<", "/Type /Page", "/Parent 2 0 R", "/MediaBox [0 0 612 792]", "/Contents 6 0 R",
+                "/Resources << /Font << /F1 7 0 R >> >>", ">>"})},
         {4, 0, lines({"<<", "/Type /Outlines", "/First 5 0 R", "/Last 5 0 R", "/Count 1", ">>"})},
         {5, 0,
          lines({"<<", "/Title (Scope)", "/Parent 4 0 R", "/Dest [3 0 R /XYZ 72 720 null]", ">>"})},
@@ -330,13 +331,20 @@ TEST_F(printed, in_place_path) {
 
 TEST_F(printed, usage_errors) {
     const std::vector<std::vector<std::string>> clashes = {
-        {"--as-printed", "-s", "1"},          {"--as-printed", "-a", "2"},
-        {"--as-printed", "--start=3"},        {"--as-printed", "--strip"},
-        {"--as-printed", "--from-level=2"},   {"--check", "-o", "x.pdf"},
-        {"--check", "-i"},                    {"--check", "-c"},
-        {"--check", "--renumber"},            {"--check", "-f"},
-        {"--check", "--append"},              {"--check", "--list"},
-        {"--check", "--strip"},               {"--check", "--from-level=2"},
+        {"--as-printed", "-s", "1"},
+        {"--as-printed", "-a", "2"},
+        {"--as-printed", "--start=3"},
+        {"--as-printed", "--strip"},
+        {"--as-printed", "--from-level=2"},
+        {"--check", "-o", "x.pdf"},
+        {"--check", "-i"},
+        {"--check", "-c"},
+        {"--check", "--renumber"},
+        {"--check", "-f"},
+        {"--check", "--append"},
+        {"--check", "--list"},
+        {"--check", "--strip"},
+        {"--check", "--from-level=2"},
     };
     for (const std::vector<std::string>& args : clashes) {
         command_run r = run(joined(args, {"book.pdf"}));
@@ -350,23 +358,23 @@ TEST_F(printed, usage_errors) {
 TEST_F(printed, failing_helper) {
     std::string scratch = make_temp_dir();
     std::string ignored;
-    ASSERT_EQ(run_command("cp " + shell_quoted(NB_BINARY) + " " + shell_quoted(scratch) +
-                              "/number-bookmarks && printf '#!/bin/sh\\nexit 3\\n' > " +
-                              shell_quoted(scratch + "/number-bookmarks-page-text") +
-                              " && chmod +x " + shell_quoted(scratch + "/number-bookmarks-page-text"),
-                          &ignored),
-              0);
+    ASSERT_EQ(
+        run_command("cp " + shell_quoted(NB_BINARY) + " " + shell_quoted(scratch) +
+                        "/number-bookmarks && printf '#!/bin/sh\\nexit 3\\n' > " +
+                        shell_quoted(scratch + "/number-bookmarks-page-text") + " && chmod +x " +
+                        shell_quoted(scratch + "/number-bookmarks-page-text"),
+                    &ignored),
+        0);
     std::string tool = shell_quoted(scratch + "/number-bookmarks");
     std::string out;
-    int status = run_command("cd " + shell_quoted(*dir) + " && " + tool +
-                                 " --list --as-printed layout.pdf",
-                             &out);
+    int status = run_command(
+        "cd " + shell_quoted(*dir) + " && " + tool + " --list --as-printed layout.pdf", &out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("  Overview  [page 1: page text unavailable: page-text helper failed"),
               std::string::npos)
         << out;
-    status = run_command("cd " + shell_quoted(*dir) + " && " + tool + " --as-printed layout.pdf",
-                         &out);
+    status =
+        run_command("cd " + shell_quoted(*dir) + " && " + tool + " --as-printed layout.pdf", &out);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("no printed number found (page-text helper failed"), std::string::npos)
         << out;

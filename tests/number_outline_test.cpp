@@ -20,6 +20,12 @@ void add_nodes(const std::vector<node>& nodes, outline_model* model,
         auto index = static_cast<int32_t>(model->items.size());
         model->items.emplace_back();
         names->push_back(n.name);
+        // The title as bytes of the model's own, for the patterns to match.
+        outline_item& item = model->items.back();
+        item.title = title_form::bytes;
+        item.title_start = static_cast<uint32_t>(model->title_store.size());
+        item.title_length = static_cast<uint32_t>(n.name.size());
+        model->title_store += n.name;
         if (previous < 0) {
             *first = index;
         } else {
@@ -33,7 +39,7 @@ void add_nodes(const std::vector<node>& nodes, outline_model* model,
 }
 
 // The titles in tree order, numbered as the run would number them.
-std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_decimal) {
+std::string numbered(const std::vector<node>& tree, const numbering_rules& rules) {
     outline_model list;
     list.items.emplace_back();
     std::vector<std::string> names = {"root"};
@@ -42,9 +48,6 @@ std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_d
     list.items[0].first_child = first;
     numbering result;
     message_log log;
-    numbering_rules rules;
-    rules.skip_count = skip;
-    rules.last_decimal = last_decimal;
     EXPECT_EQ(number_outline(list, rules, &result, &log), run_status::ok);
     std::string out;
     for (size_t i = 1; i < names.size(); ++i) {
@@ -53,6 +56,13 @@ std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_d
                                             : std::string(number_of(result, i)) + " " + names[i];
     }
     return out;
+}
+
+std::string numbered(const std::vector<node>& tree, int32_t skip, int32_t last_decimal) {
+    numbering_rules rules;
+    rules.skip_count = skip;
+    rules.last_decimal = last_decimal;
+    return numbered(tree, rules);
 }
 
 std::vector<node> flat(int count) {
@@ -106,6 +116,78 @@ TEST(number_outline, numbers_skips_and_annexes) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(numbered(r.tree, r.skip, r.last_decimal), r.expected);
+    }
+}
+
+// Numbering from a lower level: the levels above keep their titles, and the
+// first numbered level runs on through them, with the skip, the annexes, the
+// start and the depth counted from it.
+TEST(number_outline, from_a_lower_level) {
+    struct row {
+        const char* name;
+        const std::vector<node>* tree;
+        int32_t from_level;
+        int32_t skip;
+        int32_t last_decimal;
+        int32_t depth;
+        int64_t start;
+        std::vector<std::string> unnumbered;
+        std::string expected;
+    };
+    const std::vector<node> book = {
+        {"Book", {{"Preface", {}}, {"Intro", {{"Aim", {}}}}, {"Method", {}}, {"Data", {}}}}};
+    const std::vector<node> parts = {
+        {"Part I", {{"Ch A", {{"A1", {{"A1a", {}}}}, {"A2", {}}}}, {"Ch B", {}}}},
+        {"Part II", {{"Ch C", {{"C1", {}}}}}},
+        {"Interlude", {}},
+        {"Part III", {{"Ch D", {}}, {"Ch E", {}}}},
+    };
+    const std::vector<node> volumes = {
+        {"Volume", {{"Part I", {{"Ch A", {{"A1", {}}}}}}, {"Part II", {{"Ch B", {}}}}}}};
+    const int32_t none = no_annexes_last_decimal;
+    // clang-format off
+    const row rows[] = {
+        {"level 1 as without", &book, 1, 0, none, 0, 1, {}, numbered(book, 0, none)},
+        {"a title at the top", &book, 2, 0, none, 0, 1, {},
+         "Book, 1 Preface, 2 Intro, 2.1 Aim, 3 Method, 4 Data"},
+        {"a title, its first child skipped", &book, 2, 1, none, 0, 1, {},
+         "Book, Preface, 1 Intro, 1.1 Aim, 2 Method, 3 Data"},
+        {"chapters on across parts", &parts, 2, 0, none, 0, 1, {},
+         "Part I, 1 Ch A, 1.1 A1, 1.1.1 A1a, 1.2 A2, 2 Ch B, Part II, 3 Ch C, 3.1 C1, "
+         "Interlude, Part III, 4 Ch D, 5 Ch E"},
+        {"the skip counts chapters and below", &parts, 2, 2, none, 0, 1, {},
+         "Part I, Ch A, A1, 1.1.1 A1a, 1.2 A2, 2 Ch B, Part II, 3 Ch C, 3.1 C1, "
+         "Interlude, Part III, 4 Ch D, 5 Ch E"},
+        {"annexes after chapter 3", &parts, 2, 0, 3, 0, 1, {},
+         "Part I, 1 Ch A, 1.1 A1, 1.1.1 A1a, 1.2 A2, 2 Ch B, Part II, 3 Ch C, 3.1 C1, "
+         "Interlude, Part III, A Ch D, B Ch E"},
+        {"the depth counts from the chapters", &parts, 2, 0, none, 2, 1, {},
+         "Part I, 1 Ch A, 1.1 A1, A1a, 1.2 A2, 2 Ch B, Part II, 3 Ch C, 3.1 C1, "
+         "Interlude, Part III, 4 Ch D, 5 Ch E"},
+        {"starting at 0", &parts, 2, 0, none, 1, 0, {},
+         "Part I, 0 Ch A, A1, A1a, A2, 1 Ch B, Part II, 2 Ch C, C1, Interlude, Part III, "
+         "3 Ch D, 4 Ch E"},
+        {"a part passed over with its chapters", &parts, 2, 0, none, 0, 1, {"part ii"},
+         "Part I, 1 Ch A, 1.1 A1, 1.1.1 A1a, 1.2 A2, 2 Ch B, Part II, Ch C, C1, "
+         "Interlude, Part III, 3 Ch D, 4 Ch E"},
+        {"a chapter passed over", &parts, 2, 0, none, 0, 1, {"ch a"},
+         "Part I, Ch A, A1, A1a, A2, 1 Ch B, Part II, 2 Ch C, 2.1 C1, "
+         "Interlude, Part III, 3 Ch D, 4 Ch E"},
+        {"level 3 on through two levels", &volumes, 3, 0, none, 0, 1, {},
+         "Volume, Part I, 1 Ch A, 1.1 A1, Part II, 2 Ch B"},
+        {"below the deepest level", &volumes, 5, 0, none, 0, 1, {}, "Volume, Part I, Ch A, A1, Part II, Ch B"},
+    };
+    // clang-format on
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        numbering_rules rules;
+        rules.from_level = r.from_level;
+        rules.skip_count = r.skip;
+        rules.last_decimal = r.last_decimal;
+        rules.depth = r.depth;
+        rules.start = r.start;
+        rules.unnumbered = r.unnumbered;
+        EXPECT_EQ(numbered(*r.tree, rules), r.expected);
     }
 }
 
@@ -179,6 +261,11 @@ TEST(number_outline, cycles_shared_children_and_deep_chains) {
     EXPECT_EQ(number_of(result, 1), "1");
     EXPECT_EQ(number_of(result, 2), "1.1");
     EXPECT_EQ(number_of(result, 3), "2");
+    numbering_rules from_two;
+    from_two.from_level = 2;
+    ASSERT_EQ(number_outline(list, from_two, &result, &log), run_status::ok);
+    EXPECT_EQ(result.numbered, 1);
+    EXPECT_EQ(number_of(result, 2), "1");
 
     outline_model chain;
     const int depth = 200000;

@@ -22,6 +22,7 @@ enum class option_id {
     help,
     version,
     depth,
+    from_level,
     unnumbered,
     annex_word,
     dot,
@@ -55,6 +56,7 @@ const option_entry known_options[] = {
     {"help", 'h', false, option_id::help},
     {"version", 'V', false, option_id::version},
     {"depth", 0, true, option_id::depth},
+    {"from-level", 0, true, option_id::from_level},
     {"unnumbered", 0, true, option_id::unnumbered},
     {"annex-word", 0, true, option_id::annex_word},
     {"dot", 0, false, option_id::dot},
@@ -146,7 +148,7 @@ static bool apply_option(const option_entry& option, const std::string& name,
                          const std::string& value, command_options* o, std::string* error) {
     if (numbers_option(option.id) && o->strip_clash.empty()) o->strip_clash = name;
     // --from-level numbers by position too, and chooses what is written.
-    bool from_level = name == "--from-level";
+    bool from_level = option.id == option_id::from_level;
     if ((position_option(option.id) || from_level) && o->printed_clash.empty())
         o->printed_clash = name;
     if ((writing_option(option.id) || from_level) && o->check_clash.empty()) o->check_clash = name;
@@ -166,6 +168,7 @@ static bool apply_option(const option_entry& option, const std::string& name,
         case option_id::help: o->help = true; return true;
         case option_id::version: o->version = true; return true;
         case option_id::depth: return set_count(name, value, 1, &o->depth, error);
+        case option_id::from_level: return set_count(name, value, 1, &o->from_level, error);
         case option_id::unnumbered: {
             std::string reason = pattern_error(value);
             if (!reason.empty())
@@ -321,6 +324,7 @@ std::string help_text() {
            "                           with the numbers their headings print (status 1)\n"
            "  -f, --force              number titles even when they look numbered already\n"
            "      --depth=N            number levels 1 to N only\n"
+           "      --from-level=N       number from level N down, 1, 2, 3 across higher levels\n"
            "      --unnumbered=REGEX   leave titles matching REGEX (and what is below them)\n"
            "                           unnumbered; may be given several times\n"
            "      --annex-word=WORD    top-level annexes read 'WORD A Title'\n"

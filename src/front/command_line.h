@@ -18,6 +18,7 @@ struct command_options {
     bool help = false;
     bool version = false;
     int32_t depth = 0;                    // --depth N: only levels 1 to N numbered; 0: all
+    int32_t from_level = 1;               // --from-level N: levels above N unnumbered
     std::vector<std::string> unnumbered;  // --unnumbered REGEX, each given
     std::string annex_word;               // --annex-word WORD
     bool dot = false;                     // --dot: numbers end with a dot

@@ -22,6 +22,7 @@ numbering_rules rules_for(const command_options& options) {
     rules.last_decimal = options.annexes_after > 0 ? options.annexes_after : -1;
     rules.letters_past_z = true;
     rules.depth = options.depth;
+    rules.from_level = options.from_level;
     rules.start = options.start;
     rules.final_dot = options.dot;
     rules.annex_word = options.annex_word;

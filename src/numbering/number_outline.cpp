@@ -106,12 +106,11 @@ static bool is_z(const prefix& p, const numbering_rules& rules) {
     return p.letter && p.parts[0] == 25 && !rules.letters_past_z;
 }
 
-// The prefix of the next sibling of a bookmark numbered `p`, once the walk
-// has counted `visit_count` bookmarks.
-static void advance_sibling(prefix* p, int64_t visit_count, const numbering_rules& rules) {
-    if (p->parts.size() > 1) {
-        ++p->parts.back();
-    } else if (visit_count <= rules.skip_count) {
+// The first part of the prefix once the walk leaves a bookmark of the first
+// numbered level and has counted `visit_count` bookmarks: the number of the
+// next bookmark of that level, wherever it is.
+static void advance_first_part(prefix* p, int64_t visit_count, const numbering_rules& rules) {
+    if (visit_count <= rules.skip_count) {
         // still among the skipped bookmarks: the prefix waits
     } else if (!p->letter && p->parts[0] == rules.last_decimal) {
         p->letter = true;
@@ -123,10 +122,14 @@ static void advance_sibling(prefix* p, int64_t visit_count, const numbering_rule
     }
 }
 
-// The walk that gives the numbers; `left_out` by item index.
+// The walk that gives the numbers; `left_out` by item index. The prefix has
+// a part for each level from the first numbered one down to the walk's;
+// its first part is kept while the walk passes the levels above.
 static void number_tree(const outline_model& model, std::string_view image,
                         const numbering_rules& rules, const std::vector<bool>& left_out,
                         numbering* result) {
+    // The depth (0 at the top) of the first numbered level.
+    const int64_t first = static_cast<int64_t>(rules.from_level) - 1;
     int32_t current = model.items[0].first_child;
     prefix p;
     p.parts.push_back(rules.start);
@@ -142,7 +145,8 @@ static void number_tree(const outline_model& model, std::string_view image,
         result->reached[static_cast<size_t>(current)] = true;
         auto depth = static_cast<int64_t>(parents.size());
         if (silent_from < 0 && left_out[static_cast<size_t>(current)]) silent_from = depth;
-        bool counted = silent_from < 0 && (rules.depth == 0 || depth < rules.depth);
+        bool counted =
+            silent_from < 0 && depth >= first && (rules.depth == 0 || depth - first < rules.depth);
         if (counted && rules.printed) {
             add_printed(model, image, static_cast<size_t>(current), rules, result);
         } else if (counted) {
@@ -155,7 +159,7 @@ static void number_tree(const outline_model& model, std::string_view image,
         int32_t child = model.items[static_cast<size_t>(current)].first_child;
         if (usable(child)) {
             parents.push_back(current);
-            p.parts.push_back(1);
+            if (depth >= first) p.parts.push_back(1);
             current = child;
             continue;
         }
@@ -165,16 +169,18 @@ static void number_tree(const outline_model& model, std::string_view image,
             depth = static_cast<int64_t>(parents.size());
             bool passed_over = silent_from == depth;
             if (passed_over) silent_from = -1;
+            // A bookmark passed over, or below one, leaves its number to the next one.
+            bool moves_on = !passed_over && silent_from < 0;
+            if (moves_on && depth == first) advance_first_part(&p, visit_count, rules);
             if (usable(sibling)) {
-                // A bookmark passed over leaves its number to the next one.
-                if (!passed_over) advance_sibling(&p, visit_count, rules);
+                if (moves_on && depth > first) ++p.parts.back();
                 current = sibling;
                 break;
             }
             if (parents.empty()) return;
             current = parents.back();
             parents.pop_back();
-            p.parts.pop_back();
+            if (depth > first) p.parts.pop_back();
         }
     }
 }

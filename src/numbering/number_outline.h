@@ -11,7 +11,8 @@
 #include "reading/outline_model.h"
 
 // Numbers the tree that starts at the root's first child, in depth-first
-// order; the first `skip_count` bookmarks keep their titles. An item reached
+// order, from level rules.from_level down; the first `skip_count` bookmarks
+// of those levels keep their titles. An item reached
 // twice (a cycle, a shared child) is numbered once. Returns no_first_item,
 // after its message, when the root has no first child. `image` is the file
 // the model was read from, where titles held in it are matched against

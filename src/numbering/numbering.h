@@ -49,6 +49,11 @@ struct numbering_rules {
     int64_t start = 1;            // the first top-level number
     bool final_dot = false;       // "1.2." rather than "1.2"
     std::string annex_word;       // top-level annexes read "WORD A"
+    // The level numbered first, counted from 1 at the top: the levels above
+    // it keep their titles and level from_level takes 1, 2, 3 on through
+    // them, as a book numbers its chapters across its parts. The skip, the
+    // annexes, the start and the depth count from that level.
+    int32_t from_level = 1;
     // An item whose trimmed title matches one of these (RE2 syntax, whole
     // title, any case) is passed over with the items below it: they take no
     // number and are not counted, by the skip or by their siblings.
