@@ -145,7 +145,11 @@ void expect_outline(const std::string& file, const std::vector<std::string>& exp
                     const std::string& password = "") {
     EXPECT_EQ(mutool_outline(file, password), expected) << file;
     EXPECT_EQ(titles_of(qpdf_outline(file, password)), titles_of(expected)) << file;
-    EXPECT_TRUE(qpdf_check(file, false).empty()) << file;
+    // qpdf_check opens no encrypted file.
+    if (password.empty()) {
+        std::vector<std::string> problems = qpdf_check(file, false);
+        EXPECT_TRUE(problems.empty()) << file << ": " << (problems.empty() ? "" : problems[0]);
+    }
 }
 
 TEST_F(printed, book_takes_the_numbers_its_headings_print) {
@@ -315,8 +319,8 @@ TEST_F(printed, in_place_path) {
         {5, 0,
          lines({"<<", "/Title (Scope)", "/Parent 4 0 R", "/Dest [3 0 R /XYZ 72 720 null]", ">>"})},
         {6, 0,
-         lines({"<<", "/Length " + std::to_string(content.size()), ">>", "stream", content,
-                "endstream"})},
+         lines({"<<", "/Length " + std::to_string(content.size()), ">>", "stream"}) + "\n" +
+             content + "\rendstream"},
         {7, 0, lines({"<<", "/Type /Font", "/Subtype /Type1", "/BaseFont /Helvetica", ">>"})},
     };
     write_file(path("old.pdf"), build_pdf(objects));
