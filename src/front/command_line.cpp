@@ -318,10 +318,8 @@ std::string help_text() {
            "      --renumber           replace the numbers that titles already begin with\n"
            "      --strip              take away the numbers that titles begin with (as\n"
            "                           -a, --annex-word and --dot write them)\n"
-           "      --as-printed         write the number each bookmark's heading prints before\n"
-           "                           it on its page ('Appendix A', '3.2', 'IV'), as printed\n"
-           "      --check              write nothing; list the bookmarks whose titles disagree\n"
-           "                           with the numbers their headings print (status 1)\n"
+           "      --as-printed         write the numbers the headings print ('Appendix A', '3.2')\n"
+           "      --check              write nothing; list titles that disagree with them\n"
            "  -f, --force              number titles even when they look numbered already\n"
            "      --depth=N            number levels 1 to N only\n"
            "      --from-level=N       number from level N down, 1, 2, 3 across higher levels\n"
@@ -340,9 +338,7 @@ std::string help_text() {
            "          number-bookmarks --renumber -i report.pdf    (in a build, every time)\n"
            "          number-bookmarks --password-file=key.txt locked.pdf\n"
            "          number-bookmarks --strip -a 5 -o plain.pdf thesis.num.pdf\n"
-           "          number-bookmarks --as-printed -i manual.pdf\n"
            "Exit status: 0 when every file was numbered, 1 when any was not, 2 for a usage error;\n"
-           "--check: 0 when every title agrees, 1 when one disagrees, 3 when a file could not\n"
-           "be checked.\n"
+           "--check: 0 all agree, 1 one disagrees, 3 a file could not be checked.\n"
            "Full documentation: man number-bookmarks\n";
 }
