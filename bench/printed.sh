@@ -18,15 +18,22 @@ tool=$build/number-bookmarks
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The fonts: Ghostscript's own, which it embeds as writers of today do.
+# NB_FONTS=base14 takes Helvetica and Times, left unembedded: then poppler,
+# asked for the words' fonts, looks up a system font for each on every page.
+bold=NimbusSans-Bold roman=NimbusRoman-Regular
+if [ "${NB_FONTS:-}" = base14 ]; then bold=Helvetica-Bold roman=Times-Roman; fi
+
 # A PostScript program of PAGES pages, each with body text, with a chapter
 # heading and its bookmark on each of the HEADED pages spread evenly, and a
 # section below it on the first SECTIONS of them.
 make_doc() {
   local pages=$1 headed=$2 sections=$3 out=$4
-  awk -v pages="$pages" -v headed="$headed" -v sections="$sections" 'BEGIN {
+  awk -v pages="$pages" -v headed="$headed" -v sections="$sections" -v bold="$bold" \
+    -v roman="$roman" 'BEGIN {
     print "%!PS"
-    print "/H { /Helvetica-Bold findfont 16 scalefont setfont } def"
-    print "/B { /Times-Roman findfont 10 scalefont setfont } def"
+    print "/H { /" bold " findfont 16 scalefont setfont } def"
+    print "/B { /" roman " findfont 10 scalefont setfont } def"
     print "/line { 72 exch moveto (The body text of this page runs on in plain words, line after line.) show } def"
     print "/body { B 0 1 17 { 14 mul dup 100 add line 440 add line } for } def"
     k = 0
@@ -58,7 +65,7 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "cores: $(nproc); runs per figure: $runs (median)"
+echo "cores: $(nproc); runs per figure: $runs (median); fonts: $bold, $roman"
 printf '%-8s %6s %6s %11s %12s %11s %11s %13s %14s\n' doc pages read printed_s pdftotext_s plain_s \
   x_pdftotext x_plain ms_per_page_read
 for spec in "book 1000 300 200" "report 100 100 0"; do
