@@ -319,7 +319,7 @@ std::string help_text() {
            "      --strip              take away the numbers that titles begin with (as\n"
            "                           -a, --annex-word and --dot write them)\n"
            "      --as-printed         write the numbers the headings print ('Appendix A', '3.2')\n"
-           "      --check              write nothing; list titles that disagree with them\n"
+           "      --check              list titles that disagree with them (status 1; 3: unread)\n"
            "  -f, --force              number titles even when they look numbered already\n"
            "      --depth=N            number levels 1 to N only\n"
            "      --from-level=N       number from level N down, 1, 2, 3 across higher levels\n"
@@ -338,7 +338,6 @@ std::string help_text() {
            "          number-bookmarks --renumber -i report.pdf    (in a build, every time)\n"
            "          number-bookmarks --password-file=key.txt locked.pdf\n"
            "          number-bookmarks --strip -a 5 -o plain.pdf thesis.num.pdf\n"
-           "Exit status: 0 when every file was numbered, 1 when any was not, 2 for a usage error;\n"
-           "--check: 0 all agree, 1 one disagrees, 3 a file could not be checked.\n"
+           "Exit status: 0 when every file was numbered, 1 when any was not, 2 for a usage error.\n"
            "Full documentation: man number-bookmarks\n";
 }
