@@ -4,21 +4,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "printed/code_points.h"
 #include "printed/number_fit.h"
 
 namespace {
 
 constexpr size_t none = SIZE_MAX;
-
-char32_t first_code_point(std::string_view text, size_t at, size_t& length) {
-    const auto b = static_cast<unsigned char>(text[at]);
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (at + n > text.size()) n = 1;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    length = n;
-    return c;
-}
 
 // Han, Kana and Thai are written without spaces between words.
 bool is_spaceless_script(char32_t c) {
@@ -34,7 +25,7 @@ bool is_spaceless_script(char32_t c) {
 
 bool has_spaceless_script(std::string_view text) {
     for (size_t at = 0, n = 0; at < text.size(); at += n)
-        if (is_spaceless_script(first_code_point(text, at, n))) return true;
+        if (is_spaceless_script(code_point_at(text, at, n))) return true;
     return false;
 }
 
@@ -84,7 +75,7 @@ bool is_leader_code(char32_t c) { return c == 0xB7 || c == 0x2024 || c == 0x2025
 bool is_page_reference(std::string_view rest) {
     size_t at = 0;
     for (size_t n = 0; at < rest.size(); at += n) {
-        const char32_t c = first_code_point(rest, at, n);
+        const char32_t c = code_point_at(rest, at, n);
         if (!(c < 0x80 ? is_leader(static_cast<char>(c)) : is_leader_code(c))) break;
     }
     const std::string_view number = rest.substr(at);
@@ -168,7 +159,7 @@ std::vector<occurrence> occurrences_of(const page_index& index, std::string_view
     const std::vector<size_t>* bucket = nullptr;
     if (tight) {
         size_t n = 0;
-        const auto it = index.by_character.find(first_code_point(wanted, 0, n));
+        const auto it = index.by_character.find(code_point_at(wanted, 0, n));
         if (it != index.by_character.end()) bucket = &it->second;
     } else {
         const auto it = index.by_token.find(std::string(tokens_of(wanted).front()));
@@ -189,10 +180,12 @@ std::vector<occurrence> occurrences_of(const page_index& index, std::string_view
                   : end != text.size() && text[end] != ' ') {
             continue;
         }
+        // (Leaders and a page number are short: a longer rest is the heading's.)
         std::string rest;
         const size_t line = index.line_of_word[last];
-        for (size_t i = last + 1; i < index.line_begin[line + 1]; ++i) rest += words[i].text;
-        if (!rest.empty() && is_page_reference(rest)) continue;
+        for (size_t i = last + 1; i < index.line_begin[line + 1] && rest.size() <= 256; ++i)
+            rest += words[i].text;
+        if (!rest.empty() && rest.size() <= 256 && is_page_reference(rest)) continue;
         occurrence o;
         o.first = start.word;
         o.last = last;
@@ -251,7 +244,7 @@ void add_start(page_index& index, size_t word, size_t number) {
     index.by_token[index.text.substr(index.text_at[word], end - index.text_at[word])].push_back(s);
     size_t n = 0;
     if (index.tight_at[word] < index.tight.size())
-        index.by_character[first_code_point(index.tight, index.tight_at[word], n)].push_back(s);
+        index.by_character[code_point_at(index.tight, index.tight_at[word], n)].push_back(s);
 }
 
 // A line's heading starts: its first word, and the word after each number

@@ -18,10 +18,21 @@ bool begins_with(const reading& child, const reading& parent) {
            std::equal(parent.parts->begin(), parent.parts->end(), child.parts->begin());
 }
 
-// Whether the reading passes its parent: a number of one part is checked
-// against its siblings only, and so is any below a parent without a number.
-bool passes_parent(const reading& r, const reading* parent) {
-    return r.parts->size() < 2 || parent == nullptr || begins_with(r, *parent);
+// Whether the reading passes its parent: a number of two or more parts must
+// begin with the parent's, where it has one. A number of one part is checked
+// against its siblings only, except that where some of them begin with the
+// parent's number (3.1, 3.2 below 3), one part of that kind is a list item's,
+// a figure's or a page's.
+bool passes_parent(const reading& r, const reading* parent, bool extended) {
+    if (parent == nullptr) return true;
+    if (r.parts->size() >= 2) return begins_with(r, *parent);
+    return !(extended && r.kind == parent->kind);
+}
+
+bool extends_parent(const fit_entry& e, const reading* parent) {
+    if (parent == nullptr || !e.has_number || e.parts.empty()) return false;
+    return begins_with(roman_reading(e), *parent) ||
+           (e.letter_or_roman && begins_with(letter_reading(e), *parent));
 }
 
 // The members of the longest strictly rising run (lexicographic over the
@@ -78,7 +89,7 @@ void choose_readings(const std::vector<size_t>& siblings, const std::vector<fit_
                      std::vector<bool>& as_letter) {
     std::array<std::vector<bool>, 2> in_run;  // letter, roman
     std::array<size_t, 2> plain_count = {0, 0};
-    for (int k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < 2; ++k) {
         const number_kind kind = k == 0 ? number_kind::letter : number_kind::roman;
         std::vector<size_t> members;
         std::vector<const std::vector<int64_t>*> values;
@@ -127,12 +138,16 @@ std::vector<fit_outcome> fit_numbers(const std::vector<fit_entry>& entries) {
                 as_letter[g - 1] ? letter_reading(*parent_entry) : roman_reading(*parent_entry);
             parent = &parent_reading;
         }
+        bool extended = false;
+        for (const size_t i : children[g])
+            extended = extended || extends_parent(entries[i], parent);
         std::vector<size_t> siblings;
         for (const size_t i : children[g]) {
             const fit_entry& e = entries[i];
             if (!e.has_number || e.kind == number_kind::none || e.parts.empty()) continue;
-            const bool roman_ok = passes_parent(roman_reading(e), parent);
-            const bool letter_ok = e.letter_or_roman && passes_parent(letter_reading(e), parent);
+            const bool roman_ok = passes_parent(roman_reading(e), parent, extended);
+            const bool letter_ok =
+                e.letter_or_roman && passes_parent(letter_reading(e), parent, extended);
             if (!roman_ok && !letter_ok) {
                 out[i] = fit_outcome::did_not_fit;
                 continue;
@@ -144,8 +159,8 @@ std::vector<fit_outcome> fit_numbers(const std::vector<fit_entry>& entries) {
         for (const size_t i : siblings) {
             const fit_entry& e = entries[i];
             if (!e.letter_or_roman) continue;
-            if (!passes_parent(roman_reading(e), parent)) as_letter[i] = true;
-            if (!passes_parent(letter_reading(e), parent)) as_letter[i] = false;
+            if (!passes_parent(roman_reading(e), parent, extended)) as_letter[i] = true;
+            if (!passes_parent(letter_reading(e), parent, extended)) as_letter[i] = false;
         }
         keep_rising(siblings, entries, as_letter, out);
     }

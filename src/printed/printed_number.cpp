@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "printed/code_points.h"
+
 namespace {
 
 // The table of words printed before a number, folded (NFKC case folding):
@@ -14,17 +16,6 @@ constexpr std::array<std::string_view, 34> number_words = {
     "sezione",  "apêndice",  "seção",     "secção",   "hoofdstuk", "deel",     "bijlage",
     "sectie",   "paragraaf", "book",      "livre",    "libro",     "buch",
 };
-
-// Decodes one UTF-8 sequence at text[at]; a malformed byte reads as itself.
-char32_t code_point_at(std::string_view text, size_t at, size_t& length) {
-    const auto b = static_cast<unsigned char>(text[at]);
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (at + n > text.size()) n = 1;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    length = n;
-    return c;
-}
 
 // The first code points of the Unicode decimal digit runs (general category
 // Nd) other than ASCII's, each run ten long.
@@ -136,14 +127,16 @@ number_reading read_token(std::string_view token) {
         r.status = number_read::other_script_digits;
         return r;
     }
+    // Three digits a part at most: a year ("2020 Annual report", 12.05.2020)
+    // is a date, not a heading's number.
     std::vector<int64_t> parts;
     for (size_t i = 1; i < pieces.size(); ++i) {
-        if (!all_digits(pieces[i]) || pieces[i].size() > 9) return r;
+        if (!all_digits(pieces[i]) || pieces[i].size() > 3) return r;
         parts.push_back(decimal_value(pieces[i]));
     }
     const std::string_view head = pieces[0];
     printed_number& n = r.number;
-    if (all_digits(head) && head.size() <= 9) {
+    if (all_digits(head) && head.size() <= 3) {
         n.kind = number_kind::decimal;
         n.parts.push_back(decimal_value(head));
     } else if (head.size() == 1 && is_letter(head[0])) {
