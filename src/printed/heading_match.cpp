@@ -109,7 +109,9 @@ number_reading number_above(const page_index& index, size_t first) {
     const size_t begin = index.line_begin[line - 1], end = index.line_begin[line];
     if (end - begin > 3) return {};
     const text_word& title = words[first];
-    const double h = line_height(title);
+    // A line height with its leading: LaTeX's "Chapter 3" stands 20pt above
+    // its title, more than twice the glyphs' height at \Huge.
+    const double h = std::max(line_height(title), 1.2 * title.font_size);
     double bottom = -HUGE_VAL, font = 0;
     for (size_t i = begin; i < end; ++i) {
         bottom = std::max(bottom, words[i].y1);
@@ -123,6 +125,37 @@ number_reading number_above(const page_index& index, size_t first) {
 }
 
 // The title's own leading number, where it begins with one ("3 Results").
+// A number on the title's own baseline just left of it that poppler's reading
+// order put on a line of its own, elsewhere in the order (pdfTeX's headings
+// often come so: "3." is one block, the title another, body text between).
+number_reading number_beside(const page_index& index, size_t first) {
+    const std::vector<text_word>& words = index.page->words;
+    const text_word& title = words[first];
+    const double h = line_height(title);
+    const size_t own = index.line_of_word[first];
+    size_t best = SIZE_MAX;
+    double best_x = -HUGE_VAL;
+    for (size_t line = 0; line + 1 < index.line_begin.size(); ++line) {
+        const size_t begin = index.line_begin[line], end = index.line_begin[line + 1];
+        if (line == own || end - begin == 0 || end - begin > 3) continue;
+        bool beside = true;
+        double right = -HUGE_VAL;
+        for (size_t i = begin; i < end && beside; ++i) {
+            const text_word& w = words[i];
+            beside = std::abs(w.y1 - title.y1) <= h / 4 && w.x1 <= title.x0 + h / 8 &&
+                     w.font_size >= 0.8 * title.font_size;
+            right = std::max(right, w.x1);
+        }
+        if (!beside || !(title.x0 - right <= 3 * h) || right <= best_x) continue;
+        best = line;
+        best_x = right;
+    }
+    if (best == SIZE_MAX) return {};
+    number_reading r = read_words(words, index.line_begin[best], index.line_begin[best + 1]);
+    r.number.same_line = true;
+    return r;
+}
+
 number_reading own_number(const std::vector<text_word>& words, size_t first, size_t last) {
     for (size_t k = std::min<size_t>(3, last - first + 1); k >= 1; --k) {
         number_reading r = read_words(words, first, first + k);
@@ -144,6 +177,7 @@ number_reading number_of(const page_index& index, const heading_start& start, si
         return r;
     }
     number_reading r = number_above(index, start.word);
+    if (r.status == number_read::none) r = number_beside(index, start.word);
     if (r.status != number_read::none || !own_allowed) return r;
     return own_number(words, start.word, last);
 }
@@ -151,9 +185,9 @@ number_reading number_of(const page_index& index, const heading_start& start, si
 // Every place where the title (folded) begins a line or follows a number
 // that begins its line, and is not followed by leaders or a page number.
 std::vector<occurrence> occurrences_of(const page_index& index, std::string_view title,
-                                       bool own_allowed) {
+                                       bool own_allowed, bool force_tight = false) {
     std::vector<occurrence> out;
-    const bool tight = has_spaceless_script(title);
+    const bool tight = force_tight || has_spaceless_script(title);
     const std::string wanted = tight ? without_spaces(title) : std::string(title);
     if (wanted.empty()) return out;
     const std::vector<size_t>* bucket = nullptr;
@@ -310,6 +344,12 @@ heading_find find_heading(const page_index& index, const bookmark_target& target
             found = occurrences_of(index, joined(tokens, k), false);
         }
     }
+    // Spaced otherwise than printed round its signs ("Stream< Device >" printed
+    // "Stream < Device >"): compared with white space removed, as the scripts
+    // written without it are. Only titles with such signs: words split apart
+    // are not one word.
+    if (found.empty() && title.find_first_of("<>()[]{},;:/=+*&|") != std::string::npos)
+        found = occurrences_of(index, title, true, true);
     return choose(found, target);
 }
 
