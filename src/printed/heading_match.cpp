@@ -119,6 +119,15 @@ number_reading number_above(const page_index& index, size_t first) {
     }
     const double gap = title.y0 - bottom;
     if (!(gap >= -h / 2 && gap <= 2 * h && font >= 0.8 * title.font_size)) return {};
+    // Over the title's own line, not a running head's page number far to its side.
+    const size_t own = index.line_of_word[first];
+    double left = HUGE_VAL, right = -HUGE_VAL;
+    for (size_t i = index.line_begin[own]; i < index.line_begin[own + 1]; ++i) {
+        left = std::min(left, words[i].x0);
+        right = std::max(right, words[i].x1);
+    }
+    for (size_t i = begin; i < end; ++i)
+        if (!(words[i].x1 >= left - 2 * h && words[i].x0 <= right + 2 * h)) return {};
     number_reading r = read_words(words, begin, end);
     r.number.same_line = false;
     return r;
@@ -176,8 +185,9 @@ number_reading number_of(const page_index& index, const heading_start& start, si
         r.number.same_line = true;
         return r;
     }
-    number_reading r = number_above(index, start.word);
-    if (r.status == number_read::none) r = number_beside(index, start.word);
+    // On the title's own baseline first: the line above may be a running head.
+    number_reading r = number_beside(index, start.word);
+    if (r.status == number_read::none) r = number_above(index, start.word);
     if (r.status != number_read::none || !own_allowed) return r;
     return own_number(words, start.word, last);
 }

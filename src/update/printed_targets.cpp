@@ -46,10 +46,18 @@ static QPDFObjectHandle named_destination(destination_context* context, QPDFObje
 static void read_view(destination_context* context, QPDFObjectHandle dest, printed_target* target) {
     if (!dest.isArray() || dest.getArrayNItems() < 2) return;
     QPDFObjectHandle page = dest.getArrayItem(0);
-    if (!page.isIndirect()) return;  // a page number belongs to a remote file's destination
-    auto found = context->page_of.find(object_key(page.getObjGen()));
-    if (found == context->page_of.end()) return;
-    target->page = found->second;
+    if (page.isInteger()) {
+        // A page number, as a remote file's destination gives it; some writers
+        // (wkhtmltopdf) give local ones so too, and viewers follow them.
+        long long number = page.getIntValue();
+        if (number < 0 || number >= static_cast<long long>(context->page_of.size())) return;
+        target->page = static_cast<int32_t>(number);
+    } else {
+        if (!page.isIndirect()) return;
+        auto found = context->page_of.find(object_key(page.getObjGen()));
+        if (found == context->page_of.end()) return;
+        target->page = found->second;
+    }
     QPDFObjectHandle kind = dest.getArrayItem(1);
     std::string name = kind.isName() ? kind.getName() : "";
     bool ok = false;
