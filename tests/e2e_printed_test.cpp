@@ -293,6 +293,22 @@ TEST_F(printed, titles_with_other_numbers) {
     expect_outline(path("forced.pdf"), {"|1 7 Alpha", "|2 8 Beta", "|Gamma"});
 }
 
+// A title that begins with its printed number in another form ("II" under
+// "Part II") takes the printed form in its place, without --renumber.
+TEST_F(printed, the_same_number_in_another_form) {
+    const char* program = R"(
+[ /Title (I Basics) /Page 1 /View [/XYZ 72 720 null] /OUT pdfmark
+[ /Title (II Uses) /Page 2 /View [/XYZ 72 720 null] /OUT pdfmark
+24 /Helvetica-Bold F (Part I) 72 700 T (Basics) 72 670 T showpage
+24 /Helvetica-Bold F (Part II) 72 700 T (Uses) 72 670 T showpage
+)";
+    std::string error;
+    ASSERT_TRUE(make_ps_pdf(*dir, "parts.pdf", program, &error)) << error;
+    command_run r = run({"--as-printed", "-o", "parts.num.pdf", "parts.pdf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_outline(path("parts.num.pdf"), {"|Part I Basics", "|Part II Uses"});
+}
+
 TEST_F(printed, nothing_printed_is_status_one) {
     const char* program = R"(
 [ /Title (Alpha) /Page 1 /View [/XYZ 72 720 null] /OUT pdfmark

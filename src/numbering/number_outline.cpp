@@ -93,8 +93,8 @@ static void add_printed(const outline_model& model, std::string_view image, size
         start << number_length_bits | std::min<int64_t>(length, number_length_unknown);
     ++result->numbered;
     if (entry.old_length <= 0) return;
-    ++result->looking_numbered;
-    if (!rules.renumber) return;
+    if (!entry.same_number) ++result->looking_numbered;
+    if (!rules.renumber && !entry.same_number) return;
     if (result->drop.size() != model.items.size()) result->drop.assign(model.items.size(), 0);
     title_text text = decode_title_text(title_bytes(model, image, item));
     result->drop[index] = encoded_length(text, entry.old_length);

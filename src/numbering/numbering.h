@@ -25,9 +25,10 @@ enum class close_rule : uint8_t {
 // the key is the item's object number times 65536 plus its generation (see
 // printed_key). Only the items to be given a number are in it.
 struct printed_number_entry {
-    std::string text;        // as printed ("3.2", "Appendix A", "IV"), UTF-8
-    bool decimal = false;    // a dotted decimal number, which --dot ends with a dot
-    int64_t old_length = 0;  // bytes of the UTF-8 title taken by another number and its space
+    std::string text;          // as printed ("3.2", "Appendix A", "IV"), UTF-8
+    bool decimal = false;      // a dotted decimal number, which --dot ends with a dot
+    int64_t old_length = 0;    // bytes of the UTF-8 title taken by another number and its space
+    bool same_number = false;  // that number is this one in another form: it always gives way
 };
 struct printed_numbers {
     std::unordered_map<int64_t, printed_number_entry> by_item;

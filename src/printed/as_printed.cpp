@@ -53,23 +53,36 @@ static bool counts_as(const number_reading& reading, bool with_word, number_kind
     return read == kind;
 }
 
-int64_t leading_printed_number(std::string_view title, number_kind kind) {
+// The number `title` begins with, as leading_printed_number reads it; its
+// length (with the white space after it) in *length, 0 when none.
+static number_reading leading_reading(std::string_view title, number_kind kind, int64_t* length) {
+    *length = 0;
     size_t first_end = word_end(title, 0);
-    if (first_end == 0) return 0;
+    if (first_end == 0) return {};
     std::string first_folded = ascii_lower(title.substr(0, first_end));
     number_word words[2] = {{title.substr(0, first_end), first_folded}, {}};
     size_t end = 0;
+    number_reading reading;
     if (is_number_word(first_folded)) {
         size_t second = next_word(title, first_end);
         size_t second_end = word_end(title, second);
         std::string second_folded = ascii_lower(title.substr(second, second_end - second));
         words[1] = {title.substr(second, second_end - second), second_folded};
-        if (second_end > second && counts_as(read_number(words), true, kind)) end = second_end;
-    } else if (counts_as(read_number(std::span(words, 1)), false, kind)) {
-        end = first_end;
+        reading = read_number(words);
+        if (second_end > second && counts_as(reading, true, kind)) end = second_end;
+    } else {
+        reading = read_number(std::span(words, 1));
+        if (counts_as(reading, false, kind)) end = first_end;
     }
-    if (end == 0) return 0;
-    return static_cast<int64_t>(next_word(title, end));
+    if (end == 0) return {};
+    *length = static_cast<int64_t>(next_word(title, end));
+    return reading;
+}
+
+int64_t leading_printed_number(std::string_view title, number_kind kind) {
+    int64_t length = 0;
+    leading_reading(title, kind, &length);
+    return length;
 }
 
 // True when `title` begins with `number`, then perhaps '.' or ':', then white
@@ -142,9 +155,14 @@ static void take_number(printed_bookmark* b, const printed_number& number) {
         return;
     }
     b->state = printed_state::to_number;
-    b->old_length = leading_printed_number(b->title, number.kind);
+    number_reading old = leading_reading(b->title, number.kind, &b->old_length);
     b->old_number = b->title.substr(0, static_cast<size_t>(b->old_length));
     while (!b->old_number.empty() && is_space(b->old_number.back())) b->old_number.pop_back();
+    // The same number in another form ("I Appendix" under "Part I"): it gives
+    // way to the printed form, as no number is lost.
+    bool same = b->old_length > 0 && old.number.parts == number.parts &&
+                (old.number.kind == number.kind || old.letter_or_roman);
+    b->same_number = same;
 }
 
 static void make_table(as_printed_result* result) {
@@ -157,6 +175,7 @@ static void make_table(as_printed_result* result) {
         entry.decimal = b.number.kind == number_kind::decimal &&
                         b.number.text.find_first_not_of("0123456789.") == std::string::npos;
         entry.old_length = b.old_length;
+        entry.same_number = b.same_number;
         result->table->by_item.emplace(printed_key(b.object_number, b.generation), entry);
     }
 }

@@ -40,7 +40,8 @@ struct printed_bookmark {
     // The number the title begins with, other than its printed one, with the
     // white space after it; empty when none.
     std::string old_number;
-    int64_t old_length = 0;  // its bytes in the UTF-8 title
+    int64_t old_length = 0;    // its bytes in the UTF-8 title
+    bool same_number = false;  // that number is the printed one in another form ("I", "Part I")
 };
 
 struct as_printed_result {
