@@ -253,6 +253,18 @@ TEST_F(page_text, unreadable_input_or_page_beyond_the_document) {
     EXPECT_EQ(reply.page_count, 0);
 }
 
+// A helper beyond its memory limit fails; the tool goes on.
+TEST_F(page_text, helper_over_its_memory_limit_fails) {
+#if defined(NB_SANITIZE)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes more address space than a limit allows";
+#endif
+    page_text_request request = request_for({0});
+    request.memory_bytes = int64_t{16} << 20;
+    const page_text_reply reply = read_page_text(request);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.reason.rfind("page-text helper failed: ", 0), 0U) << reply.reason;
+}
+
 // The helper checks what it is asked as untrusted input.
 TEST_F(page_text, helper_refuses_a_malformed_request) {
     const std::string path = *dir + "/doc.pdf";

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -26,8 +27,8 @@ constexpr std::string_view magic = "number-bookmarks-page-text 1";
 constexpr size_t max_words_per_page = 1'000'000;
 constexpr size_t max_string = size_t{1} << 20;
 constexpr size_t reply_base = size_t{16} << 20;
-constexpr size_t reply_per_page = size_t{4} << 20;
-constexpr size_t reply_cap = size_t{2} << 30;
+constexpr size_t reply_per_page = size_t{1} << 20;
+constexpr size_t reply_cap = size_t{1} << 30;
 constexpr double max_coordinate = 1e7;
 
 std::string helper_path() {
@@ -72,28 +73,60 @@ struct child {
     int socket = -1;  // the child's standard input and output
 };
 
+// What the child sets before exec, worked out before fork.
+struct child_limits {
+    bool limit_memory = false;
+    rlimit memory{};
+    int open_files = 1024;  // where to stop closing descriptors if close_range fails
+};
+
+child_limits limits_for(int64_t memory_bytes) {
+    child_limits limits;
+    rlimit current{};
+#if !defined(NB_SANITIZE)
+    if (memory_bytes > 0 && getrlimit(RLIMIT_AS, &current) == 0) {
+        // Never above a limit the tool itself runs under.
+        const auto wanted = static_cast<rlim_t>(memory_bytes);
+        const rlim_t value =
+            current.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, current.rlim_max);
+        limits.limit_memory = true;
+        limits.memory = {value, value};
+    }
+#else
+    (void)memory_bytes;
+#endif
+    if (getrlimit(RLIMIT_NOFILE, &current) == 0 && current.rlim_cur != RLIM_INFINITY) {
+        limits.open_files = static_cast<int>(std::min<rlim_t>(current.rlim_cur, 65536));
+    }
+    return limits;
+}
+
 // Only async-signal-safe calls between fork and exec: the tool may run threads.
-[[noreturn]] void exec_helper(int socket, const char* path, int64_t memory_bytes) {
+[[noreturn]] void exec_helper(int socket, const char* path, const child_limits& limits) {
     const int null = open("/dev/null", O_WRONLY);
     if (dup2(socket, STDIN_FILENO) < 0 || dup2(socket, STDOUT_FILENO) < 0 || null < 0 ||
         dup2(null, STDERR_FILENO) < 0) {
         _exit(127);
     }
-    close_range(3, ~0U, 0);
-#if !defined(NB_SANITIZE)
-    if (memory_bytes > 0) {
-        const rlimit limit{static_cast<rlim_t>(memory_bytes), static_cast<rlim_t>(memory_bytes)};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    if (close_range(3, ~0U, 0) != 0) {
+        for (int fd = 3; fd < limits.open_files; ++fd) close(fd);
     }
-#else
-    (void)memory_bytes;
-#endif
+    if (limits.limit_memory && setrlimit(RLIMIT_AS, &limits.memory) != 0) _exit(127);
+    // The helper starts with the default disposition of SIGPIPE and no signal
+    // blocked, whatever the tool set for itself.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &default_action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     char* const argv[] = {const_cast<char*>(path), nullptr};
     execv(path, argv);
     _exit(127);
 }
 
 bool start_child(const std::string& path, int64_t memory_bytes, child* c) {
+    const child_limits limits = limits_for(memory_bytes);
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return false;
     const pid_t pid = fork();
@@ -102,7 +135,7 @@ bool start_child(const std::string& path, int64_t memory_bytes, child* c) {
         close(sockets[1]);
         return false;
     }
-    if (pid == 0) exec_helper(sockets[1], path.c_str(), memory_bytes);
+    if (pid == 0) exec_helper(sockets[1], path.c_str(), limits);
     close(sockets[1]);
     fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
     c->pid = pid;
@@ -132,8 +165,9 @@ exchange_end exchange(const child& c, std::string_view request, double deadline,
                                    MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) sent += static_cast<size_t>(n);
             if (n > 0 && sent == request.size()) shutdown(c.socket, SHUT_WR);
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                sent = request.size();  // it stopped reading
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                sent = request.size();  // it stopped reading: its reply says why
+            }
         }
         if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             const ssize_t n = recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -147,7 +181,7 @@ exchange_end exchange(const child& c, std::string_view request, double deadline,
     }
 }
 
-// The child's status once it ends, by the deadline; -1 when it did not end in time.
+// The child's status once it ends, by the deadline; false when it did not end in time.
 bool wait_child(pid_t pid, double deadline, int* status) {
     for (;;) {
         const pid_t done = waitpid(pid, status, WNOHANG);
@@ -211,12 +245,13 @@ int64_t take_keyed(reply_cursor& c, std::string_view key, int64_t high) {
     return value;
 }
 
-std::string take_bytes(reply_cursor& c, size_t size) {
+// The next `size` bytes and the line end after them, as a view into the reply.
+std::string_view take_bytes(reply_cursor& c, size_t size) {
     if (!c.ok || c.rest.size() <= size || c.rest[size] != '\n') {
         c.ok = false;
         return {};
     }
-    std::string bytes(c.rest.substr(0, size));
+    const std::string_view bytes = c.rest.substr(0, size);
     c.rest.remove_prefix(size + 1);
     return bytes;
 }
@@ -234,7 +269,7 @@ bool parse_word(reply_cursor& c, text_word* w) {
         return false;
     }
     w->line = static_cast<int32_t>(index);
-    const std::string both = take_bytes(c, static_cast<size_t>(text_size + folded_size));
+    const std::string_view both = take_bytes(c, static_cast<size_t>(text_size + folded_size));
     if (!c.ok) return false;
     w->text = both.substr(0, static_cast<size_t>(text_size));
     w->folded = both.substr(static_cast<size_t>(text_size));
@@ -255,11 +290,14 @@ bool parse_page(reply_cursor& c, int32_t asked, page_words* page) {
     }
     page->page = asked;
     g.rotate = static_cast<int32_t>(rotate);
-    int32_t previous_line = 0;
+    int32_t previous_line = -1;
     for (int64_t i = 0; i < words; ++i) {
         text_word w;
-        if (!parse_word(c, &w) || w.line < previous_line || w.line > previous_line + 1)
+        // Lines are numbered from 0 in reading order, none skipped.
+        if (!parse_word(c, &w) || w.line < std::max(previous_line, 0) ||
+            w.line > previous_line + 1) {
             return false;
+        }
         previous_line = w.line;
         page->words.push_back(std::move(w));
     }
@@ -309,7 +347,7 @@ bool parse_reply(std::string_view bytes, const page_text_request& request, page_
     for (size_t i = 0; i < titles && c.ok; ++i) {
         int64_t size = 0;
         if (!parse_integer(take_line(c), 0, max_string, &size)) c.ok = false;
-        reply->folded_titles.push_back(take_bytes(c, static_cast<size_t>(size)));
+        reply->folded_titles.emplace_back(take_bytes(c, static_cast<size_t>(size)));
     }
     if (!c.ok || take_line(c) != "end" || !c.rest.empty()) return fail("a reply out of bounds");
     return true;
@@ -351,8 +389,9 @@ page_text_reply run_helper(const page_text_request& request) {
     const bool parsed = parse_reply(answer, request, &reply, &said_failed);
     const bool exited_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     reply.ok = parsed && exited_ok;
-    if (!exited_ok && !said_failed)
+    if (!exited_ok && !said_failed) {
         reply.reason = "page-text helper failed: " + status_reason(status);
+    }
     if (!reply.ok) {
         reply.pages.clear();
         reply.folded_titles.clear();
