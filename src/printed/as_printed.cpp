@@ -198,10 +198,12 @@ static std::vector<printed_match> match_both(const printed_targets& targets,
     if (!any_stripped) return matches;
     for (size_t i = 0; i < count; ++i) asked[i].folded_title = reply.folded_titles[i];
     std::vector<printed_match> whole = match_printed(asked, reply.pages);
-    for (size_t i = 0; i < matches.size() && i < whole.size(); ++i)
+    for (size_t i = 0; i < matches.size() && i < whole.size(); ++i) {
         if (stripped_at[i] >= 0 && matches[i].why != printed_why::numbered &&
-            whole[i].why == printed_why::numbered)
+            whole[i].why == printed_why::numbered) {
             matches[i] = whole[i];
+        }
+    }
     return matches;
 }
 

@@ -90,15 +90,17 @@ static void read_destination(destination_context* context, QPDFObjectHandle item
 static void set_up(general_document* document, destination_context* context, printed_targets* out) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(document->pdf).getAllPages();
     out->page_count = static_cast<int32_t>(pages.size());
-    for (size_t i = 0; i < pages.size(); ++i)
+    for (size_t i = 0; i < pages.size(); ++i) {
         context->page_of.emplace(object_key(pages[i].getObjectHandle().getObjGen()),
                                  static_cast<int32_t>(i));
+    }
     QPDFObjectHandle root = document->pdf.getRoot();
     context->dests_dictionary = root.getKey("/Dests");
     QPDFObjectHandle names = root.getKey("/Names");
-    if (names.isDictionary() && names.getKey("/Dests").isDictionary())
+    if (names.isDictionary() && names.getKey("/Dests").isDictionary()) {
         context->dests_tree =
             std::make_unique<QPDFNameTreeObjectHelper>(names.getKey("/Dests"), document->pdf);
+    }
 }
 
 // The items in tree order, each reached once, with their parents.
