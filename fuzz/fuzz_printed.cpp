@@ -26,46 +26,14 @@ void fail(const char* what) {
 }
 
 constexpr std::string_view vocabulary[] = {
-    "1",
-    "2",
-    "3",
-    "3.2",
-    "1.1",
-    "A",
-    "B",
-    "C",
-    "I",
-    "IV",
-    "xii",
-    "Chapter",
-    "Appendix",
-    "Part",
-    "Method",
-    "Results",
-    "Intro-",
-    "duction",
-    "Introduction",
-    "\xE2\x80\x94",
-    ":",
-    ".....",
-    "17",
-    "Figure",
-    "(a)",
-    "3.",
-    "A.1",
-    "\xE6\xA6\x82",
-    "\xE8\xA6\x81",
-    "\xD9\xA3",
-    "and",
-    "data",
-    "2.1",
-    "3.2.1",
-    "Kapitel",
-    "V",
-    "X",
-    "ii",
-    "2020-05-12",
-    "the",
+    // clang-format off
+    "1", "2", "3", "3.2", "1.1", "A", "B", "C", "I", "IV",                     // 0
+    "xii", "Chapter", "Appendix", "Part", "Method", "Results", "Intro-",       // 10
+    "duction", "Introduction", "\xE2\x80\x94", ":",                             // 17
+    ".....", "17", "Figure", "(a)", "3.", "A.1", "\xE6\xA6\x82", "\xE8\xA6\x81",   // 21
+    "\xD9\xA3", "and", "data", "2.1", "3.2.1", "Kapitel", "V", "X", "ii",          // 29
+    "2020-05-12", "the", "<", ">", "Stream<", "(",                            // 38
+    // clang-format on
 };
 constexpr size_t vocabulary_size = sizeof vocabulary / sizeof vocabulary[0];
 
@@ -133,7 +101,13 @@ std::vector<page_words> decode_pages(input& in) {
             y = 20;
         }
         const double font = 8 + 2.0 * ((flags >> 2) & 7);
-        if ((flags & 1) != 0 || (flags & 2) != 0) {
+        // A new line and "no box" together: a new line on the same baseline,
+        // in the left margin (a number in a block of its own beside its title).
+        const bool beside = (flags & 1) != 0 && (flags & 64) != 0 && (flags & 2) == 0;
+        if (beside) {
+            ++line;
+            x = 30;
+        } else if ((flags & 1) != 0 || (flags & 2) != 0) {
             ++line;
             y += (flags & 32) != 0 ? 60 : font + 2;
             x = 72;
@@ -149,8 +123,9 @@ std::vector<page_words> decode_pages(input& in) {
         }
         w.x0 = x;
         w.x1 = x + font * 0.5 * static_cast<double>(w.text.size());
-        w.y0 = (flags & 64) != 0 ? NAN : y;
-        w.y1 = (flags & 64) != 0 ? INFINITY : y + font;
+        const bool no_box = (flags & 64) != 0 && !beside;
+        w.y0 = no_box ? NAN : y;
+        w.y1 = no_box ? INFINITY : y + font;
         w.font_size = font;
         w.line = line;
         x = w.x1 + 3;

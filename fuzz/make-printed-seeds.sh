@@ -3,7 +3,8 @@
 # Each is the outline (the count - 1, then per bookmark: parent + 1, page, top / 4,
 # token count - 1 and the title's words) and the pages' words (a word of
 # fuzz_printed.cpp's vocabulary and its flags: 1 a new line, 2 the next page,
-# 4 to 28 the font, 32 a gap, 64 no box, 128 raw bytes), as decimal bytes.
+# 4 to 28 the font, 32 a gap, 64 no box (with 1: a new line on the same baseline),
+# 128 raw bytes), as decimal bytes.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -33,3 +34,7 @@ bytes 2 \
   2 0 10 3 1 2 3 4  0 0 0 1 14 15  2 4 0 0 0 \
   3 129 65 32 66 46 2 1 14 65 20 64 0 1 14 0 \
   255 128 1 2 3 4 5 6 7 8 > "$out/raw"
+# A number in a block of its own beside its title, after it in the reading order.
+bytes 0 \
+  0 0 0 0 14 \
+  14 17 25 81 39 1 > "$out/beside"

@@ -64,6 +64,8 @@ TEST(number_fit, siblings_and_parents) {
         {"appendices: C read as a letter", {{-1, "A"}, {-1, "B"}, {-1, "C"}, {-1, "D"}}, "kklk"},
         {"appendices: I read as a letter", {{-1, "G"}, {-1, "H"}, {-1, "I"}, {-1, "J"}}, "kklk"},
         {"X after A to W", {{-1, "V"}, {-1, "W"}, {-1, "X"}}, "lkl"},
+        {"C alone reads as a letter, I alone as roman", {{-1, "C"}, {0, "I"}}, "lk"},
+        {"neither run holds it", {{-1, "D"}, {-1, "E"}, {-1, "C"}, {-1, "ii"}, {-1, "iii"}}, "kkxkk"},
         {"lower-case roman", {{-1, "iii"}, {-1, "iv"}, {-1, "v"}, {-1, "vi"}}, "kkkk"},
         {"children begin with the parent's number",
          {{-1, "3"}, {0, "3.1"}, {0, "3.2"}, {0, "4.1"}}, "kkkx"},

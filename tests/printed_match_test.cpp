@@ -242,4 +242,29 @@ TEST(heading_match, many_titles_on_a_big_page) {
     }
 }
 
+// The same with each number in a block of its own on its title's baseline,
+// after every title in the reading order (as pdfTeX's headings may come).
+TEST(heading_match, many_numbers_beside_their_titles) {
+    std::vector<line_spec> lines;
+    std::vector<bookmark_target> targets;
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= 3000; ++i) {
+        const std::string word = "w" + std::to_string(i);
+        numbers.push_back(std::to_string(i / 100 + 1) + "." + std::to_string(i % 100));
+        lines.push_back({word + " heading", 12, 30.0 * i, 100});
+        lines.push_back({"body text of " + word, 10, 30.0 * i + 14});
+        bookmark_target t;
+        t.page = 0;
+        t.folded_title = word + " heading";
+        targets.push_back(t);
+    }
+    for (int i = 1; i <= 3000; ++i) lines.push_back({numbers[size_t(i - 1)], 12, 30.0 * i, 50});
+    const std::vector<printed_match> got = match_printed(targets, {make_page(0, lines)});
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].why, printed_why::numbered) << i;
+        ASSERT_EQ(got[i].number.text, numbers[i]);
+        ASSERT_TRUE(got[i].number.same_line);
+    }
+}
+
 }  // namespace

@@ -121,11 +121,7 @@ number_reading number_above(const page_index& index, size_t first) {
     if (!(gap >= -h / 2 && gap <= 2 * h && font >= 0.8 * title.font_size)) return {};
     // Over the title's own line, not a running head's page number far to its side.
     const size_t own = index.line_of_word[first];
-    double left = HUGE_VAL, right = -HUGE_VAL;
-    for (size_t i = index.line_begin[own]; i < index.line_begin[own + 1]; ++i) {
-        left = std::min(left, words[i].x0);
-        right = std::max(right, words[i].x1);
-    }
+    const double left = index.line_left[own], right = index.line_right[own];
     for (size_t i = begin; i < end; ++i)
         if (!(words[i].x1 >= left - 2 * h && words[i].x0 <= right + 2 * h)) return {};
     number_reading r = read_words(words, begin, end);
@@ -141,12 +137,22 @@ number_reading number_beside(const page_index& index, size_t first) {
     const std::vector<text_word>& words = index.page->words;
     const text_word& title = words[first];
     const double h = line_height(title);
+    if (!std::isfinite(title.y1) || !std::isfinite(h)) return {};
     const size_t own = index.line_of_word[first];
     size_t best = SIZE_MAX;
     double best_x = -HUGE_VAL;
-    for (size_t line = 0; line + 1 < index.line_begin.size(); ++line) {
+    // The short lines on the title's baseline, a few at most: more is a table.
+    const auto by_baseline = [](const std::pair<double, size_t>& l, double y) {
+        return l.first < y;
+    };
+    auto it = std::lower_bound(index.short_lines.begin(), index.short_lines.end(), title.y1 - h / 4,
+                               by_baseline);
+    for (size_t seen = 0;
+         it != index.short_lines.end() && it->first <= title.y1 + h / 4 && seen < 64;
+         ++it, ++seen) {
+        const size_t line = it->second;
         const size_t begin = index.line_begin[line], end = index.line_begin[line + 1];
-        if (line == own || end - begin == 0 || end - begin > 3) continue;
+        if (line == own) continue;
         bool beside = true;
         double right = -HUGE_VAL;
         for (size_t i = begin; i < end && beside; ++i) {
@@ -155,7 +161,8 @@ number_reading number_beside(const page_index& index, size_t first) {
                      w.font_size >= 0.8 * title.font_size;
             right = std::max(right, w.x1);
         }
-        if (!beside || !(title.x0 - right <= 3 * h) || right <= best_x) continue;
+        if (!beside || !(title.x0 - right <= 3 * h)) continue;
+        if (right < best_x || (right == best_x && line > best)) continue;
         best = line;
         best_x = right;
     }
@@ -349,8 +356,20 @@ page_index index_page(const page_words& page) {
         previous = i;
     }
     index.line_begin.push_back(words.size());
-    for (size_t line = 0; line + 1 < index.line_begin.size(); ++line)
-        add_line_starts(index, index.line_begin[line], index.line_begin[line + 1]);
+    const size_t lines = index.line_begin.size() - 1;
+    index.line_left.assign(lines, HUGE_VAL);
+    index.line_right.assign(lines, -HUGE_VAL);
+    for (size_t line = 0; line < lines; ++line) {
+        const size_t begin = index.line_begin[line], end = index.line_begin[line + 1];
+        for (size_t i = begin; i < end; ++i) {
+            index.line_left[line] = std::min(index.line_left[line], words[i].x0);
+            index.line_right[line] = std::max(index.line_right[line], words[i].x1);
+        }
+        if (end - begin <= 3 && std::isfinite(words[begin].y1))
+            index.short_lines.emplace_back(words[begin].y1, line);
+        add_line_starts(index, begin, end);
+    }
+    std::sort(index.short_lines.begin(), index.short_lines.end());
     return index;
 }
 

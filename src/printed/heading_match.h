@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "printed/page_text.h"
@@ -50,7 +51,11 @@ struct heading_start {
 struct page_index {
     const page_words* page = nullptr;
     std::vector<size_t> line_of_word;
-    std::vector<size_t> line_begin;         // each line's first word; one more at the end
+    std::vector<size_t> line_begin;             // each line's first word; one more at the end
+    std::vector<double> line_left, line_right;  // each line's extent across
+    // The lines of one to three words (a number in a block of its own) by the
+    // baseline of their first word, for the numbers beside a title.
+    std::vector<std::pair<double, size_t>> short_lines;
     std::string text, tight;                // the folded words with and without spaces
     std::vector<size_t> text_at, tight_at;  // each word's offset; npos when it folds to nothing
     std::vector<size_t> text_words;         // the words that fold to something, in order

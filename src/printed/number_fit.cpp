@@ -83,8 +83,8 @@ void keep_rising(const std::vector<size_t>& siblings, const std::vector<fit_entr
 }
 
 // For each letter-or-roman among the siblings, the reading that fits them:
-// the one in whose kind's longest run it stands, and where it stands in both,
-// the kind whose run holds more numbers that read only one way.
+// the one in whose kind's longest run it stands, and where it stands in both
+// or neither, the kind whose run holds more numbers that read only one way.
 void choose_readings(const std::vector<size_t>& siblings, const std::vector<fit_entry>& entries,
                      std::vector<bool>& as_letter) {
     std::array<std::vector<bool>, 2> in_run;  // letter, roman
@@ -110,7 +110,15 @@ void choose_readings(const std::vector<size_t>& siblings, const std::vector<fit_
     for (const size_t i : siblings) {
         if (!entries[i].letter_or_roman) continue;
         const bool letter = in_run[0][i], roman = in_run[1][i];
-        as_letter[i] = letter && (!roman || plain_count[0] > plain_count[1]);
+        if (letter != roman) {
+            as_letter[i] = letter;
+        } else if (plain_count[0] != plain_count[1]) {
+            as_letter[i] = plain_count[0] > plain_count[1];
+        } else {
+            // Nothing to tell them apart: a C alone is an appendix's, an I, V
+            // or X alone a part's.
+            as_letter[i] = entries[i].letter_parts.front() == 3;
+        }
     }
 }
 
