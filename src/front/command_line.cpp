@@ -31,7 +31,9 @@ enum class option_id {
     in_place,
     password,
     password_file,
-    strip
+    strip,
+    as_printed,
+    check
 };
 
 struct option_entry {
@@ -64,6 +66,8 @@ const option_entry known_options[] = {
     {"password", 0, true, option_id::password},
     {"password-file", 0, true, option_id::password_file},
     {"strip", 0, false, option_id::strip},
+    {"as-printed", 0, false, option_id::as_printed},
+    {"check", 0, false, option_id::check},
 };
 }  // namespace
 
@@ -110,10 +114,44 @@ static bool numbers_option(option_id id) {
     }
 }
 
+// The options that choose positional numbers, which --as-printed cannot take.
+static bool position_option(option_id id) {
+    switch (id) {
+        case option_id::skip:
+        case option_id::annexes_after:
+        case option_id::annex_word:
+        case option_id::start:
+        case option_id::strip: return true;
+        default: return false;
+    }
+}
+
+// The options that write, or choose what is written, which --check cannot take.
+static bool writing_option(option_id id) {
+    switch (id) {
+        case option_id::output:
+        case option_id::in_place:
+        case option_id::close:
+        case option_id::skip:
+        case option_id::annexes_after:
+        case option_id::strip:
+        case option_id::renumber:
+        case option_id::force:
+        case option_id::append:
+        case option_id::list: return true;
+        default: return false;
+    }
+}
+
 // Stores one option, `name` as the user wrote it, for the messages.
 static bool apply_option(const option_entry& option, const std::string& name,
                          const std::string& value, command_options* o, std::string* error) {
     if (numbers_option(option.id) && o->strip_clash.empty()) o->strip_clash = name;
+    // --from-level numbers by position too, and chooses what is written.
+    bool from_level = option.id == option_id::from_level;
+    if ((position_option(option.id) || from_level) && o->printed_clash.empty())
+        o->printed_clash = name;
+    if ((writing_option(option.id) || from_level) && o->check_clash.empty()) o->check_clash = name;
     switch (option.id) {
         case option_id::close: o->close_all = true; return true;
         case option_id::skip: return set_count(name, value, 0, &o->skip_count, error);
@@ -157,6 +195,8 @@ static bool apply_option(const option_entry& option, const std::string& name,
             o->password_file = value;
             return !value.empty();
         case option_id::strip: o->strip = true; return true;
+        case option_id::as_printed: o->as_printed = true; return true;
+        case option_id::check: o->check = true; return true;
     }
     return true;
 }
@@ -219,6 +259,10 @@ static bool check_combination(const command_options& o, std::string* error) {
         *error = "--output names one output, for one file only";
     } else if (!o.annex_word.empty() && o.annexes_after == 0) {
         *error = "--annex-word needs annexes (--annexes-after)";
+    } else if (o.check && !o.check_clash.empty()) {
+        *error = "--check and " + o.check_clash + " cannot be given together";
+    } else if (o.as_printed && !o.printed_clash.empty()) {
+        *error = "--as-printed and " + o.printed_clash + " cannot be given together";
     } else if (o.strip && !o.strip_clash.empty()) {
         *error = "--strip and " + o.strip_clash + " cannot be given together";
     } else if (o.close_all && o.open_level >= 0) {
@@ -274,6 +318,8 @@ std::string help_text() {
            "      --renumber           replace the numbers that titles already begin with\n"
            "      --strip              take away the numbers that titles begin with (as\n"
            "                           -a, --annex-word and --dot write them)\n"
+           "      --as-printed         write the numbers the headings print ('Appendix A', '3.2')\n"
+           "      --check              list titles that disagree with them (status 1; 3: unread)\n"
            "  -f, --force              number titles even when they look numbered already\n"
            "      --depth=N            number levels 1 to N only\n"
            "      --from-level=N       number from level N down, 1, 2, 3 across higher levels\n"

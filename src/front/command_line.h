@@ -30,6 +30,10 @@ struct command_options {
     std::string password_file;  // --password-file FILE; "-": standard input
     bool strip = false;         // --strip: take the numbers away
     std::string strip_clash;    // the first option given that --strip cannot take, as written
+    bool as_printed = false;    // --as-printed: the numbers the headings print
+    std::string printed_clash;  // the first option given that --as-printed cannot take
+    bool check = false;         // --check: report titles that disagree with their headings
+    std::string check_clash;    // the first option given that --check cannot take
     std::vector<std::string> files;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,16 @@ static std::string not_pdf_reason(const file_result& r) {
     return "";
 }
 
+// How many bookmarks took their printed numbers, and how many were left.
+static std::string printed_summary(const file_result& r) {
+    int64_t as_printed = 0;
+    for (const printed_bookmark& b : r.printed_found.bookmarks)
+        as_printed += b.state == printed_state::already ? 1 : 0;
+    auto total = static_cast<int64_t>(r.printed_found.bookmarks.size());
+    int64_t left = total - as_printed - r.numbered;
+    return bookmarks_text(r.numbered) + " numbered as printed, " + std::to_string(left) + " left";
+}
+
 // The file that -i replaces: where a symbolic link points, so that the link
 // stays a link.
 static std::string replaced_file(const std::string& name) {
@@ -125,6 +136,7 @@ static bool run_one(const command_options& options, const std::string& name) {
     request.list = options.list;
     request.refuse_numbered =
         !options.force && !options.renumber && !options.list && !options.strip;
+    request.as_printed = options.as_printed;
     file_result r;
     number_file(name, image, request, &r);
     release_image(&image);
@@ -145,7 +157,17 @@ static bool run_one(const command_options& options, const std::string& name) {
         say(stdout, r.listing);
         return true;
     }
+    if (r.printed == printed_outcome::none_found) {
+        const as_printed_result& found = r.printed_found;
+        say_error(name, "no printed number found" +
+                            (found.text_available ? "" : " (" + found.text_reason + ")"));
+        return false;
+    }
     if (options.quiet) return true;
+    if (r.printed == printed_outcome::already) {
+        say(stdout, name + ": already as printed\n");
+        return true;
+    }
     std::string how = r.repaired ? "update appended, listing the damaged input's objects anew"
                                  : "update appended";
     if (r.path == number_path::in_place) {
@@ -156,6 +178,7 @@ static bool run_one(const command_options& options, const std::string& name) {
     std::string target = options.in_place ? name : request.target;
     std::string done = options.strip ? "numbers taken from " + bookmarks_text(r.numbered) + " into "
                                      : bookmarks_text(r.numbered) + " numbered into ";
+    if (r.printed == printed_outcome::numbered) done = printed_summary(r) + ", into ";
     say(stdout, name + ": " + done + target + " (" + how + ")\n");
     return true;
 }
@@ -184,6 +207,69 @@ static bool take_password_file(command_options* options) {
     return true;
 }
 
+// --check's statuses; the highest over the files wins.
+enum check_status { check_agrees = 0, check_disagrees = 1, check_failed = 3 };
+
+static std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    return out + "\"";
+}
+
+// The line of a bookmark whose title disagrees with its heading; empty when it agrees.
+static std::string disagreement(const std::string& name, const printed_bookmark& b) {
+    bool prints = b.state == printed_state::to_number;
+    bool wrong_number =
+        b.state == printed_state::left && b.why == printed_why::no_number && !b.old_number.empty();
+    if (!prints && !wrong_number) return {};
+    std::string line = name + ": page " + std::to_string(b.page + 1) + ": " + quoted(b.title) +
+                       " begins with " +
+                       (b.old_number.empty() ? "no number" : quoted(b.old_number));
+    return line + "; its heading prints " + (prints ? quoted(b.number.text) : "none") + "\n";
+}
+
+// Checks one file's titles against their headings.
+static check_status check_one(const command_options& options, const std::string& name) {
+    input_image image;
+    message_log log;
+    if (load_image(name, &image, &log) != run_status::ok) {
+        file_result failed;
+        failed.status = run_status::input_error;
+        failed.error_number = image.error_number;
+        say_error(name, failure_reason(failed, ""));
+        return check_failed;
+    }
+    as_printed_request ask;
+    ask.input_path = name;
+    ask.image = image_view(image);
+    ask.password_given = options.password_given;
+    ask.password = options.password;
+    as_printed_result found = find_printed_numbers(ask);
+    release_image(&image);
+    if (found.status != run_status::ok || !found.text_available) {
+        file_result failed;
+        failed.status = found.status;
+        failed.reason = found.status == run_status::ok ? found.text_reason : found.reason;
+        say_error(name, failure_reason(failed, ""));
+        return check_failed;
+    }
+    std::string lines;
+    int64_t agree = 0, disagree = 0, not_found = 0;
+    for (const printed_bookmark& b : found.bookmarks) {
+        std::string line = disagreement(name, b);
+        lines += line;
+        disagree += line.empty() ? 0 : 1;
+        agree += b.state == printed_state::already ? 1 : 0;
+        not_found += b.why == printed_why::not_on_page ? 1 : 0;
+    }
+    if (!options.quiet) {
+        say(stdout, lines + name + ": " + std::to_string(agree) + " agree, " +
+                        std::to_string(disagree) + " disagree, " + std::to_string(not_found) +
+                        " not found on their page\n");
+    }
+    return disagree > 0 ? check_disagrees : check_agrees;
+}
+
 int run_command_line(const std::vector<std::string>& args) {
     command_options options;
     std::string error;
@@ -195,7 +281,19 @@ int run_command_line(const std::vector<std::string>& args) {
         say(stdout, options.help ? help_text() : version_text());
         return 0;
     }
+    if ((options.as_printed || options.check) && !NB_HAS_PAGE_TEXT) {
+        say(stderr, std::string("number-bookmarks: ") +
+                        (options.check ? "--check" : "--as-printed") +
+                        ": built without page text\n");
+        return 2;
+    }
     if (!options.password_file.empty() && !take_password_file(&options)) return 2;
+    if (options.check) {
+        int worst = check_agrees;
+        for (const std::string& name : options.files)
+            worst = std::max<int>(worst, check_one(options, name));
+        return worst;
+    }
     bool all_done = true;
     for (const std::string& name : options.files) all_done = run_one(options, name) && all_done;
     return all_done ? 0 : 1;

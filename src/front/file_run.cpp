@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <unordered_map>
 
 #include "front/handler_state.h"
 #include "front/job.h"
@@ -22,7 +23,9 @@ struct file_job {
     const input_image* loaded = nullptr;
     std::string_view image;
     const file_request* request = nullptr;
+    const numbering_rules* rules = nullptr;  // the request's, or with the printed numbers
     file_result* result = nullptr;
+    const std::unordered_map<int64_t, std::string>* notes = nullptr;  // --list's, by item
 };
 }  // namespace
 
@@ -114,7 +117,8 @@ static std::vector<int64_t> written_counts(const outline_model& model, const num
 }
 
 static void list_numbered(file_job* j, const outline_model& model, const numbering& numbers) {
-    j->result->listing = list_outline(model, j->image, numbers, written_counts(model, numbers));
+    j->result->listing =
+        list_outline(model, j->image, numbers, written_counts(model, numbers), j->notes);
 }
 
 static void run_update_path(file_job* j) {
@@ -122,7 +126,7 @@ static void run_update_path(file_job* j) {
     r->path = number_path::update;
     r->in_place_log = message_log{};
     update_settings settings;
-    settings.rules = j->request->rules;
+    settings.rules = *j->rules;
     settings.password_given = j->request->password_given;
     settings.password = j->request->password;
     settings.name = *j->name;
@@ -152,7 +156,7 @@ static void run_update_path(file_job* j) {
 static bool run_in_place(file_job* j, prepared_job* job) {
     file_result* r = j->result;
     message_log* log = &r->in_place_log;
-    r->status = number_job(j->image, j->request->rules, job, log);
+    r->status = number_job(j->image, *j->rules, job, log);
     if (r->status != run_status::ok) {
         r->reason = log->refusal;
         return true;
@@ -188,6 +192,57 @@ static file_start start_of(std::string_view image) {
                                                                          : file_start::pdf_header;
 }
 
+// What --list adds to each bookmark's line: its page, and the number found
+// and where, or why none was taken.
+static std::unordered_map<int64_t, std::string> printed_notes(const as_printed_result& found) {
+    std::unordered_map<int64_t, std::string> notes;
+    for (const printed_bookmark& b : found.bookmarks) {
+        std::string note = b.page >= 0 ? "[page " + std::to_string(b.page + 1) + ": " : "[";
+        if (b.state == printed_state::left) {
+            note += b.reason;
+        } else {
+            note += "\"" + b.number.text + "\" " +
+                    (b.number.same_line ? "on the same line" : "on the line above");
+            if (b.state == printed_state::already) note += ", in the title already";
+        }
+        notes.emplace(printed_key(b.object_number, b.generation), note + "]");
+    }
+    return notes;
+}
+
+// Finds the printed numbers; false when the run ends here (the file cannot
+// be read, or nothing is to be written).
+static bool find_printed(file_job* j, numbering_rules* rules,
+                         std::unordered_map<int64_t, std::string>* notes) {
+    file_result* r = j->result;
+    as_printed_request ask;
+    ask.input_path = *j->name;
+    ask.image = j->image;
+    ask.password_given = j->request->password_given;
+    ask.password = j->request->password;
+    r->printed_found = find_printed_numbers(ask);
+    const as_printed_result& found = r->printed_found;
+    if (found.status != run_status::ok) {
+        r->status = found.status;
+        r->reason = found.reason;
+        r->needs_password = found.needs_password;
+        return false;
+    }
+    rules->printed = found.table;
+    bool already = false;
+    for (const printed_bookmark& b : found.bookmarks)
+        already = already || b.state == printed_state::already;
+    r->printed = !found.table->by_item.empty() ? printed_outcome::numbered
+                 : already                     ? printed_outcome::already
+                                               : printed_outcome::none_found;
+    if (j->request->list) {
+        *notes = printed_notes(found);
+        j->notes = notes;
+        return true;
+    }
+    return r->printed == printed_outcome::numbered;
+}
+
 void number_file(const std::string& name, const input_image& loaded, const file_request& request,
                  file_result* result) {
     file_job j;
@@ -195,8 +250,16 @@ void number_file(const std::string& name, const input_image& loaded, const file_
     j.loaded = &loaded;
     j.image = image_view(loaded);
     j.request = &request;
+    j.rules = &request.rules;
     j.result = result;
     result->start = start_of(j.image);
+    numbering_rules printed_rules;
+    std::unordered_map<int64_t, std::string> notes;
+    if (request.as_printed) {
+        printed_rules = request.rules;
+        if (!find_printed(&j, &printed_rules, &notes)) return;
+        j.rules = &printed_rules;
+    }
     // The in-place reader refuses every file with a cross-reference stream:
     // where the last section is one, its pass over the file is spared, and
     // so is the signature scan, which only keeps signed files from that path

@@ -12,6 +12,7 @@
 #include "base/message_log.h"
 #include "base/run_status.h"
 #include "numbering/numbering.h"
+#include "printed/as_printed.h"
 #include "reading/input_image.h"
 
 enum class number_path { in_place, update };
@@ -32,6 +33,16 @@ struct file_request {
     bool replace_input = false;
     bool password_given = false;
     std::string password;  // opens an encrypted file, as its user or owner password
+    // The numbers the headings print (see as_printed.h) in place of those by position.
+    bool as_printed = false;
+};
+
+// What --as-printed found, besides the bookmarks' own outcomes.
+enum class printed_outcome {
+    not_asked,
+    numbered,    // some bookmarks take their printed numbers
+    already,     // every number taken is in its title already: nothing written
+    none_found,  // no number could be taken: nothing written
 };
 
 // Which step of writing the output failed; `changed`: the file to replace
@@ -62,6 +73,8 @@ struct file_result {
     // path ran; the caller may hold it for its out-of-memory handler.
     message_log in_place_log;
     std::string listing;  // list: the outline as it would be numbered
+    printed_outcome printed = printed_outcome::not_asked;
+    as_printed_result printed_found;  // as_printed: each bookmark's outcome
 };
 
 // Numbers the file `name`, loaded as `loaded`, as `request` says, into

@@ -16,15 +16,25 @@ std::string numbered_title(const outline_model& model, std::string_view image,
 }
 
 static void list_line(std::string* out, size_t level, int64_t count, bool has_children,
-                      const std::string& title) {
+                      const std::string& title, const std::string* note) {
     out->append(2 * (level - 1), ' ');
     *out += !has_children ? "  " : count < 0 ? "+ " : "- ";
     *out += title;
+    if (note) *out += "  " + *note;
     *out += '\n';
 }
 
+// The note kept for `item`, if any.
+static const std::string* note_of(const std::unordered_map<int64_t, std::string>* notes,
+                                  const outline_model& model, const outline_item& item) {
+    if (!notes) return nullptr;
+    auto found = notes->find(printed_key(item_number(model, item), item_generation(model, item)));
+    return found == notes->end() ? nullptr : &found->second;
+}
+
 std::string list_outline(const outline_model& model, std::string_view image,
-                         const numbering& numbers, const std::vector<int64_t>& counts) {
+                         const numbering& numbers, const std::vector<int64_t>& counts,
+                         const std::unordered_map<int64_t, std::string>* notes) {
     std::string out;
     std::vector<bool> seen(model.items.size(), false);
     // The path from the top: each entry the next item to list at that level.
@@ -40,7 +50,7 @@ std::string list_outline(const outline_model& model, std::string_view image,
         const outline_item& item = model.items[index];
         bool has_children = item.first_child >= 0;
         list_line(&out, path.size(), counts[index], has_children,
-                  numbered_title(model, image, numbers, index));
+                  numbered_title(model, image, numbers, index), note_of(notes, model, item));
         path.back() = item.next_sibling;
         path.push_back(item.first_child);
     }

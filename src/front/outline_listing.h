@@ -1,8 +1,10 @@
 // The outline as it would be numbered, as text for a person to read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "numbering/numbering.h"
@@ -12,9 +14,11 @@
 // top, "+ " for a closed item with children, "- " for an open one, two
 // spaces for one without, then the title as UTF-8 (line breaks and tabs as
 // spaces). `counts` by item index is each item's /Count as it would be
-// written.
+// written. `notes`, when given, adds to an item's line two spaces and the
+// text kept for it by printed_key of its object.
 std::string list_outline(const outline_model& model, std::string_view image,
-                         const numbering& numbers, const std::vector<int64_t>& counts);
+                         const numbering& numbers, const std::vector<int64_t>& counts,
+                         const std::unordered_map<int64_t, std::string>* notes = nullptr);
 
 // The title of `item` as it would be written, as UTF-8.
 std::string numbered_title(const outline_model& model, std::string_view image,

@@ -8,6 +8,7 @@
 #include "numbering/numbered_titles.h"
 #include "numbering/open_states.h"
 #include "numbering/title_patterns.h"
+#include "reading/title_text.h"
 
 // A prefix kept as its components: the text is made only for the bookmarks
 // that are numbered, so a deep chain of skipped ones costs no long strings.
@@ -62,6 +63,43 @@ static void add_number(numbering* result, size_t index, const prefix& p,
         start << number_length_bits | std::min<int64_t>(length, number_length_unknown);
 }
 
+// The bytes of a title in its own encoding that `utf8_length` bytes of its
+// UTF-8 text stand for: one a character in PDFDocEncoding, two a UTF-16 unit.
+static int64_t encoded_length(const title_text& text, int64_t utf8_length) {
+    if (text.mark == 3) return utf8_length;
+    int64_t units = 0;
+    for (int64_t i = 0; i < utf8_length && i < static_cast<int64_t>(text.utf8.size()); ++i) {
+        auto byte = static_cast<unsigned char>(text.utf8[static_cast<size_t>(i)]);
+        if ((byte & 0xC0) != 0x80) units += text.unit == 2 && byte >= 0xF0 ? 2 : 1;
+    }
+    return units * text.unit;
+}
+
+// Gives item `index` the number its heading prints, where the table holds one.
+static void add_printed(const outline_model& model, std::string_view image, size_t index,
+                        const numbering_rules& rules, numbering* result) {
+    const outline_item& item = model.items[index];
+    auto found = rules.printed->by_item.find(
+        printed_key(item_number(model, item), item_generation(model, item)));
+    if (found == rules.printed->by_item.end()) return;
+    const printed_number_entry& entry = found->second;
+    auto start = static_cast<int64_t>(result->number_text.size());
+    result->number_text += entry.text;
+    bool dotted = !entry.text.empty() && entry.text.back() == '.';
+    if (rules.final_dot && entry.decimal && !dotted) result->number_text += '.';
+    auto length = static_cast<int64_t>(result->number_text.size()) - start;
+    result->number_text += '\0';
+    result->number_start[index] =
+        start << number_length_bits | std::min<int64_t>(length, number_length_unknown);
+    ++result->numbered;
+    if (entry.old_length <= 0) return;
+    if (!entry.same_number) ++result->looking_numbered;
+    if (!rules.renumber && !entry.same_number) return;
+    if (result->drop.size() != model.items.size()) result->drop.assign(model.items.size(), 0);
+    title_text text = decode_title_text(title_bytes(model, image, item));
+    result->drop[index] = encoded_length(text, entry.old_length);
+}
+
 // The dialogue's letters stop before Z: that bookmark and the ones after it
 // keep their titles.
 static bool is_z(const prefix& p, const numbering_rules& rules) {
@@ -87,8 +125,9 @@ static void advance_first_part(prefix* p, int64_t visit_count, const numbering_r
 // The walk that gives the numbers; `left_out` by item index. The prefix has
 // a part for each level from the first numbered one down to the walk's;
 // its first part is kept while the walk passes the levels above.
-static void number_tree(const outline_model& model, const numbering_rules& rules,
-                        const std::vector<bool>& left_out, numbering* result) {
+static void number_tree(const outline_model& model, std::string_view image,
+                        const numbering_rules& rules, const std::vector<bool>& left_out,
+                        numbering* result) {
     // The depth (0 at the top) of the first numbered level.
     const int64_t first = static_cast<int64_t>(rules.from_level) - 1;
     int32_t current = model.items[0].first_child;
@@ -108,7 +147,9 @@ static void number_tree(const outline_model& model, const numbering_rules& rules
         if (silent_from < 0 && left_out[static_cast<size_t>(current)]) silent_from = depth;
         bool counted =
             silent_from < 0 && depth >= first && (rules.depth == 0 || depth - first < rules.depth);
-        if (counted) {
+        if (counted && rules.printed) {
+            add_printed(model, image, static_cast<size_t>(current), rules, result);
+        } else if (counted) {
             if (visit_count >= rules.skip_count && !is_z(p, rules)) {
                 add_number(result, static_cast<size_t>(current), p, rules);
                 ++result->numbered;
@@ -206,8 +247,9 @@ run_status number_outline(const outline_model& model, const numbering_rules& ask
         log_message(log, "Error - a pattern of titles to leave unnumbered does not compile\n");
         return run_status::refused;
     }
-    number_tree(model, rules, left_out, result);
+    number_tree(model, image, rules, left_out, result);
     choose_counts(model, rules, result);
+    if (rules.printed) return run_status::ok;
     if (!rules.renumber && !rules.count_old_numbers && !rules.strip) return run_status::ok;
     number_forms forms;
     forms.letter_runs = rules.letters_past_z && rules.last_decimal >= 0;

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The last decimal top-level number when no annexes are asked for: past
@@ -18,6 +20,23 @@ enum class close_rule : uint8_t {
     standard,        // the root's count never negative, a closed item's minus what reopening shows
     negate_as_read,  // each count as read negated, the root's included
 };
+
+// The numbers a document prints before its headings, by outline item:
+// the key is the item's object number times 65536 plus its generation (see
+// printed_key). Only the items to be given a number are in it.
+struct printed_number_entry {
+    std::string text;          // as printed ("3.2", "Appendix A", "IV"), UTF-8
+    bool decimal = false;      // a dotted decimal number, which --dot ends with a dot
+    int64_t old_length = 0;    // bytes of the UTF-8 title taken by another number and its space
+    bool same_number = false;  // that number is this one in another form: it always gives way
+};
+struct printed_numbers {
+    std::unordered_map<int64_t, printed_number_entry> by_item;
+};
+
+inline int64_t printed_key(int64_t object_number, int64_t generation) {
+    return object_number * 65536 + (generation & 0xFFFF);
+}
 
 // How the numbers are chosen; the dialogue's answers.
 struct numbering_rules {
@@ -52,6 +71,10 @@ struct numbering_rules {
     // Levels 1 to open_level open, deeper ones closed (see `counts`); -1
     // keeps each item's state.
     int32_t open_level = -1;
+    // The numbers the headings print (--as-printed): each item in the table
+    // takes its own, the others none; depth and `unnumbered` still limit the
+    // items looked at. Null: numbers by position.
+    std::shared_ptr<const printed_numbers> printed;
 };
 
 struct numbering {

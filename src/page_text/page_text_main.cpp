@@ -18,6 +18,7 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -94,9 +95,13 @@ int rotation_of(const poppler::page& page) {
     }
 }
 
+// By ICU: poppler's own to_utf8 opens an iconv converter for every word.
 std::string utf8_of(const poppler::ustring& text) {
-    const poppler::byte_array bytes = text.to_utf8();
-    return std::string(bytes.begin(), bytes.end());
+    std::string out;
+    icu::UnicodeString(reinterpret_cast<const char16_t*>(text.data()),
+                       static_cast<int32_t>(text.size()))
+        .toUTF8String(out);
+    return out;
 }
 
 std::u16string utf16_of(const poppler::ustring& text) {

@@ -236,7 +236,11 @@ std::vector<occurrence> occurrences_of(const page_index& index, std::string_view
         const size_t line = index.line_of_word[last];
         for (size_t i = last + 1; i < index.line_begin[line + 1] && rest.size() <= 256; ++i)
             rest += words[i].text;
-        if (!rest.empty() && rest.size() <= 256 && is_page_reference(rest)) continue;
+        // A page number after the title makes a contents entry or a running
+        // head, but not in a display font: some chapter headings share their
+        // line with the page number.
+        const bool display = words[start.word].font_size >= 1.4 * index.body_font;
+        if (!display && !rest.empty() && rest.size() <= 256 && is_page_reference(rest)) continue;
         occurrence o;
         o.first = start.word;
         o.last = last;
@@ -321,6 +325,17 @@ page_index index_page(const page_words& page) {
     index.page = &page;
     const std::vector<text_word>& words = page.words;
     index.line_of_word.resize(words.size());
+    if (!words.empty()) {
+        std::vector<double> sizes;
+        sizes.reserve(words.size());
+        for (const text_word& w : words)
+            if (std::isfinite(w.font_size)) sizes.push_back(w.font_size);
+        if (!sizes.empty()) {
+            const auto middle = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+            std::nth_element(sizes.begin(), middle, sizes.end());
+            index.body_font = *middle;
+        }
+    }
     index.text_at.assign(words.size(), none);
     index.tight_at.assign(words.size(), none);
     size_t previous = none;

@@ -60,6 +60,7 @@ struct page_index {
     std::vector<size_t> text_at, tight_at;  // each word's offset; npos when it folds to nothing
     std::vector<size_t> text_words;         // the words that fold to something, in order
     std::vector<heading_start> starts;
+    double body_font = 0;  // the median font size of the page's words
     std::unordered_map<std::string, std::vector<size_t>> by_token;   // first folded token
     std::unordered_map<char32_t, std::vector<size_t>> by_character;  // first character, tight
 };
