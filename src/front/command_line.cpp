@@ -19,6 +19,7 @@ enum class option_id {
     renumber,
     force,
     quiet,
+    verbose,
     help,
     version,
     depth,
@@ -53,6 +54,7 @@ const option_entry known_options[] = {
     {"renumber", 0, false, option_id::renumber},
     {"force", 'f', false, option_id::force},
     {"quiet", 'q', false, option_id::quiet},
+    {"verbose", 'v', false, option_id::verbose},
     {"help", 'h', false, option_id::help},
     {"version", 'V', false, option_id::version},
     {"depth", 0, true, option_id::depth},
@@ -165,6 +167,7 @@ static bool apply_option(const option_entry& option, const std::string& name,
         case option_id::renumber: o->renumber = true; return true;
         case option_id::force: o->force = true; return true;
         case option_id::quiet: o->quiet = true; return true;
+        case option_id::verbose: o->verbose = true; return true;
         case option_id::help: o->help = true; return true;
         case option_id::version: o->version = true; return true;
         case option_id::depth: return set_count(name, value, 1, &o->depth, error);
@@ -269,6 +272,8 @@ static bool check_combination(const command_options& o, std::string* error) {
         *error = "--close and --open-level cannot be given together";
     } else if (o.in_place && !o.output.empty()) {
         *error = "--in-place and --output cannot be given together";
+    } else if (o.verbose && o.quiet) {
+        *error = "--verbose and --quiet cannot be given together";
     } else if (o.password_given && !o.password_file.empty()) {
         *error = "--password and --password-file cannot be given together";
     }
@@ -330,6 +335,7 @@ std::string help_text() {
            "      --start=N            the first top-level number is N\n"
            "      --open-level=N       open levels 1 to N, close the deeper ones\n"
            "  -q, --quiet              print nothing on standard output\n"
+           "  -v, --verbose            say on standard error which path numbered each FILE\n"
            "  -h, --help               show this help and exit\n"
            "  -V, --version            show the version and exit\n"
            "\n"

@@ -15,6 +15,7 @@ struct command_options {
     bool renumber = false;      // --renumber: replace the numbers titles begin with
     bool force = false;         // -f: number titles that look numbered already
     bool quiet = false;         // -q: nothing on standard output
+    bool verbose = false;       // -v: each file's path, and why the lean reader declined, on stderr
     bool help = false;
     bool version = false;
     int32_t depth = 0;                    // --depth N: only levels 1 to N numbered; 0: all

@@ -102,6 +102,15 @@ static std::string printed_summary(const file_result& r) {
     return bookmarks_text(r.numbered) + " numbered as printed, " + std::to_string(left) + " left";
 }
 
+// Which path numbered the file, and why the lean reader declined it where it did.
+static std::string path_line(const file_result& r) {
+    if (r.path == number_path::in_place) return "in place";
+    if (r.lean) return "lean update";
+    std::string line = "library update";
+    if (r.lean_declined) line += std::string(": the fast reader declined: ") + r.lean_declined;
+    return line;
+}
+
 // The file that -i replaces: where a symbolic link points, so that the link
 // stays a link.
 static std::string replaced_file(const std::string& name) {
@@ -140,6 +149,9 @@ static bool run_one(const command_options& options, const std::string& name) {
     file_result r;
     number_file(name, image, request, &r);
     release_image(&image);
+    // --list shows why the lean reader declined; -v says which path ran at all.
+    if (r.path_ran && (options.verbose || (options.list && r.lean_declined)))
+        say_error(name, path_line(r));
     std::string not_pdf = not_pdf_reason(r);
     if (!not_pdf.empty()) {
         say_error(name, not_pdf);

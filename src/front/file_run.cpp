@@ -123,6 +123,7 @@ static void list_numbered(file_job* j, const outline_model& model, const numberi
 
 static void run_update_path(file_job* j) {
     file_result* r = j->result;
+    r->path_ran = true;
     r->path = number_path::update;
     r->in_place_log = message_log{};
     update_settings settings;
@@ -132,6 +133,8 @@ static void run_update_path(file_job* j) {
     settings.name = *j->name;
     update_run outcome = run_update(j->image, settings);
     r->warnings = std::move(outcome.warnings);
+    r->lean = outcome.lean;
+    r->lean_declined = outcome.lean_declined;
     r->is_signed = outcome.is_signed;
     r->needs_password = outcome.needs_password;
     r->unopened = outcome.unopened;
@@ -279,6 +282,7 @@ void number_file(const std::string& name, const input_image& loaded, const file_
     bool done = choose_path(request.append, result->is_signed, read) == number_path::in_place &&
                 run_in_place(&j, job.get());
     if (done) {
+        result->path_ran = true;
         result->warnings = result->in_place_log.warnings;
         return;
     }

@@ -54,7 +54,11 @@ enum class file_start { pdf_header, empty, no_header };
 
 struct file_result {
     run_status status = run_status::ok;
+    bool path_ran = false;                     // one of the paths took the file
     number_path path = number_path::in_place;  // the path that ran
+    bool lean = false;                         // update: the lean path, not the library
+    // update by the library: why the lean path declined, a static phrase; null otherwise.
+    const char* lean_declined = nullptr;
     std::string reason;                        // refused: why, one line
     int error_number = 0;  // input_error, output_error: the system's error number, 0 if none
     output_step failed_step = output_step::none;  // output_error: which step

@@ -5,6 +5,7 @@
 #endif
 
 #include "lean/lean_check.h"
+#include "lean/lean_decline.h"
 #include "numbering/number_outline.h"
 #include "update/update_messages.h"
 
@@ -40,9 +41,16 @@ static void give_back_free_memory(const lean_outline& outline) {
 #endif
 }
 
-static void decline(lean_run* run, std::string fault) {
+static void decline(lean_run* run, const char* why, std::string fault) {
     *run = lean_run{};
+    note_decline(why);
     run->fault = std::move(fault);
+}
+
+// Where a stage declined without saying why (a reason it should give): its own words.
+static lean_run declined_at(const char* stage) {
+    if (!noted_decline()) note_decline(stage);
+    return lean_run{};
 }
 
 static lean_run number_lean(std::string_view image, const lean_settings& settings) {
@@ -54,17 +62,24 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
         return at < version.size() && version[at] >= '0' && version[at] <= '9';
     };
     if (version.substr(0, 5) != "%PDF-" || !digit(5) || version.size() < 8 || version[6] != '.' ||
-        !digit(7))
+        !digit(7)) {
+        note_decline("no PDF header with its version");
         return run;
+    }
     // A chain the tool's own section reader doubts is a repair, the library's.
-    if (!read_chain(image, header).sound) return run;
+    if (!read_chain(image, header).sound) {
+        note_decline("the cross-reference sections do not read as sound");
+        return run;
+    }
     lean_file file;
     lean_outline outline;
-    if (read_lean_outline({image, {}, header}, settings.password_given, settings.password,
-                          settings.read_ahead, &file, &outline) != lean_status::read)
-        return run;
+    lean_status read = read_lean_outline({image, {}, header}, settings.password_given,
+                                         settings.password, settings.read_ahead, &file, &outline);
+    // No outline is the library's to say, with its own words.
+    if (read == lean_status::no_bookmarks) note_decline("no outline");
+    if (read != lean_status::read) return declined_at("the outline does not read");
     signature_answer signature = lean_signature(&file, outline);
-    if (signature == signature_answer::unknown) return run;
+    if (signature == signature_answer::unknown) return declined_at("the signature cannot be told");
     run.declined = false;
     run.is_signed = signature == signature_answer::signed_file;
     // The signature is answered: neither the writer nor the check reads
@@ -77,7 +92,8 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     if (run.status == run_status::ok) {
         lean_update update;
         if (!write_lean_update(file, outline, run.numbers, &update, &run.log)) {
-            decline(&run, "the update could not be written");
+            decline(&run, noted_decline() ? noted_decline() : "the update could not be written",
+                    "the update could not be written");
             return run;
         }
         lean_expectation expected = expect_items(outline, update.changes);
@@ -90,7 +106,7 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
         if (!update.appended.empty())
             fault = check_lean_update(&file, outline.model, expected, run.numbers, update);
         if (!fault.empty()) {
-            decline(&run, fault);
+            decline(&run, "the output did not read back as planned", fault);
             return run;
         }
         run.appended = std::move(update.appended);
@@ -103,8 +119,10 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
 
 lean_run run_lean(std::string_view image, const lean_settings& settings) {
     keep_heap_pages(true);
+    clear_decline();
     lean_run run = number_lean(image, settings);
     keep_heap_pages(false);
+    if (run.declined) run.why = noted_decline() ? noted_decline() : "the file is not as expected";
     return run;
 }
 

@@ -31,11 +31,13 @@ struct lean_run {
     outline_model model;
     numbering numbers;
     std::string fault;  // when declined at the read-back: what failed
+    // When declined: why, a static phrase (see lean_decline.h); never null then.
+    const char* why = nullptr;
 };
 
 // Reads, numbers, writes the update and reads the output back; declines
-// (with nothing else set) at the first thing it does not expect, a failed
-// read-back included.
+// (with nothing else set but why) at the first thing it does not expect, a
+// failed read-back included.
 lean_run run_lean(std::string_view image, const lean_settings& settings);
 
 // The same signature answer the lean path gives, for a file not read yet;

@@ -62,6 +62,7 @@ static run_status number_and_write(std::string_view image, general_document* doc
 // The lean path's run as the front takes it.
 static update_run lean_result(lean_run&& lean) {
     update_run run;
+    run.lean = true;
     run.status = lean.status;
     run.is_signed = lean.is_signed;
     if (run.status == run_status::ok) {
@@ -84,14 +85,20 @@ update_run run_lean_update(std::string_view image, const update_settings& settin
         run_lean(image, {settings.rules, settings.password_given, settings.password, {}});
     *declined = lean.declined;
     *fault = std::move(lean.fault);
-    return lean.declined ? update_run{} : lean_result(std::move(lean));
+    if (!lean.declined) return lean_result(std::move(lean));
+    update_run run;
+    run.lean_declined = lean.why;
+    return run;
 }
 
 update_run run_update(std::string_view image, const update_settings& settings) {
     bool declined = false;
     std::string fault;
     update_run run = run_lean_update(image, settings, &declined, &fault);
-    return declined ? run_general_update(image, settings) : run;
+    if (!declined) return run;
+    update_run general = run_general_update(image, settings);
+    general.lean_declined = run.lean_declined;
+    return general;
 }
 
 update_run run_general_update(std::string_view image, const update_settings& settings) {

@@ -37,6 +37,10 @@ struct update_run {
     // and the library's own after them ("...; the PDF library says: ...").
     std::string reason;
     std::vector<std::string> warnings;  // the diagnostics among the messages, as data
+    bool lean = false;  // the lean path numbered the file (src/lean/), not the library
+    // Where the library read the file: why the lean path declined it, a
+    // static phrase of its own (never a title or the password); null otherwise.
+    const char* lean_declined = nullptr;
     // The outline as read and as numbered, for a preview or a check of the
     // titles before the update is written.
     outline_model model;
@@ -60,7 +64,7 @@ update_run run_update(std::string_view image, const update_settings& settings);
 update_run run_general_update(std::string_view image, const update_settings& settings);
 
 // The same with the lean path alone; `*declined` says whether it declined
-// the file, `*fault` why where it says.
+// the file (the run's lean_declined why), `*fault` what failed where the read-back did.
 update_run run_lean_update(std::string_view image, const update_settings& settings, bool* declined,
                            std::string* fault);
 
