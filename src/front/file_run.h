@@ -59,7 +59,7 @@ struct file_result {
     bool lean = false;                         // update: the lean path, not the library
     // update by the library: why the lean path declined, a static phrase; null otherwise.
     const char* lean_declined = nullptr;
-    std::string reason;                        // refused: why, one line
+    std::string reason;    // refused: why, one line
     int error_number = 0;  // input_error, output_error: the system's error number, 0 if none
     output_step failed_step = output_step::none;  // output_error: which step
     bool already_numbered = false;                // refused as numbered already (refuse_numbered)

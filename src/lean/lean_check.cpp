@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 
+#include "lean/lean_decline.h"
 #include "lean/lean_writer.h"
 #include "lean/parallel.h"
 #include "update/numbered_title.h"

@@ -7,6 +7,8 @@
 #include <qpdf/QUtil.hh>
 #include <vector>
 
+#include "lean/lean_decline.h"
+
 static crypt_method method_of(QPDF::encryption_method_e method) {
     switch (method) {
         case QPDF::e_none: return crypt_method::none;
@@ -77,9 +79,12 @@ static bool permits_changes(QPDF& pdf, int r, int p) {
 static bool take_key(QPDF& pdf, lean_crypt* crypt) {
     int r = 0, p = 0, v = 0;
     QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none, file = QPDF::e_none;
-    if (!pdf.isEncrypted(r, p, v, stream, string, file)) return false;
-    if (v >= 4 && (string == QPDF::e_unknown || stream == QPDF::e_unknown)) return false;
-    if (!permits_changes(pdf, r, p)) return false;
+    if (!pdf.isEncrypted(r, p, v, stream, string, file))
+        return decline_because("the encryption does not open");
+    if (v >= 4 && (string == QPDF::e_unknown || stream == QPDF::e_unknown))
+        return decline_because("an encryption method it does not know");
+    if (!permits_changes(pdf, r, p))
+        return decline_because("the permissions forbid changes without the owner password");
     crypt->encrypted = true;
     crypt->v = v;
     crypt->r = r;
@@ -108,9 +113,9 @@ bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array, b
             crypt->unmatched = password_given && i + 1 == tried.size();
             return take_key(pdf, crypt);
         }
-        return false;
+        return decline_because("no password given opens the encryption");
     } catch (const std::exception&) {
-        return false;
+        return decline_because("the encryption does not open");
     }
 }
 
@@ -166,19 +171,22 @@ bool decrypt_bytes(crypt_method method, const std::string& key, std::string_view
         const size_t block = QPDFCryptoImpl::rijndael_buf_size;
         // A vector alone is an empty string, as the library reads it.
         if (bytes.size() == block) return true;
-        if (bytes.size() < 2 * block || bytes.size() % block != 0) return false;
+        if (bytes.size() < 2 * block || bytes.size() % block != 0)
+            return decline_because("an AES string or stream of a wrong length");
         unsigned char chain[block];
         bytes.copy(reinterpret_cast<char*>(chain), block);
         aes_blocks(false, key, chain, bytes.substr(block), out);
         // Padding the library would not take off is declined.
         auto pad = static_cast<unsigned char>(out->back());
-        if (pad == 0 || pad > block || pad > out->size()) return false;
+        if (pad == 0 || pad > block || pad > out->size())
+            return decline_because("AES padding that does not read");
         for (size_t i = out->size() - pad; i < out->size(); ++i)
-            if (static_cast<unsigned char>((*out)[i]) != pad) return false;
+            if (static_cast<unsigned char>((*out)[i]) != pad)
+                return decline_because("AES padding that does not read");
         out->resize(out->size() - pad);
         return true;
     } catch (const std::exception&) {
-        return false;
+        return decline_because("a string or stream does not decrypt");
     }
 }
 
@@ -204,6 +212,6 @@ bool encrypt_bytes(crypt_method method, const std::string& key, std::string_view
         aes_blocks(true, key, chain, padded, out);
         return true;
     } catch (const std::exception&) {
-        return false;
+        return decline_because("a string does not encrypt");
     }
 }

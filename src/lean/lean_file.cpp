@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lean/flate.h"
+#include "lean/lean_decline.h"
 #include "lean/lean_values.h"
 #include "reading/byte_class.h"
 #include "reading/pdf_lexer.h"
@@ -67,6 +68,7 @@ static bool read_integers(std::string_view text, const pdf_value& value,
 // sample and one colour, or none.
 static void read_parms(std::string_view text, const pdf_value& value, section_keys* keys) {
     if (value.first.kind != token_kind::dict_open) {
+        note_decline("/DecodeParms that are no dictionary");
         keys->odd = true;
         return;
     }
@@ -75,6 +77,7 @@ static void read_parms(std::string_view text, const pdf_value& value, section_ke
         if (key.kind == token_kind::dict_close) return;
         pdf_value v = read_value(text, key.end);
         if (key.kind != token_kind::name || v.end < 0) {
+            note_decline("/DecodeParms that do not read");
             keys->odd = true;
             return;
         }
@@ -85,6 +88,7 @@ static void read_parms(std::string_view text, const pdf_value& value, section_ke
             keys->columns = n;
         } else if ((token_is(text, key, "/Colors") || token_is(text, key, "/BitsPerComponent")) &&
                    n != (token_is(text, key, "/Colors") ? 1 : 8)) {
+            note_decline("a predictor of other colours or bits than one and 8");
             keys->odd = true;
         }
         pos = v.end;
@@ -101,6 +105,7 @@ static void read_filter(std::string_view text, const pdf_value& value, section_k
     pdf_token close = next_token(text, name.end);
     keys->flate = value.first.kind == token_kind::array_open &&
                   token_is(text, name, "/FlateDecode") && close.kind == token_kind::array_close;
+    if (!keys->flate) note_decline("a filter other than Flate");
     keys->odd = keys->odd || !keys->flate;
 }
 
@@ -108,9 +113,11 @@ static void take_key(std::string_view text, const pdf_token& key, const pdf_valu
                      section_keys* keys) {
     if (token_is(text, key, "/Prev")) {
         keys->prev = integer_of(value);
+        if (keys->prev < 0) note_decline("a /Prev that is no offset");
         keys->odd = keys->odd || keys->prev < 0;
     } else if (token_is(text, key, "/XRefStm")) {
         keys->xref_stream = integer_of(value);
+        if (keys->xref_stream < 0) note_decline("an /XRefStm that is no offset");
         keys->odd = keys->odd || keys->xref_stream < 0;
     } else if (token_is(text, key, "/Size")) {
         keys->size = integer_of(value);
@@ -123,24 +130,26 @@ static void take_key(std::string_view text, const pdf_token& key, const pdf_valu
     } else if (token_is(text, key, "/DecodeParms")) {
         read_parms(text, value, keys);
     } else if (token_is(text, key, "/W")) {
-        keys->odd = keys->odd || !read_integers(text, value, &keys->widths);
+        if (!read_integers(text, value, &keys->widths))
+            keys->odd = !decline_because("a /W that does not read");
     } else if (token_is(text, key, "/Index")) {
-        keys->odd = keys->odd || !read_integers(text, value, &keys->index);
+        if (!read_integers(text, value, &keys->index))
+            keys->odd = !decline_because("an /Index that does not read");
     }
 }
 
 static bool read_keys(std::string_view text, int64_t pos, section_keys* keys) {
     pdf_token open = next_token(text, pos);
-    if (open.kind != token_kind::dict_open) return false;
+    if (open.kind != token_kind::dict_open) return decline_because("a dictionary does not read");
     for (pos = open.end;;) {
         pdf_token key = next_token(text, pos);
         if (key.kind == token_kind::dict_close) {
             keys->end = key.end;
             return !keys->odd;
         }
-        if (key.kind != token_kind::name) return false;
+        if (key.kind != token_kind::name) return decline_because("a dictionary does not read");
         pdf_value value = read_value(text, key.end);
-        if (value.end < 0) return false;
+        if (value.end < 0) return decline_because("a dictionary does not read");
         take_key(text, key, value, keys);
         pos = value.end;
     }
@@ -167,14 +176,16 @@ bool dictionary_value(std::string_view text, int64_t pos, std::string_view key, 
 // Records one entry of a section; the newest section's entry stands.
 static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, int64_t three) {
     if (number <= 0) return true;
-    if (number >= max_objects || three < 0 || three > UINT32_MAX) return false;
+    if (number >= max_objects || three < 0 || three > UINT32_MAX)
+        return decline_because("an entry past the objects readers take");
     if (static_cast<size_t>(number) >= file->entries.size())
         file->entries.resize(static_cast<size_t>(number) + 1);
     lean_entry& entry = file->entries[static_cast<size_t>(number)];
     // A hybrid file's table marks free what its stream lists.
     bool gives_way = file->hybrid && entry.type == 3 && entry.section == file->section;
     // A section that lists a number twice is one readers take otherwise.
-    if (entry.type != 0 && entry.section == file->section && !file->hybrid) return false;
+    if (entry.type != 0 && entry.section == file->section && !file->hybrid)
+        return decline_because("a section lists an object twice");
     if (entry.type != 0 && !gives_way) {
         if (type == 1) file->replaced.push_back(two);
         return true;
@@ -214,7 +225,8 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
                        int64_t* dict_start) {
     xref_cursor cursor;
     int64_t keyword = 0;
-    if (!open_xref_section(text, pos, &cursor, &keyword)) return false;
+    if (!open_xref_section(text, pos, &cursor, &keyword))
+        return decline_because("a cross-reference table does not read");
     // The library takes a table without a subsection for damage and rebuilds.
     bool any_subsection = false;
     for (;;) {
@@ -226,37 +238,41 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
             int64_t before = cursor.pos;
             if (!next_plain_entry(&cursor, &entry) || entry.offset.pos - before > 2 ||
                 !line_gap(text, before, entry.offset.pos))
-                return false;
+                return decline_because("a table entry not as tables write them");
             // Each entry 20 bytes: its line end is two of them.
             std::string_view end = text.substr(static_cast<size_t>(cursor.pos), 2);
-            if (end != " \r" && end != " \n" && end != "\r\n") return false;
+            if (end != " \r" && end != " \n" && end != "\r\n")
+                return decline_because("a table entry not as tables write them");
         } else {
             int64_t before = cursor.pos;
             step = next_xref_step(&cursor, &entry);
             // A subsection's line after nothing but line ends and spaces.
             if (step == xref_step::subsection && (!line_gap(text, before, entry.offset.pos) ||
                                                   !subsection_line(text, entry.offset.pos)))
-                return false;
+                return decline_because("a subsection line not as tables write them");
             // The library reads the line in 50 bytes and its numbers as ints:
             // a longer line, or a larger number, it takes for damage.
             if (step == xref_step::subsection &&
                 (cursor.pos - before > 49 || entry.object_number > INT32_MAX ||
                  cursor.left > INT32_MAX))
-                return false;
+                return decline_because("a subsection line the library takes for damage");
             if (step == xref_step::subsection) any_subsection = true;
         }
         if (step == xref_step::trailer) {
-            if (!any_subsection) return false;
+            if (!any_subsection) return decline_because("a table without a subsection");
             *dict_start = skip_white(text, cursor.pos);
             // startxref after the dictionary: "stream" would make it a stream's.
-            return read_keys(text, cursor.pos, keys) &&
-                   token_is(text, next_token(text, keys->end), "startxref");
+            if (!read_keys(text, cursor.pos, keys)) return false;
+            return token_is(text, next_token(text, keys->end), "startxref") ||
+                   decline_because("no startxref after a trailer");
         }
-        if (step == xref_step::broken || step == xref_step::more) return false;
+        if (step == xref_step::broken || step == xref_step::more)
+            return decline_because("a cross-reference table does not read");
         if (step == xref_step::entry && (entry.generation > max_generation ||
                                          !add_entry(file, entry.object_number, entry.in_use ? 1 : 0,
                                                     entry.offset.value, entry.generation)))
-            return false;
+            return entry.generation > max_generation ? decline_because("a generation past 65535")
+                                                     : false;
     }
 }
 
@@ -270,32 +286,36 @@ static int64_t field_value(std::string_view data, size_t at, int64_t width) {
 }
 
 static bool stream_entries(std::string_view data, const section_keys& keys, lean_file* file) {
-    if (keys.widths.size() != 3 || keys.size < 0) return false;
+    if (keys.widths.size() != 3 || keys.size < 0)
+        return decline_because("a cross-reference stream without three widths or a /Size");
     int64_t row = 0;
     for (int64_t width : keys.widths) {
-        if (width > 8) return false;
+        if (width > 8) return decline_because("a cross-reference field wider than 8 bytes");
         row += width;
     }
     std::vector<int64_t> index =
         keys.index.empty() ? std::vector<int64_t>{0, keys.size} : keys.index;
-    if (index.size() % 2 != 0 || row == 0 || keys.widths[1] == 0) return false;
+    if (index.size() % 2 != 0 || row == 0 || keys.widths[1] == 0)
+        return decline_because("a cross-reference stream's /Index or /W does not read");
     size_t at = 0;
     for (size_t i = 0; i < index.size(); i += 2) {
-        if (index[i] > max_objects || index[i + 1] > max_objects) return false;
+        if (index[i] > max_objects || index[i + 1] > max_objects)
+            return decline_because("an /Index past the objects readers take");
         for (int64_t k = 0; k < index[i + 1]; ++k, at += static_cast<size_t>(row)) {
-            if (at + static_cast<size_t>(row) > data.size()) return false;
+            if (at + static_cast<size_t>(row) > data.size())
+                return decline_because("a cross-reference stream shorter than its rows");
             auto w0 = static_cast<size_t>(keys.widths[0]);
             int64_t type = w0 == 0 ? 1 : field_value(data, at, keys.widths[0]);
             int64_t two = field_value(data, at + w0, keys.widths[1]);
             int64_t three =
                 field_value(data, at + w0 + static_cast<size_t>(keys.widths[1]), keys.widths[2]);
-            if (type < 0 || type > 2 || two < 0 || (type == 1 && three > max_generation) ||
-                !add_entry(file, index[i] + k, static_cast<int>(type), two, three))
-                return false;
+            if (type < 0 || type > 2 || two < 0 || (type == 1 && three > max_generation))
+                return decline_because("a cross-reference row does not read");
+            if (!add_entry(file, index[i] + k, static_cast<int>(type), two, three)) return false;
         }
     }
     // Data past the rows is one the library warns of, and repairs.
-    return at == data.size();
+    return at == data.size() || decline_because("bytes past a cross-reference stream's rows");
 }
 
 // True when `text`, a view of the bytes that ends where one of their
@@ -323,20 +343,25 @@ static bool more_follows(const lean_bytes& bytes, std::string_view text, int64_t
 static bool stream_data(const lean_bytes& bytes, std::string_view text, int64_t dict_end,
                         int64_t length, int64_t* start) {
     pdf_token keyword = next_token(text, dict_end);
-    if (!token_is(text, keyword, "stream") || length < 0) return false;
+    if (!token_is(text, keyword, "stream")) return decline_because("no stream keyword");
+    if (length < 0) return decline_because("a stream's /Length it cannot take");
     int64_t data = keyword.end;
     auto size = static_cast<int64_t>(text.size());
     // The keyword's line ends with \n or \r\n: the library warns of others.
     if (data < size && text[static_cast<size_t>(data)] == '\r') ++data;
-    if (data >= size || text[static_cast<size_t>(data)] != '\n') return false;
+    if (data >= size || text[static_cast<size_t>(data)] != '\n')
+        return decline_because("a stream keyword's line that does not end as readers expect");
     ++data;
-    if (length > size - data) return false;
+    if (length > size - data) return decline_because("a stream longer than the file");
     *start = data;
     pdf_token endstream = next_token(text, data + length);
-    if (!token_is(text, endstream, "endstream")) return false;
+    if (!token_is(text, endstream, "endstream"))
+        return decline_because("a stream's /Length that does not reach endstream");
     // Without endobj the library reads the token after endstream in its place.
     pdf_token endobj = next_token(text, endstream.end);
-    return token_is(text, endobj, "endobj") && more_follows(bytes, text, endobj.end);
+    if (!token_is(text, endobj, "endobj")) return decline_because("no endobj after a stream");
+    return more_follows(bytes, text, endobj.end) ||
+           decline_because("an object at the file's very end");
 }
 
 static bool read_stream_section(std::string_view text, int64_t pos, lean_file* file,
@@ -346,13 +371,13 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
     pdf_token obj = next_token(text, generation.end);
     if (number.kind != token_kind::integer || generation.kind != token_kind::integer ||
         !token_is(text, obj, "obj"))
-        return false;
+        return decline_because("a cross-reference stream's object does not read");
     keys->number = number.value;
     *dict_start = skip_white(text, obj.end);
     int64_t data = 0;
-    if (!read_keys(text, obj.end, keys) || !keys->is_xref ||
-        !stream_data(file->bytes, text, keys->end, keys->length, &data))
-        return false;
+    if (!read_keys(text, obj.end, keys)) return false;
+    if (!keys->is_xref) return decline_because("a section stream that is no /XRef");
+    if (!stream_data(file->bytes, text, keys->end, keys->length, &data)) return false;
     // The newest section's /Size is the table's: no growth while it fills.
     if (file->entries.empty() && keys->size > 0 && keys->size <= max_objects)
         file->entries.reserve(static_cast<size_t>(keys->size));
@@ -360,15 +385,17 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
         text.substr(static_cast<size_t>(data), static_cast<size_t>(keys->length));
     std::string inflated;
     if (keys->flate) {
-        if (!inflate_bytes(raw, &inflated, inflate_limit)) return false;
+        if (!inflate_bytes(raw, &inflated, inflate_limit))
+            return decline_because("a cross-reference stream does not inflate");
         if (keys->predictor >= 10 && keys->predictor <= 15) {
-            if (!undo_png_predictor(&inflated, keys->columns)) return false;
+            if (!undo_png_predictor(&inflated, keys->columns))
+                return decline_because("a predictor's rows do not read");
         } else if (keys->predictor != 1) {
-            return false;
+            return decline_because("a predictor other than PNG");
         }
         raw = inflated;
     } else if (keys->predictor != 1) {
-        return false;
+        return decline_because("a predictor without a filter");
     }
     return stream_entries(raw, *keys, file);
 }
@@ -413,7 +440,7 @@ static bool streams_numbered_apart(const lean_file& file,
 // were read next: what these list stands, and what they replace of
 // `older`'s is a revision's object like any other.
 static bool take_older_sections(lean_file* older, lean_file* file) {
-    if (file->section + older->section > 250) return false;
+    if (file->section + older->section > 250) return decline_because("more than 250 sections");
     std::vector<lean_entry> entries = std::move(older->entries);
     size_t newer = file->entries.size();
     if (entries.size() < newer) entries.resize(newer);
@@ -445,18 +472,21 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
             break;
         }
         // Sections are counted in a byte: more than this many are the library's.
-        if (!visited.insert(offset).second || visited.size() > 250) return false;
+        if (!visited.insert(offset).second) return decline_because("a loop in the sections' /Prev");
+        if (visited.size() > 250) return decline_because("more than 250 sections");
         ++file->section;
         int64_t pos = 0, dict_start = 0;
         std::string_view text = bytes_at(bytes, offset, &pos);
-        if (pos < 0) return false;
+        if (pos < 0) return decline_because("a section's offset past the file");
         section_keys keys;
         bool stream = false;
         // The offset must name the section's first byte: readers repair others.
-        if (next_token(text, pos).start != pos) return false;
+        if (next_token(text, pos).start != pos)
+            return decline_because("a section's offset that is not its first byte");
         if (token_is(text, next_token(text, pos), "xref")) {
-            if (!xref_line(text, pos) || !read_table(text, pos, file, &keys, &dict_start))
-                return false;
+            if (!xref_line(text, pos))
+                return decline_because("an xref keyword that does not end its line");
+            if (!read_table(text, pos, file, &keys, &dict_start)) return false;
         } else {
             stream = true;
             if (!read_stream_section(text, pos, file, &keys, &dict_start)) return false;
@@ -478,17 +508,20 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
             file->hybrid = true;
             bool read = at >= 0 && read_stream_section(hybrid_text, at, file, &hybrid, &unused);
             file->hybrid = false;
-            if (!read) return false;
+            if (!read) return at >= 0 ? false : decline_because("an /XRefStm past the file");
             streams.emplace_back(hybrid.number, keys.xref_stream);
         }
         offset = keys.prev;
     }
-    if (file->last_offset < 0 || file->size <= 0 || file->size > max_objects ||
-        !streams_numbered_apart(*file, streams))
-        return false;
+    if (file->last_offset < 0) return decline_because("no startxref near the end it reads");
+    if (file->size <= 0 || file->size > max_objects)
+        return decline_because("a /Size readers do not take");
+    if (!streams_numbered_apart(*file, streams))
+        return decline_because("a cross-reference stream's number given to another object");
     // A number past /Size is one no reader is sure of; a /Size past the
     // highest number one a reader warns of.
-    return file->entries.size() == static_cast<size_t>(file->size);
+    return file->entries.size() == static_cast<size_t>(file->size) ||
+           decline_because("a /Size other than the highest number listed and one");
 }
 
 // Reads "N G obj" and the value after it at `pos`.
@@ -499,9 +532,9 @@ static bool plain_object(const lean_bytes& bytes, std::string_view text, int64_t
     pdf_token obj = next_token(text, g.end);
     if (n.kind != token_kind::integer || n.value != number || g.kind != token_kind::integer ||
         g.value != generation || !token_is(text, obj, "obj"))
-        return false;
+        return decline_because("an entry's offset that does not lead to its object");
     pdf_value value = read_value(text, obj.end);
-    if (value.end < 0) return false;
+    if (value.end < 0) return decline_because("an object's value does not read");
     pdf_token after = next_token(text, value.end);
     object->text = text.substr(static_cast<size_t>(value.first.start));
     object->value_end = value.end - value.first.start;
@@ -509,9 +542,12 @@ static bool plain_object(const lean_bytes& bytes, std::string_view text, int64_t
     object->is_stream = token_is(text, after, "stream");
     if (object->is_stream) {
         object->stream_data = after.end - value.first.start;
-        return value.first.kind == token_kind::dict_open;
+        return value.first.kind == token_kind::dict_open ||
+               decline_because("a stream without a dictionary");
     }
-    return token_is(text, after, "endobj") && more_follows(bytes, text, after.end);
+    if (!token_is(text, after, "endobj")) return decline_because("an object without endobj");
+    return more_follows(bytes, text, after.end) ||
+           decline_because("an object at the file's very end");
 }
 
 // Object streams whose objects have all been read, or too many bytes of
@@ -538,12 +574,12 @@ static bool read_stream_header(object_stream* stream, int64_t count) {
         pdf_token offset = next_token(data, number.end);
         if (number.kind != token_kind::integer || offset.kind != token_kind::integer ||
             offset.value < 0 || offset.value > static_cast<int64_t>(data.size()) - stream->first)
-            return false;
+            return decline_because("an object stream's header does not read");
         stream->numbers.push_back(number.value);
         stream->offsets.push_back(offset.value);
         pos = offset.end;
     }
-    return pos <= stream->first;
+    return pos <= stream->first || decline_because("an object stream's header past /First");
 }
 
 // Inflates object stream `number`, once.
@@ -551,18 +587,31 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     auto found = file->streams.find(number);
     if (found != file->streams.end()) return &found->second;
     const std::vector<lean_entry>& entries = file->shared ? *file->shared : file->entries;
-    if (number <= 0 || static_cast<size_t>(number) >= entries.size()) return nullptr;
+    if (number <= 0 || static_cast<size_t>(number) >= entries.size()) {
+        note_decline("an object in an object stream not listed");
+        return nullptr;
+    }
     const lean_entry& entry = entries[static_cast<size_t>(number)];
     int64_t pos = 0;
     std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
     lean_object object;
-    if (entry.type != 1 || entry.field3 != 0 || pos < 0 ||
-        !plain_object(file->bytes, text, pos, number, 0, &object) || !object.is_stream)
+    if (entry.type != 1 || entry.field3 != 0 || pos < 0) {
+        note_decline("an object stream that is no plain object of generation 0");
         return nullptr;
+    }
+    if (!plain_object(file->bytes, text, pos, number, 0, &object)) return nullptr;
+    if (!object.is_stream) {
+        note_decline("an object stream that is no stream");
+        return nullptr;
+    }
     section_keys keys;
     int64_t count = -1, first = -1, start = 0, end = 0;
-    if (!read_keys(object.text, 0, &keys) || !keys.flate || keys.predictor != 1 ||
-        !dictionary_value(object.text, 0, "/N", &start, &end) ||
+    if (!read_keys(object.text, 0, &keys)) return nullptr;
+    if (!keys.flate) {
+        note_decline("a filter other than Flate");
+        return nullptr;
+    }
+    if (keys.predictor != 1 || !dictionary_value(object.text, 0, "/N", &start, &end) ||
         !parse_int64(
             object.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)),
             &count) ||
@@ -573,8 +622,10 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
         !dictionary_value(object.text, 0, "/Type", &start, &end) ||
         object.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)) !=
             "/ObjStm" ||
-        count < 0 || count > 1000000 || first < 0)
+        count < 0 || count > 1000000 || first < 0) {
+        note_decline("an object stream's /N, /First or /Type does not read");
         return nullptr;
+    }
     int64_t data = 0;
     if (!stream_data(file->bytes, object.text, keys.end, keys.length, &data)) return nullptr;
     std::string_view raw =
@@ -590,10 +641,16 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     stream.first = first;
     stream.left = count;
     // Inflated into a buffer that keeps its size, then copied at the size it came to.
-    if (!inflate_bytes(raw, &file->inflated, inflate_limit)) return nullptr;
-    stream.data = file->inflated;
-    if (first > static_cast<int64_t>(stream.data.size()) || !read_stream_header(&stream, count))
+    if (!inflate_bytes(raw, &file->inflated, inflate_limit)) {
+        note_decline("an object stream does not inflate");
         return nullptr;
+    }
+    stream.data = file->inflated;
+    if (first > static_cast<int64_t>(stream.data.size())) {
+        note_decline("an object stream's /First past its data");
+        return nullptr;
+    }
+    if (!read_stream_header(&stream, count)) return nullptr;
     ++file->inflations;
     file->stream_bytes += stream.data.size();
     return &file->streams.emplace(number, std::move(stream)).first->second;
@@ -602,15 +659,20 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
 static lookup streamed_object(lean_file* file, int64_t number, const lean_entry& entry,
                               lean_object* object) {
     object_stream* stream = open_stream(file, entry.field2);
-    if (!stream || entry.field3 >= stream->numbers.size() ||
-        stream->numbers[entry.field3] != number)
+    if (!stream) return lookup::declined;
+    if (entry.field3 >= stream->numbers.size() || stream->numbers[entry.field3] != number) {
+        note_decline("an object stream that does not hold the object its entry says");
         return lookup::declined;
+    }
     std::string_view data = stream->data;
     auto start = static_cast<size_t>(stream->first + stream->offsets[entry.field3]);
     size_t end = entry.field3 + 1 < stream->offsets.size()
                      ? static_cast<size_t>(stream->first + stream->offsets[entry.field3 + 1])
                      : data.size();
-    if (end < start) return lookup::declined;
+    if (end < start) {
+        note_decline("an object stream's offsets out of order");
+        return lookup::declined;
+    }
     // The object is all its slot holds; its reader checks that one value fills it.
     std::string_view text = data.substr(start, end - start);
     int64_t first = skip_white(text, 0);
@@ -635,6 +697,7 @@ static lookup find_value(lean_file* file, int64_t number, int64_t generation, le
     if (entry.field3 != generation) return lookup::missing;
     int64_t pos = 0;
     std::string_view text = bytes_at(file->bytes, entry.field2, &pos);
+    if (pos < 0) note_decline("an entry's offset past the file");
     if (pos < 0 || !plain_object(file->bytes, text, pos, number, generation, object))
         return lookup::declined;
     return lookup::found;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <functional>
 
+#include "lean/lean_decline.h"
+
 uint64_t keys_digest(std::string_view pairs) { return std::hash<std::string_view>{}(pairs); }
 
 lean_ref lean_ref_at(std::string_view text, int64_t pos) {
@@ -47,9 +49,10 @@ static bool read_title(const lean_file& file, const lean_object& object, std::st
         item->title = title_form::other;
         // A reference no entry could list ("0 0 R"): readers differ on what it names.
         if (item->title_ref.number <= 0 && read_value(text, pair.value_start).reference)
-            return false;
+            return decline_because("a /Title that is the reference 0 0 R");
         // Written back as it stands, its strings would need their own key.
-        if (item->title_ref.number <= 0 && file.crypt.encrypted) return false;
+        if (item->title_ref.number <= 0 && file.crypt.encrypted)
+            return decline_because("a /Title of another kind in an encrypted file");
     }
     return true;
 }
@@ -73,7 +76,8 @@ bool parse_item(const lean_file& file, const lean_object& object, int64_t number
             item->next = lean_ref_at(text, pair.value_start);
         } else if (name == "/Count") {
             pdf_value count = read_value(text, pair.value_start);
-            if (count.reference || count.first.kind != token_kind::integer) return false;
+            if (count.reference || count.first.kind != token_kind::integer)
+                return decline_because("a /Count that is no integer");
             item->count = count.first.value;
             item->has_count = true;
             continue;
@@ -85,7 +89,8 @@ bool parse_item(const lean_file& file, const lean_object& object, int64_t number
             return false;
     }
     size_t length = keys->size() - keys_start;
-    if (length > UINT32_MAX || title_text.size() > UINT16_MAX) return false;
+    if (length > UINT32_MAX || title_text.size() > UINT16_MAX)
+        return decline_because("an item's keys or /Title text too long");
     item->keys_length = static_cast<uint32_t>(length);
     item->keys_digest = keys_digest(std::string_view(*keys).substr(keys_start, length));
     item->title_length = static_cast<uint16_t>(title_text.size());

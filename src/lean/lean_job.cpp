@@ -78,8 +78,13 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     // No outline is the library's to say, with its own words.
     if (read == lean_status::no_bookmarks) note_decline("no outline");
     if (read != lean_status::read) return declined_at("the outline does not read");
+    // What a stage that went on noted of a read it gave up is no reason.
+    clear_decline();
     signature_answer signature = lean_signature(&file, outline);
-    if (signature == signature_answer::unknown) return declined_at("the signature cannot be told");
+    if (signature == signature_answer::unknown) {
+        note_decline("a signature it cannot rule out without the library");
+        return run;
+    }
     run.declined = false;
     run.is_signed = signature == signature_answer::signed_file;
     // The signature is answered: neither the writer nor the check reads
@@ -90,6 +95,7 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     run.status = number_outline(outline.model, settings.rules, &run.numbers, &run.log);
     if (run.status == run_status::no_first_item) run.status = run_status::no_bookmarks;
     if (run.status == run_status::ok) {
+        clear_decline();
         lean_update update;
         if (!write_lean_update(file, outline, run.numbers, &update, &run.log)) {
             decline(&run, noted_decline() ? noted_decline() : "the update could not be written",

@@ -4,6 +4,7 @@
 #include <functional>
 #include <queue>
 
+#include "lean/lean_decline.h"
 #include "lean/lean_item.h"
 #include "lean/lean_values.h"
 #include "lean/read_ahead.h"
@@ -128,7 +129,8 @@ static bool title_through(outline_walk* walk, reference ref, item_values* values
     std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
     pdf_token token = next_token(text, 0);
     // One token fills the object; anything else is the general reader's.
-    if (next_token(text, token.end).kind != token_kind::end) return false;
+    if (next_token(text, token.end).kind != token_kind::end)
+        return decline_because("a /Title reference names more than one value");
     if (token.kind == token_kind::keyword && token_is(text, token, "null")) return true;
     if (token.kind != token_kind::literal_string && token.kind != token_kind::hex_string) {
         values->title = title_form::other;
@@ -163,14 +165,15 @@ static bool take_item(outline_walk* walk, const parsed_item& parsed, const item_
         const lean_entry& entry = entries[static_cast<size_t>(ref.number)];
         if ((entry.type == 1 && entry.field3 != ref.generation) ||
             (entry.type == 2 && ref.generation != 0))
-            return false;
+            return decline_because("an item names a generation its entry does not list");
     }
     lean_outline* outline = walk->outline;
     auto index = static_cast<size_t>(item->index);
     item_values values = values_of(outline->model, outline->model.items[index]);
     // The encryption dictionary rewritten as an item would have its strings
     // encrypted, and the file would no longer open.
-    if (values.object_number == walk->encrypt_number) return false;
+    if (values.object_number == walk->encrypt_number)
+        return decline_because("the encryption dictionary stands as an outline item");
     if (parsed.has_count) values.count = parsed.count;
     values.title = parsed.title;
     lean_keys k;
@@ -179,7 +182,8 @@ static bool take_item(outline_walk* walk, const parsed_item& parsed, const item_
     k.has_count = parsed.has_count;
     k.title_direct = parsed.title_direct;
     if (!title_text.empty()) {
-        if (outline->title_texts.size() >= UINT32_MAX) return false;
+        if (outline->title_texts.size() >= UINT32_MAX)
+            return decline_because("too many titles that are no strings");
         outline->title_texts.push_back(arena_add(&outline->arena, title_text));
         k.title_text = static_cast<uint32_t>(outline->title_texts.size());
     }
@@ -219,7 +223,8 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
 static bool take_ahead(outline_walk* walk, const ahead_item& ahead, const ahead_stream& stream,
                        pending_item* item) {
     // Read ahead before the walk stopped keeping keys, or after.
-    if (walk->ahead.pairs.keeping && !ahead.has_pairs) return false;
+    if (walk->ahead.pairs.keeping && !ahead.has_pairs)
+        return decline_because("an item read ahead without its keys");
     const parsed_item& parsed = ahead.item;
     std::string title = stream.titles.substr(ahead.title, ahead.title_size);
     std::string_view keys = stream_keys(walk->ahead, stream).substr(ahead.keys);
@@ -261,6 +266,7 @@ static void read_linked(outline_walk* walk, reference ref) {
     }
     outline_model& model = walk->outline->model;
     if (model.items.size() >= INT32_MAX) {
+        note_decline("too many outline items");
         walk->declined = true;
         return;
     }
@@ -278,6 +284,7 @@ static void read_linked(outline_walk* walk, reference ref) {
         read = take_ahead(walk, *ahead, *stream, &item);
     }
     if (!read) {
+        if (ahead && ahead->kind != ahead_kind::item) note_decline("an outline item does not read");
         walk->declined = true;
         return;
     }
@@ -303,7 +310,7 @@ static bool check_referenced(outline_walk* walk) {
         if (found == lookup::declined) return false;
         if (found == lookup::missing) continue;
         if (!one_plain_value(object.text.substr(0, static_cast<size_t>(object.value_end))))
-            return false;
+            return decline_because("an object an item names is no plain value");
     }
     return true;
 }
@@ -387,7 +394,8 @@ static bool index_items(outline_walk* walk, lean_outline* outline) {
         items[slot].first_child = first;
         items[slot].next_sibling = next;
     }
-    if (w.slot_of_index.size() != count) return false;
+    if (w.slot_of_index.size() != count)
+        return decline_because("an item read is not reached as the library walks");
     std::vector<item_links>().swap(walk->links);
     std::vector<int32_t>().swap(w.index_of_slot);
     // Copied in order rather than swapped round the permutation's cycles:
@@ -427,7 +435,9 @@ static bool open_encryption(lean_file* file, bool password_given, const std::str
     // Empty where the trailer has no /ID: the key is then made with an empty first ID.
     std::string_view id = trailer_value(*file, "/ID");
     // References inside would need objects the minimal file does not hold.
-    if (dict.empty() || has_reference(dict) || has_reference(id)) return false;
+    if (dict.empty()) return decline_because("the encryption dictionary does not read");
+    if (has_reference(dict) || has_reference(id))
+        return decline_because("a reference inside the encryption dictionary or /ID");
     return open_lean_crypt(dict, id, password_given, password, &file->crypt);
 }
 
@@ -439,16 +449,16 @@ static bool at_least_1_5(std::string_view version) {
 
 static bool read_catalog(lean_file* file, lean_outline* outline, reference* root) {
     pdf_value ref = read_value(trailer_value(*file, "/Root"), 0);
-    if (!ref.reference) return false;
+    if (!ref.reference) return decline_because("no /Root reference in the trailer");
     lean_object catalog;
     if (find_object(file, ref.number, ref.generation, &catalog) != lookup::found ||
         catalog.is_stream)
-        return false;
+        return decline_because("the catalog does not read");
     outline->catalog_number = ref.number;
     outline->catalog_generation = ref.generation;
     std::string_view text = catalog.text.substr(0, static_cast<size_t>(catalog.value_end));
     std::vector<dict_pair> pairs;
-    if (!dictionary_pairs(text, &pairs)) return false;
+    if (!dictionary_pairs(text, &pairs)) return decline_because("the catalog does not read");
     std::string_view header = file->bytes.image.substr(static_cast<size_t>(file->bytes.header));
     outline->version_allows_streams = header.size() > 8 && at_least_1_5(header.substr(5, 4));
     for (const dict_pair& pair : pairs) {
@@ -456,7 +466,8 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
         if (name == "/Outlines") {
             *root = lean_ref_at(text, pair.value_start);
             // An outline given directly is the general reader's.
-            if (root->number <= 0) return false;
+            if (root->number <= 0)
+                return decline_because("an outline given directly in the catalog");
         } else if (name == "/Version") {
             std::string_view version = pair_value(text, pair);
             if (version.size() > 1 && version[0] == '/' && at_least_1_5(version.substr(1)))
@@ -482,9 +493,15 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
                               lean_file* file, lean_outline* outline) {
     // The trailer's keys are written again as they stand: each must be plain.
     std::vector<dict_pair> trailer_pairs;
-    if (!read_lean_sections(bytes, file) || !dictionary_pairs(file->trailer, &trailer_pairs) ||
-        !open_encryption(file, password_given, password))
+    if (!read_lean_sections(bytes, file)) {
+        if (!noted_decline()) note_decline("the cross-reference sections do not read");
         return lean_status::declined;
+    }
+    if (!dictionary_pairs(file->trailer, &trailer_pairs)) {
+        note_decline("the trailer holds more than plain values");
+        return lean_status::declined;
+    }
+    if (!open_encryption(file, password_given, password)) return lean_status::declined;
     reference root;
     if (!read_catalog(file, outline, &root)) return lean_status::declined;
     if (root.number <= 0) return lean_status::no_bookmarks;

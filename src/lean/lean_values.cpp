@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lean/lean_decline.h"
 #include "reading/pdf_string.h"
 
 // The keys the walk reads: spelled otherwise (with # escapes), a reader
@@ -198,27 +199,31 @@ bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs,
     pairs->clear();
     if (references) references->clear();
     pdf_token open = next_token(text, 0);
-    if (open.kind != token_kind::dict_open) return false;
+    if (open.kind != token_kind::dict_open) return decline_because("a dictionary does not read");
     for (int64_t pos = open.end;;) {
         pdf_token name = next_token(text, pos);
-        if (!clean_gap(text, pos, name.start)) return false;
-        if (name.kind == token_kind::dict_close)
-            return next_token(text, name.end).kind == token_kind::end;
+        if (!clean_gap(text, pos, name.start))
+            return decline_because("a NUL byte between a dictionary's tokens");
+        if (name.kind == token_kind::dict_close) {
+            return next_token(text, name.end).kind == token_kind::end ||
+                   decline_because("more after a dictionary than its object holds");
+        }
         if (name.kind != token_kind::name || !plain_name(token_text(text, name)) ||
             made_up_name(token_text(text, name)))
-            return false;
+            return decline_because("a dictionary key that is no plain name");
         pdf_token first;
         int64_t end = plain_value_end(text, name.end, &first, references);
         // R stands only in a reference.
-        if (end < 0 || token_is(text, first, "R")) return false;
+        if (end < 0 || token_is(text, first, "R"))
+            return decline_because("a value that holds more than plain tokens");
         std::string_view spelled = token_text(text, name);
         if (spelled.find('#') != std::string_view::npos && is_walk_key(decoded_name(spelled)))
-            return false;
+            return decline_because("a key the walk reads spelled with # escapes");
         for (const dict_pair& pair : *pairs) {
             std::string_view other = pair_name(text, pair);
             if (other.size() == spelled.size() && other.back() == spelled.back() &&
                 other == spelled)
-                return false;
+                return decline_because("a key that stands twice in a dictionary");
         }
         pairs->push_back({name.start, name.end, first.start, end});
         pos = end;
@@ -228,11 +233,11 @@ bool dictionary_pairs(std::string_view text, std::vector<dict_pair>* pairs,
 bool decode_string_token(std::string_view text, const pdf_token& token, std::string* out) {
     std::string_view body = slice(text, token.start + 1, token.end - 1);
     if (token.kind == token_kind::hex_string) {
-        if (!plain_hex(body)) return false;
+        if (!plain_hex(body)) return decline_because("a hex string with a byte that is no digit");
         *out = decode_hex(body);
         return true;
     }
-    if (token.kind != token_kind::literal_string) return false;
+    if (token.kind != token_kind::literal_string) return decline_because("a string does not read");
     // decode_literal takes a raw FE FF (or FF FE) at the start as the
     // in-place path's writers mean it; a reader resolves escapes there too,
     // as after a byte put in front.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lean/flate.h"
+#include "lean/lean_decline.h"
 #include "lean/lean_item.h"
 #include "lean/lean_values.h"
 #include "lean/parallel.h"
@@ -81,13 +82,13 @@ static bool other_keys(const writer& w, size_t index, key_reader* reader) {
     lean_object object;
     if (find_object(&reader->file, number, generation, &object) != lookup::found ||
         object.is_stream)
-        return false;
+        return decline_because("an item does not read again for the writer");
     parsed_item parsed;
     reader->pairs.clear();
     if (!parse_item(reader->file, object, number, generation, index == 0, false, &reader->scratch,
                     &parsed, &reader->pairs, &reader->title) ||
         parsed.keys_digest != w.outline->keys[index].digest)
-        return false;
+        return decline_because("an item does not read again as the walk read it");
     reader->pairs.resize(parsed.keys_length);
     return true;
 }
@@ -117,7 +118,8 @@ static bool item_text(const writer& w, size_t index, crypt_method method, const 
     } else if (keys.title_length > 0) {
         std::string_view text = item_title_text(outline, index);
         // A title of another kind holding strings would need them re-encrypted.
-        if (method != crypt_method::none && !has_reference(text)) return false;
+        if (method != crypt_method::none && !has_reference(text))
+            return decline_because("a /Title of another kind holding encrypted strings");
         *out += "/Title ";
         *out += text;
     }
@@ -220,7 +222,7 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
         size_t count = std::min(wave, jobs.size() - start);
         if (!run_parallel(count, threads,
                           [&](size_t j) { return fill_stream(*w, order, &jobs[start + j]); }))
-            return false;
+            return decline_because("an object stream of the update could not be written");
         // After the first wave, room for the rest at its rate and a twentieth
         // more, so that the update seldom moves as it grows.
         if (start == 0) {
@@ -330,7 +332,8 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     });
     index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
     std::string compressed;
-    if (!deflate_bytes(data, &compressed, 1)) return false;
+    if (!deflate_bytes(data, &compressed, 1))
+        return decline_because("the update's section does not deflate");
     std::string().swap(data);
     std::string& out = w->update->appended;
     out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
@@ -435,7 +438,7 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     // The new numbers must stay within what readers take.
     update->stream_objects = objects_a_stream(streamed.size());
     if (file.size + static_cast<int64_t>(streamed.size() / update->stream_objects) + 2 > 8388607)
-        return false;
+        return decline_because("the update's numbers would pass the objects readers take");
     std::vector<size_t>().swap(order);
     if (!write_streams(&w, streamed)) return false;
     std::string keys;

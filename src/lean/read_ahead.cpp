@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "lean/lean_decline.h"
 #include "lean/parallel.h"
 
 static const size_t most_streams = 256;  // a batch's, when the walk takes what it reads
