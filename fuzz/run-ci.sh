@@ -16,7 +16,8 @@ printed=$work/bin/fuzz_printed
 mkdir -p "$here/update-regressions" "$here/update-corpus"
 "$job" -runs=0 "$here/regressions" "$here/seeds" "$here/corpus"
 "$update" -runs=0 "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
-"$lean" -runs=0 "$here/lean-regressions" "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
+# The lean replay also prints why the lean reader declined the inputs it did, counted.
+NB_DECLINE_COUNTS=1 "$lean" -runs=0 "$here/lean-regressions" "$here/update-regressions" "$here/update-seeds" "$here/update-corpus"
 "$printed" -runs=0 "$here/printed-seeds"
 mkdir -p "$work/corpus" "$work/update-corpus" "$work/lean-corpus" "$work/printed-corpus"
 cd "$work"

@@ -47,6 +47,7 @@ lean_comparison compare_lean(std::string_view image, const update_settings& sett
     lean_run lean =
         run_lean(image, {settings.rules, settings.password_given, settings.password, limits});
     if (lean.declined) {
+        result.why = lean.why;
         if (!lean.fault.empty()) result.fault = "the lean output did not read back: " + lean.fault;
         return result;
     }

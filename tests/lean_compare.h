@@ -9,8 +9,9 @@
 #include "update/update_job.h"
 
 struct lean_comparison {
-    bool accepted = false;  // the lean path numbered the file
-    std::string fault;      // "" when both agree
+    bool accepted = false;      // the lean path numbered the file
+    const char* why = nullptr;  // where it declined: why (see lean_decline.h)
+    std::string fault;          // "" when both agree
 };
 
 // Runs both paths on `image`. Where the lean path accepts the file, the

@@ -113,7 +113,8 @@ bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array, b
             crypt->unmatched = password_given && i + 1 == tried.size();
             return take_key(pdf, crypt);
         }
-        return decline_because("no password given opens the encryption");
+        return decline_because(password_given ? "the password given does not open the encryption"
+                                              : "the encryption needs a password");
     } catch (const std::exception&) {
         return decline_because("the encryption does not open");
     }
