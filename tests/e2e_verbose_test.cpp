@@ -127,7 +127,7 @@ TEST(e2e_verbose, declines_for_encryption_and_damage_say_why_before_the_outcome)
         {{"--password=owner", "fixed.pdf"}, 0, line("fixed.pdf", "lean update")},
         {{"damaged.pdf"},
          1,
-         declined("damaged.pdf", "the cross-reference sections do not read as sound")},
+         declined("damaged.pdf", "an offset that names no cross-reference section")},
     };
     for (const case_row& row : rows) {
         command_run run = run_with_args(dir, joined({"-v", "-l"}, row.args));

@@ -336,7 +336,7 @@ std::string help_text() {
            "      --open-level=N       open levels 1 to N, close the deeper ones\n"
            "  -q, --quiet              print nothing on standard output\n"
            "  -v, --verbose            say on standard error which path numbered each FILE\n"
-           "  -h, --help, -V, --version  show this help, or the version, and exit\n"
+           "  -h, --help               show this help and exit; -V or --version the version\n"
            "\n"
            "Examples: number-bookmarks --unnumbered='contents|index' -a 5 --annex-word=Appendix "
            "thesis.pdf\n"

@@ -67,8 +67,9 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
         return run;
     }
     // A chain the tool's own section reader doubts is a repair, the library's.
-    if (!read_chain(image, header).sound) {
-        note_decline("the cross-reference sections do not read as sound");
+    chain_report chain = read_chain(image, header);
+    if (!chain.sound) {
+        note_decline(chain.unsound);
         return run;
     }
     lean_file file;

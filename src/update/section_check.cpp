@@ -228,19 +228,28 @@ chain_report read_chain(std::string_view image, int64_t header) {
     std::unordered_set<int64_t> visited;
     for (int64_t offset = report.last_offset; offset >= 0;) {
         // A loop is a chain no reader can follow to its end.
-        if (offset > INT64_MAX - header || !visited.insert(offset).second) return report;
+        if (offset > INT64_MAX - header || !visited.insert(offset).second) {
+            report.unsound = "a loop in the sections' /Prev";
+            return report;
+        }
         read_section section;
-        if (!read_any_section(image, header + offset, false, &section)) return report;
+        if (!read_any_section(image, header + offset, false, &section)) {
+            report.unsound = "an offset that names no cross-reference section";
+            return report;
+        }
         if (visited.size() == 1) report.last_is_stream = section.is_stream;
         int64_t hybrid = section.dict.xref_stream;
         read_section stream;
         if (!section.is_stream && hybrid >= 0 &&
             (hybrid > INT64_MAX - header ||
-             !read_stream_section(image, header + hybrid, false, &stream)))
+             !read_stream_section(image, header + hybrid, false, &stream))) {
+            report.unsound = "an /XRefStm that names no cross-reference stream";
             return report;
+        }
         offset = section.dict.prev;
     }
     report.sound = report.last_offset >= 0;
+    if (!report.sound) report.unsound = "no startxref with an offset";
     return report;
 }
 

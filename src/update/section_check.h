@@ -12,9 +12,10 @@
 // The input's chain as a reader walks it: from the last startxref through
 // every /Prev (and a hybrid table's /XRefStm), each landing on a section.
 struct chain_report {
-    bool sound = false;           // every section reached reads as one
-    int64_t last_offset = -1;     // what the last startxref gives
-    bool last_is_stream = false;  // the section it names is a cross-reference stream
+    bool sound = false;             // every section reached reads as one
+    int64_t last_offset = -1;       // what the last startxref gives
+    bool last_is_stream = false;    // the section it names is a cross-reference stream
+    const char* unsound = nullptr;  // when not sound: why, a static phrase
 };
 
 // Offsets count from `header`, where %PDF- stands.
