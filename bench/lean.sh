@@ -2,7 +2,9 @@
 # Times the tool on files in today's layout (every object in object streams)
 # beside MuPDF's incremental save, qpdf's rewrite and cat, in one run on this
 # machine: the median of 3 runs of wall time and peak resident memory, their
-# ratios, and the output sizes. Nothing is asserted.
+# ratios, and the output sizes. Nothing is asserted. Last, the paths that
+# numbered the files (one run with -v each), with why the fast reader
+# declined any, counted.
 #   bench/lean.sh           50,000, 100,000 and 1,000,000 bookmarks; 512 MiB with 10,000
 #   bench/lean.sh --small   small files, to check that the script works
 set -euo pipefail
@@ -67,8 +69,12 @@ bench_file() {
   awk -v i="$(stat -c %s "$pdf")" -v o="$(stat -c %s "$work/out-tool.pdf" 2>/dev/null || echo 0)" \
     'BEGIN { printf "  tool output / input: %.2f\n", o / i }'
   rm -f "$work"/out-*.pdf
+  "$tool" -v -f -o "$work/out-tool.pdf" "$pdf" 2>&1 >/dev/null |
+    sed -n 's/^number-bookmarks: [^:]*: //p' >> "$work/paths" || true
+  rm -f "$work/out-tool.pdf"
 }
 
+: > "$work/paths"
 echo "cores: $(nproc)"
 for n in "${counts[@]}"; do
   "$build/make-fixture" outline "$n" "$work/plain.pdf"
@@ -81,3 +87,5 @@ done
 qpdf --object-streams=generate --preserve-unreferenced --stream-data=preserve "$work/plain.pdf" "$work/big.pdf"
 rm -f "$work/plain.pdf"
 bench_file "${big[*]} in object streams" "$work/big.pdf"
+echo "paths (and the fast reader's reasons to decline), counted:"
+sort "$work/paths" | uniq -c | sort -rn
