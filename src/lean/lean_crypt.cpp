@@ -181,9 +181,10 @@ bool decrypt_bytes(crypt_method method, const std::string& key, std::string_view
         auto pad = static_cast<unsigned char>(out->back());
         if (pad == 0 || pad > block || pad > out->size())
             return decline_because("AES padding that does not read");
-        for (size_t i = out->size() - pad; i < out->size(); ++i)
+        for (size_t i = out->size() - pad; i < out->size(); ++i) {
             if (static_cast<unsigned char>((*out)[i]) != pad)
                 return decline_because("AES padding that does not read");
+        }
         out->resize(out->size() - pad);
         return true;
     } catch (const std::exception&) {

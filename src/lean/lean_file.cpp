@@ -268,11 +268,11 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
         }
         if (step == xref_step::broken || step == xref_step::more)
             return decline_because("a cross-reference table does not read");
-        if (step == xref_step::entry && (entry.generation > max_generation ||
-                                         !add_entry(file, entry.object_number, entry.in_use ? 1 : 0,
-                                                    entry.offset.value, entry.generation)))
-            return entry.generation > max_generation ? decline_because("a generation past 65535")
-                                                     : false;
+        if (step != xref_step::entry) continue;
+        if (entry.generation > max_generation) return decline_because("a generation past 65535");
+        if (!add_entry(file, entry.object_number, entry.in_use ? 1 : 0, entry.offset.value,
+                       entry.generation))
+            return false;
     }
 }
 
