@@ -7,6 +7,7 @@
 # declined any, counted.
 #   bench/lean.sh           50,000, 100,000 and 1,000,000 bookmarks; 512 MiB with 10,000
 #   bench/lean.sh --small   small files, to check that the script works
+#   NB_TOOL=BINARY bench/lean.sh ...   times that binary in place of this tree's build
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
@@ -21,7 +22,7 @@ mutool_number=${NB_MUTOOL_NUMBER:-$root/../shared/peers/mutool_number.sh}
 build=$root/build-bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j4 --target number-bookmarks make-fixture >/dev/null
-tool=$build/number-bookmarks
+tool=${NB_TOOL:-$build/number-bookmarks}  # NB_TOOL: another build to time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
