@@ -47,7 +47,7 @@ static void decline(lean_run* run, const char* why, std::string fault) {
     run->fault = std::move(fault);
 }
 
-// Where a stage declined without saying why (a reason it should give): its own words.
+// Where a stage declined without a reason of its own noted: the stage's.
 static lean_run declined_at(const char* stage) {
     if (!noted_decline()) note_decline(stage);
     return lean_run{};
@@ -96,7 +96,6 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     run.status = number_outline(outline.model, settings.rules, &run.numbers, &run.log);
     if (run.status == run_status::no_first_item) run.status = run_status::no_bookmarks;
     if (run.status == run_status::ok) {
-        clear_decline();
         lean_update update;
         if (!write_lean_update(file, outline, run.numbers, &update, &run.log)) {
             decline(&run, noted_decline() ? noted_decline() : "the update could not be written",
