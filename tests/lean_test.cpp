@@ -250,21 +250,32 @@ TEST(lean, signatures_as_before_or_without_false_positives) {
 
 // Values that lex but that the library reads only with a repair or a guess:
 // the lean path leaves each file to the general one.
-TEST(lean, declines_what_the_library_reads_by_guessing) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a number as a nested key", "/A << /S /URI 8 >>"},
-        {"R after one integer", "/Dest [ 6 R /Fit ]"},
-        {"a number-like word", "/Dest [ 6Q 0 R /Fit ]"},
-        {"an integer past 64 bits", "/F 99999999999999999999"},
-        {"a reference past 32 bits", "/A 1999999999999999993 0 R"},
-        {"a reference's generation past 32 bits", "/Dest [ 9 4294967296 R /Fit ]"},
-        {"a NUL escaped in a name", "/Dest /F#00"},
-        {"a stray #", "/Dest /F#G1"},
-        {"a control byte in a name", "/C\x0bunt 2"},
-        {"a hex string with other bytes", "/Z <4142X>"},
-        {"a reference to a damaged object", "/A 7 0 R"},
+TEST(lean, declines_what_the_library_reads_by_guessing_and_says_why) {
+    const char* value = "a value that holds more than plain tokens";
+    const char* key = "a dictionary key that is no plain name";
+    struct decline_case {
+        const char* name;
+        std::string keys;
+        const char* why;
+    };
+    const std::vector<decline_case> cases = {
+        {"a number as a nested key", "/A << /S /URI 8 >>", value},
+        {"R after one integer", "/Dest [ 6 R /Fit ]", value},
+        {"a number-like word", "/Dest [ 6Q 0 R /Fit ]", value},
+        {"an integer past 64 bits", "/F 99999999999999999999", value},
+        {"a reference past 32 bits", "/A 1999999999999999993 0 R", value},
+        {"a reference's generation past 32 bits", "/Dest [ 9 4294967296 R /Fit ]", value},
+        {"a NUL escaped in a name", "/Dest /F#00", value},
+        {"a stray #", "/Dest /F#G1", value},
+        {"a control byte in a name", "/C\x0bunt 2", key},
+        {"a hex string with other bytes", "/Z <4142X>", value},
+        {"a reference to a damaged object", "/A 7 0 R",
+         "an object an item names is no plain value"},
         // The general path takes such a key for one its library made up.
-        {"a key the library would have made up", "/QPDFFake1 2"},
+        {"a key the library would have made up", "/QPDFFake1 2", key},
+        {"a /Count of another kind", "/Count (2)", "a /Count that is no integer"},
+        {"a key given twice", "/Dest [ 3 0 R /Fit ] /Title (Two)",
+         "a key that stands twice in a dictionary"},
     };
     auto file = [](const std::string& keys) {
         std::vector<fixture_object> objects = page_objects();
@@ -277,12 +288,21 @@ TEST(lean, declines_what_the_library_reads_by_guessing) {
         return build_pdf(objects);
     };
     // The same file with plain keys is the lean path's.
-    EXPECT_FALSE(run_lean(file("/Dest [ 3 0 R /Fit ]"), {}).declined);
-    for (const auto& [name, keys] : cases) {
-        std::string pdf = file(keys);
-        EXPECT_TRUE(run_lean(pdf, {}).declined) << name;
-        EXPECT_EQ(compare_lean(pdf, {}).fault, "") << name;
+    lean_run taken = run_lean(file("/Dest [ 3 0 R /Fit ]"), {});
+    EXPECT_FALSE(taken.declined);
+    EXPECT_EQ(taken.why, nullptr);
+    for (const decline_case& c : cases) {
+        std::string pdf = file(c.keys);
+        lean_run run = run_lean(pdf, {});
+        EXPECT_TRUE(run.declined) << c.name;
+        EXPECT_STREQ(run.why, c.why) << c.name;
+        EXPECT_EQ(compare_lean(pdf, {}).fault, "") << c.name;
     }
+    // Before the outline: the header, and the chain of sections.
+    EXPECT_STREQ(run_lean("plain text", {}).why, "no PDF header with its version");
+    std::string pdf = file("");
+    EXPECT_STREQ(run_lean(pdf.substr(0, pdf.rfind("startxref")), {}).why,
+                 "no startxref with an offset");
 }
 
 // The PNG predictors of cross-reference streams, each of the five filters
