@@ -118,5 +118,7 @@ void log_step(message_log* log, run_step step, int64_t number) {
 }
 
 void log_unicode_title(message_log* log, const std::string& utf8) {
+    if (log->warnings.empty() || log->warnings.back() != unicode_warning)
+        log->warnings.emplace_back(unicode_warning);
     add_event(log, event_kind::unicode_title, utf8);
 }

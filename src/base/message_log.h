@@ -28,7 +28,7 @@ enum class event_kind {
     step,
     warning,        // text: the warning, one line, without its head and line end
     refusal,        // text: the reason, likewise
-    unicode_title,  // text: a title read as UTF-16, in UTF-8 (its warning is reported first)
+    unicode_title,  // text: a title read as UTF-16, in UTF-8; a warning of its own
     line,           // text: a line as the stage wrote it, line end included
 };
 
@@ -72,5 +72,10 @@ void log_refusal(message_log* log, const std::string& reason);
 // Reports that the run reached `step`; `number` as log_event's.
 void log_step(message_log* log, run_step step, int64_t number = 0);
 
-// Reports a title read as UTF-16, given in UTF-8, after its warning.
+// Reports a title read as UTF-16, given in UTF-8, and warns of it. Only the
+// event is kept, once a title: an outline of a million such titles is
+// told in its events alone.
 void log_unicode_title(message_log* log, const std::string& utf8);
+
+// The warning that a Unicode title gives.
+constexpr std::string_view unicode_warning = "found a Unicode string";

@@ -1,15 +1,14 @@
 #include "front/dialogue_lines.h"
 
+#include <array>
 #include <cinttypes>
 #include <string_view>
 
 namespace {
-// One event's line in up to three pieces, the middle one the number's
-// digits where there is one.
+// One event's lines as pieces of text (unused ones empty), among them the
+// digits of its number where it has one.
 struct event_line {
-    std::string_view head;
-    std::string_view body;
-    std::string_view tail;
+    std::array<std::string_view, 5> pieces;
     char digits[24] = "";
 };
 }  // namespace
@@ -30,36 +29,31 @@ static std::string_view fixed_line(run_step step) {
     return "";
 }
 
+static void word_step(const log_event& event, event_line* line) {
+    if (event.step != run_step::section_grown) {
+        line->pieces = {fixed_line(event.step)};
+        return;
+    }
+    std::snprintf(line->digits, sizeof line->digits, "%" PRId64, event.number);
+    line->pieces = {"New bookmark section is ", line->digits, " bytes larger\n"};
+}
+
 static void word_event(const log_event& event, event_line* line) {
     switch (event.kind) {
-        case event_kind::step:
-            if (event.step != run_step::section_grown) {
-                line->head = fixed_line(event.step);
-                return;
-            }
-            std::snprintf(line->digits, sizeof line->digits, "%" PRId64, event.number);
-            line->head = "New bookmark section is ";
-            line->body = line->digits;
-            line->tail = " bytes larger\n";
-            return;
-        case event_kind::warning:
-            line->head = warning_head;
-            line->body = event.text;
-            line->tail = "\n";
-            return;
-        case event_kind::refusal:
-            line->head = refusal_head;
-            line->body = event.text;
-            line->tail = "\n";
-            return;
+        case event_kind::step: return word_step(event, line);
+        case event_kind::warning: line->pieces = {warning_head, event.text, "\n"}; return;
+        case event_kind::refusal: line->pieces = {refusal_head, event.text, "\n"}; return;
         case event_kind::unicode_title:
-            // Printed after the Unicode warning, as the dialogue always has.
-            line->head = "Found closing paren\nUnicode string is :";
-            line->body = event.text;
-            line->tail = ": \n";
+            // The title follows its warning, as the dialogue has always printed it.
+            line->pieces = {warning_head, unicode_warning,
+                            "\nFound closing paren\nUnicode string is :", event.text, ": \n"};
             return;
-        case event_kind::line: line->body = event.text; return;
+        case event_kind::line: line->pieces = {event.text}; return;
     }
+}
+
+static void append_line(const event_line& line, std::string* text) {
+    for (std::string_view piece : line.pieces) *text += piece;
 }
 
 std::string step_line(run_step step, int64_t number) {
@@ -69,9 +63,8 @@ std::string step_line(run_step step, int64_t number) {
     event.number = number;
     event_line line;
     word_event(event, &line);
-    std::string text(line.head);
-    text += line.body;
-    text += line.tail;
+    std::string text;
+    append_line(line, &text);
     return text;
 }
 
@@ -79,8 +72,8 @@ void print_in_place_lines(const message_log& log, std::FILE* out) {
     for (const log_event& event : log.events) {
         event_line line;
         word_event(event, &line);
-        for (std::string_view piece : {line.head, line.body, line.tail})
-            std::fwrite(piece.data(), 1, piece.size(), out);
+        for (std::string_view piece : line.pieces)
+            if (!piece.empty()) std::fwrite(piece.data(), 1, piece.size(), out);
     }
 }
 
@@ -89,9 +82,7 @@ std::string in_place_lines(const message_log& log) {
     for (const log_event& event : log.events) {
         event_line line;
         word_event(event, &line);
-        text += line.head;
-        text += line.body;
-        text += line.tail;
+        append_line(line, &text);
     }
     return text;
 }

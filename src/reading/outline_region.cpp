@@ -67,7 +67,6 @@ static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) 
 }
 
 static void warn_unicode_title(std::string_view decoded, message_log* log) {
-    log_warning(log, "found a Unicode string");
     // Told as "%s" has always told it: up to a zero byte.
     log_unicode_title(log, utf16_to_utf8(decoded).c_str());
 }
