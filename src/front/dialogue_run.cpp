@@ -41,7 +41,8 @@ static void tell_update(const console& c, const file_result& r, const std::strin
                         const std::string& target) {
     say(c, step_line(run_step::parsing));
     if (no_outline_found(r)) return say(c, step_line(run_step::found_none));
-    for (const std::string& warning : r.warnings) say(c, "WARNING: " + warning + "\n");
+    for (const std::string& warning : r.warnings)
+        say(c, std::string(warning_head) + warning + "\n");
     if (r.status == run_status::no_bookmarks) return say(c, step_line(run_step::found_none));
     if (r.needs_password) {
         return say(c,
@@ -49,7 +50,7 @@ static void tell_update(const console& c, const file_result& r, const std::strin
                    "with: number-bookmarks --password-file=FILE " +
                        name + "\n");
     }
-    if (r.status == run_status::refused) return say(c, "Error - " + r.reason + "\n");
+    if (r.status == run_status::refused) return say(c, std::string(refusal_head) + r.reason + "\n");
     if (r.status == run_status::out_of_memory) return say(c, "Error allocating a pdf_object\n");
     say(c, step_line(run_step::updating_tree));
     say(c, step_line(run_step::tree_built));
