@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
-#include <future>
 #include <vector>
 
 #include "reading/input_image.h"
@@ -103,37 +101,18 @@ struct span_writer {
 };
 }  // namespace
 
-// The section is made a slice at a time, each object once, a few slices
-// ahead of the writing on threads of their own where they can be had: the
-// making of a million objects costs more than their write. The slices'
-// buffers are made once and taken in turn.
+// The section is made and written a slice at a time, each object once.
 static bool write_section_piece(const span_writer& w, const output_piece& piece) {
-    constexpr int64_t slice_size = 1 << 19;
-    constexpr size_t ahead = 4;
-    std::vector<std::string> buffers(ahead);
-    for (std::string& buffer : buffers) buffer.reserve(slice_size + 4096);
-    std::deque<std::future<void>> made;
-    size_t taken = 0;  // slices made or being made
-    int64_t next = 0;  // where the next slice to be made begins
-    for (int64_t from = 0; from < piece.length; ++taken) {
-        while (made.size() < ahead && next < piece.length) {
-            // Ending where no rewritten object is cut, so that none is made twice.
-            int64_t start = next;
-            int64_t end = std::min(piece.length, start + slice_size);
-            if (end < piece.length) end = section_slice_end(w.plan->section, end - 1);
-            next = end;
-            std::string* buffer = &buffers[(taken + made.size()) % ahead];
-            made.push_back(std::async(std::launch::async | std::launch::deferred,
-                                      [&w, &piece, start, end, buffer] {
-                                          buffer->clear();
-                                          piece_bytes(*w.plan, piece, w.image, start, end, buffer);
-                                      }));
-        }
-        made.front().get();
-        made.pop_front();
-        const std::string& buffer = buffers[taken % ahead];
+    constexpr int64_t slice_size = 1 << 20;
+    std::string buffer;
+    buffer.reserve(slice_size + 4096);
+    for (int64_t from = 0; from < piece.length;) {
+        // Ending where no rewritten object is cut, so that none is made twice.
+        int64_t to = std::min(piece.length, from + slice_size);
+        if (to < piece.length) to = section_slice_end(w.plan->section, to - 1);
+        buffer.clear();
+        piece_bytes(*w.plan, piece, w.image, from, to, &buffer);
         if (!write_all(w.fd, buffer)) return false;
-        int64_t to = from + static_cast<int64_t>(buffer.size());
         // What the slices have read of the outline region (titles, keys,
         // objects copied whole) is given back now and then.
         const document_map* map = w.plan->section.map;
