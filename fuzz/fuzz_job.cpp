@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "front/job.h"
+#include "front/in_place_job.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
 #include "reading/xref_entries.h"
@@ -40,7 +40,7 @@ static std::string expected_title(const std::string& old, const std::string& num
     return old.substr(0, 2) + units + old.substr(2);
 }
 
-static void report_tree_change(size_t i, const prepared_job& before, const prepared_job& after) {
+static void report_tree_change(size_t i, const in_place_job& before, const in_place_job& after) {
     item_values a = values_of(before.outline.model, before.outline.model.items[i]);
     item_values b = values_of(after.outline.model, after.outline.model.items[i]);
     outline_record ra = record_at(before.outline, i);
@@ -53,8 +53,8 @@ static void report_tree_change(size_t i, const prepared_job& before, const prepa
                  static_cast<long long>(b.count));
 }
 
-static void check_titles(std::string_view in, const prepared_job& before, std::string_view out,
-                         const prepared_job& after) {
+static void check_titles(std::string_view in, const in_place_job& before, std::string_view out,
+                         const in_place_job& after) {
     const outline_model& old_model = before.outline.model;
     const outline_model& new_model = after.outline.model;
     if (old_model.items.size() != new_model.items.size()) fail("record count changed");
@@ -330,7 +330,7 @@ static const char* length_fault(std::string_view in, std::string_view out, bool*
 }
 
 // Bytes outside the region may differ only where a number was patched.
-static void check_unchanged(std::string_view in, const prepared_job& before, std::string_view out) {
+static void check_unchanged(std::string_view in, const in_place_job& before, std::string_view out) {
     const document_map& map = before.map;
     int64_t section = static_cast<int64_t>(out.size()) -
                       (static_cast<int64_t>(in.size()) - (map.outline_end - map.outline_start));
@@ -372,10 +372,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The stages as main runs them, with the output taken before the tool's
     // own check so that the oracle sees what a relocation fault would write.
     message_log run_log;
-    prepared_job job;
-    run_status status = prepare_job(input, settings, &job, &run_log);
+    in_place_job job;
+    run_status status = prepare_in_place(input, settings, &job, &run_log);
     output_plan plan;
-    if (status == run_status::ok) status = assemble_job(input, &job, &plan, &run_log);
+    if (status == run_status::ok) status = assemble_in_place(input, &job, &plan, &run_log);
     if (input != copy) fail("input changed");
     if (status != run_status::ok) return 0;
     std::string output = plan_to_string(plan, input);
@@ -386,19 +386,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* fault = entries_fault(input, output, &entries_claim);
     if (!fault) fault = length_fault(input, output, &length_claim);
     message_log log;
-    bool verified = verify_job(input, job, plan, &log) == run_status::ok;
+    bool verified = verify_in_place(input, job, plan, &log) == run_status::ok;
     if (verified && fault) fail(fault);
     if (!verified && !fault && entries_claim && length_claim) {
         std::fprintf(stderr, "%s", log.text.c_str());
         fail("the tool's check refused an output the oracle accepts");
     }
     if (!verified) return 0;
-    prepared_job before;
-    if (prepare_job(input, settings, &before, &log) != run_status::ok) fail("second run differs");
-    prepared_job after;
+    in_place_job before;
+    if (prepare_in_place(input, settings, &before, &log) != run_status::ok)
+        fail("second run differs");
+    in_place_job after;
     run_settings keep = settings;
     keep.skip_count = INT32_MAX;
-    if (prepare_job(output, keep, &after, &log) != run_status::ok) {
+    if (prepare_in_place(output, keep, &after, &log) != run_status::ok) {
         std::fprintf(stderr, "%s", log.text.c_str());
         fail("output unreadable");
     }

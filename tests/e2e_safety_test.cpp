@@ -242,6 +242,38 @@ TEST(e2e_safety, memory_exhaustion_ends_with_status_1) {
                   "Output file name is big.num.pdf\nError allocation input_pdf_buffer\n");
     EXPECT_EQ(list_dir(dir), std::vector<std::string>{"big.pdf"});
 }
+
+// Memory that runs out in the middle of the in-place stages ends the run
+// with the lines they reported so far, each whole, then the message: the
+// run's lines are held until the path is known, and the handler tells them.
+TEST(e2e_safety, memory_exhaustion_mid_run_tells_the_lines_so_far) {
+    std::vector<fixture_bookmark> many(400000, fixture_bookmark{lit("Chapter"), {}});
+    std::string dir = make_temp_dir();
+    write_file(dir + "/big.pdf", build_outline_pdf(many));
+    tool_run whole = run_tool(dir, "big.pdf\nn\n0\n0\n");
+    ASSERT_EQ(whole.status, 0) << whole.stdout_text;
+    const std::string first = "Parsing input file\n";
+    const std::string lines = whole.stdout_text.substr(whole.stdout_text.find(first));
+    const std::string message = "Error allocating a pdf_object\n";
+    int cut_short = 0;
+    // The limits run from too little to load the file to enough for the whole run.
+    for (int limit = 60000; limit <= 200000; limit += 5000) {
+        std::string output;
+        run_command("rm -f " + shell_quoted(dir + "/big.num.pdf"), &output);
+        tool_run run =
+            run_tool(dir, "big.pdf\nn\n0\n0\n", "ulimit -v " + std::to_string(limit) + ";");
+        size_t begin = run.stdout_text.find(first);
+        if (run.status == 0 || begin == std::string::npos) continue;
+        EXPECT_EQ(run.status, 1) << limit;
+        std::string told = run.stdout_text.substr(begin);
+        ASSERT_TRUE(told.ends_with(message)) << limit << ": " << told;
+        told.resize(told.size() - message.size());
+        EXPECT_EQ(lines.substr(0, told.size()), told) << limit;
+        EXPECT_TRUE(told.ends_with("\n")) << limit;
+        ++cut_short;
+    }
+    EXPECT_GT(cut_short, 0);
+}
 #endif
 
 }  // namespace

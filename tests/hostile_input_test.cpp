@@ -5,7 +5,7 @@
 #include <string>
 
 #include "e2e_harness.h"
-#include "front/job.h"
+#include "front/in_place_job.h"
 #include "pdf_builder.h"
 
 namespace {
@@ -20,12 +20,13 @@ run_settings settings(bool close_all, int32_t skip,
 }
 
 // A run ended cleanly: an output that reads back, or one of the known ends.
-void expect_clean_end(const memory_run& run) {
+void expect_clean_end(const in_place_memory_run& run) {
     std::string last = last_line(run.messages);
     switch (run.status) {
         case run_status::ok: {
             ASSERT_FALSE(run.output.empty());
-            memory_run again = run_in_memory(run.output, settings(false, INT32_MAX));
+            in_place_memory_run again =
+                run_in_place_in_memory(run.output, settings(false, INT32_MAX));
             EXPECT_EQ(again.status, run_status::ok) << again.messages;
             break;
         }
@@ -49,7 +50,7 @@ TEST(hostile, truncation_at_every_byte) {
     for (size_t cut = 0; cut <= pdf.size(); ++cut) {
         SCOPED_TRACE(cut);
         std::string part = pdf.substr(0, cut);
-        expect_clean_end(run_in_memory(part, settings(cut % 2 == 0, 0)));
+        expect_clean_end(run_in_place_in_memory(part, settings(cut % 2 == 0, 0)));
     }
 }
 
@@ -125,7 +126,7 @@ TEST(hostile, malformed_outlines) {
     // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        memory_run run = run_in_memory(r.pdf, settings(true, 0));
+        in_place_memory_run run = run_in_place_in_memory(r.pdf, settings(true, 0));
         EXPECT_EQ(run.status, r.status) << run.messages;
         if (r.status == run_status::refused) {
             EXPECT_EQ(last_line(run.messages), r.refusal);
@@ -141,7 +142,7 @@ TEST(hostile, object_numbers_at_and_past_the_32_bit_limit) {
         options.first_outline_number = first;
         std::string pdf =
             build_outline_pdf({{lit("A"), {{lit("B"), {}}}}, {lit("C"), {}}}, options);
-        memory_run run = run_in_memory(pdf, settings(true, 0));
+        in_place_memory_run run = run_in_place_in_memory(pdf, settings(true, 0));
         ASSERT_EQ(run.status, run_status::ok) << run.messages;
         EXPECT_NE(run.output.find(std::to_string(first + 3) + " 0 obj\r<< \r/Title (2 C)"),
                   std::string::npos);
@@ -153,7 +154,7 @@ TEST(hostile, a_million_siblings) {
     std::vector<fixture_bookmark> outline(1000000, {lit("S"), {}});
     std::string pdf = build_outline_pdf(outline);
     // Without a last decimal number past them, letters would take over after 9999.
-    memory_run run = run_in_memory(pdf, settings(true, 0, INT32_MAX));
+    in_place_memory_run run = run_in_place_in_memory(pdf, settings(true, 0, INT32_MAX));
     ASSERT_EQ(run.status, run_status::ok) << last_line(run.messages);
     EXPECT_NE(run.output.find("/Title (1000000 S)"), std::string::npos);
 }
@@ -174,9 +175,10 @@ std::string chain_file(int depth) {
 }
 
 TEST(hostile, deep_chains) {
-    memory_run skipped = run_in_memory(chain_file(1000000), settings(false, 2000000));
+    in_place_memory_run skipped =
+        run_in_place_in_memory(chain_file(1000000), settings(false, 2000000));
     EXPECT_EQ(skipped.status, run_status::ok) << last_line(skipped.messages);
-    memory_run numbered = run_in_memory(chain_file(10000), settings(false, 0));
+    in_place_memory_run numbered = run_in_place_in_memory(chain_file(10000), settings(false, 0));
     ASSERT_EQ(numbered.status, run_status::ok) << last_line(numbered.messages);
     std::string deepest = "1";
     for (int i = 1; i < 10000; ++i) deepest += ".1";
@@ -198,7 +200,7 @@ TEST(hostile, unchanged_entries_ahead_of_every_moved_one) {
         {root, 0, lines({"<< ", "/First " + ref(root + 1), "/Last " + ref(root + 1), ">> "})});
     objects.push_back({root + 1, 0, lines({"<< ", "/Title (A)", "/Parent " + ref(root), ">> "})});
     for (int64_t i = 0; i < n; ++i) objects.push_back({root + 2 + i, 0, "<< >> "});
-    memory_run run = run_in_memory(build_pdf(objects), settings(false, 0));
+    in_place_memory_run run = run_in_place_in_memory(build_pdf(objects), settings(false, 0));
     ASSERT_EQ(run.status, run_status::ok) << last_line(run.messages);
     expect_clean_end(run);
 }

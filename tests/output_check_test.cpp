@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "front/job.h"
+#include "front/in_place_job.h"
 #include "pdf_builder.h"
 
 namespace {
@@ -16,15 +16,15 @@ struct checked {
 };
 
 struct assembled {
-    prepared_job job;
+    in_place_job job;
     output_plan plan;
     std::string output;
 };
 
 void assemble(const std::string& image, assembled* a) {
     message_log log;
-    ASSERT_EQ(prepare_job(image, run_settings{}, &a->job, &log), run_status::ok) << log.text;
-    ASSERT_EQ(assemble_job(image, &a->job, &a->plan, &log), run_status::ok) << log.text;
+    ASSERT_EQ(prepare_in_place(image, run_settings{}, &a->job, &log), run_status::ok) << log.text;
+    ASSERT_EQ(assemble_in_place(image, &a->job, &a->plan, &log), run_status::ok) << log.text;
     a->output = plan_to_string(a->plan, image);
 }
 
@@ -143,7 +143,7 @@ TEST(output_check, an_input_already_off_stays_as_it_was) {
     linear.file.linearized = true;
     std::string image = build_outline_pdf(outline, linear) + "\r\r\r";
     ASSERT_EQ(past_length(image), 3);
-    memory_run run = run_in_memory(image, run_settings{});
+    in_place_memory_run run = run_in_place_in_memory(image, run_settings{});
     ASSERT_EQ(run.status, run_status::ok) << run.messages;
     EXPECT_NE(run.output.size(), image.size());
     EXPECT_EQ(past_length(run.output), 3);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "front/job.h"
+#include "front/dialogue_lines.h"
+#include "front/in_place_job.h"
 #include "output/output_plan.h"
 #include "pdf_builder.h"
 #include "reading/xref_entries.h"
@@ -91,7 +92,8 @@ TEST(relocation, offsets_behind_inside_and_before_the_region) {
     patch_set patches;
     message_log log;
     ASSERT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::ok);
-    EXPECT_EQ(log.text, "New bookmark section is 12 bytes larger\nUpdating cross references\n");
+    EXPECT_EQ(in_place_lines(log),
+              "New bookmark section is 12 bytes larger\nUpdating cross references\n");
     output_plan plan;
     lay_out_plan(image, {map.outline_start, map.outline_end}, outline, std::move(patches), &plan);
     std::string out = plan_to_string(plan, image);
@@ -126,7 +128,7 @@ TEST(relocation, an_entry_inside_the_region_without_its_object_is_refused) {
     patch_set patches;
     message_log log;
     EXPECT_EQ(relocate_offsets(image, map, outline, &patches, &log), run_status::refused);
-    EXPECT_EQ(log.text,
+    EXPECT_EQ(in_place_lines(log),
               "New bookmark section is -49 bytes larger\nUpdating cross references\n"
               "error object range 3 vs 5\n"
               "Error - xref_object=3 does not have a bookmark_offsets entry\n");
@@ -158,7 +160,7 @@ TEST(relocation, a_startxref_value_that_is_also_an_entry) {
         SCOPED_TRACE(r.name);
         std::string pdf = base.substr(0, trailer) + "99 1 \r%startxref\r" + r.offset +
                           " 00000 n\r\n" + base.substr(trailer, startxref - trailer);
-        memory_run run = run_in_memory(pdf, run_settings{});
+        in_place_memory_run run = run_in_place_in_memory(pdf, run_settings{});
         if (!r.error.empty()) {
             EXPECT_EQ(run.status, run_status::refused);
             EXPECT_TRUE(run.messages.ends_with(r.error)) << run.messages;

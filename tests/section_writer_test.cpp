@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "front/job.h"
+#include "front/in_place_job.h"
 #include "pdf_builder.h"
 
 namespace {
@@ -26,8 +26,8 @@ TEST(section_writer, slices_of_any_size_read_as_the_whole) {
     };
     std::string image = build_pdf(objects);
     message_log log;
-    prepared_job job;
-    ASSERT_EQ(prepare_job(image, run_settings{}, &job, &log), run_status::ok) << log.text;
+    in_place_job job;
+    ASSERT_EQ(prepare_in_place(image, run_settings{}, &job, &log), run_status::ok) << log.text;
     outline_section section;
     measure_section(image, job.map, job.outline, job.numbers, &section);
     std::string whole;

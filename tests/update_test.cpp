@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "e2e_harness.h"
-#include "front/job.h"
+#include "front/in_place_job.h"
 #include "numbered_run.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
@@ -350,7 +350,7 @@ TEST(update, same_numbers_as_in_place) {
         in_place.close_all = false;
         in_place.skip_count = r.skip;
         in_place.last_decimal = r.last;
-        memory_run expected = run_in_memory(pdf, in_place);
+        in_place_memory_run expected = run_in_place_in_memory(pdf, in_place);
         ASSERT_EQ(expected.status, run_status::ok) << expected.messages;
         std::string dir = make_temp_dir();
         write_file(dir + "/in-place.pdf", expected.output);

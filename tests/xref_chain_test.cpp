@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "front/job.h"
+#include "front/in_place_job.h"
 #include "pdf_builder.h"
 #include "reading/xref_entries.h"
 
@@ -27,15 +27,15 @@ std::string first_page_off_the_line_start() {
 
 TEST(xref_chain, the_first_page_section_is_found_by_its_place_and_relocated) {
     std::string pdf = first_page_off_the_line_start();
-    prepared_job job;
+    in_place_job job;
     message_log log;
-    ASSERT_EQ(prepare_job(pdf, run_settings{}, &job, &log), run_status::ok) << log.text;
+    ASSERT_EQ(prepare_in_place(pdf, run_settings{}, &job, &log), run_status::ok) << log.text;
     ASSERT_EQ(job.chain.links.size(), 2u);
     EXPECT_EQ(job.chain.links[0].source, link_source::startxref);
     EXPECT_EQ(job.chain.links[1].source, link_source::position);
     EXPECT_EQ(job.chain.links[1].keyword, static_cast<int64_t>(pdf.find("\fxref") + 1));
 
-    memory_run run = run_in_memory(pdf, run_settings{});
+    in_place_memory_run run = run_in_place_in_memory(pdf, run_settings{});
     ASSERT_EQ(run.status, run_status::ok) << run.messages;
     // Every entry of the first-page section finds its object in the output.
     xref_cursor cursor;
@@ -76,9 +76,9 @@ TEST(xref_chain, entries_are_read_again_where_they_were_read) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string& pdf = r.pdf;
-        prepared_job job;
+        in_place_job job;
         message_log log;
-        ASSERT_EQ(prepare_job(pdf, run_settings{}, &job, &log), run_status::ok) << log.text;
+        ASSERT_EQ(prepare_in_place(pdf, run_settings{}, &job, &log), run_status::ok) << log.text;
         const xref_subsection& sub = job.map.xref_sections.back().subsections.back();
         EXPECT_EQ(sub.listed >= 0, r.listed);
         ASSERT_EQ(sub.count, 7);
@@ -95,7 +95,7 @@ TEST(xref_chain, entries_are_read_again_where_they_were_read) {
             EXPECT_EQ(again.object_number, entry.object_number) << i;
             EXPECT_EQ(xref_entry_before(job.map, sub, entry.offset.pos + 3), i);
         }
-        memory_run run = run_in_memory(pdf, run_settings{});
+        in_place_memory_run run = run_in_place_in_memory(pdf, run_settings{});
         ASSERT_EQ(run.status, run_status::ok) << run.messages;
         for (int64_t i = 0; i < sub.count; ++i) {
             int64_t pos = xref_entry_pos(job.map, sub, i) +

@@ -1,12 +1,6 @@
 #include "base/message_log.h"
 
 #include <cstdarg>
-#include <string_view>
-
-namespace {
-constexpr std::string_view warning_head = "WARNING: ";
-constexpr std::string_view refusal_head = "Error - ";
-}  // namespace
 
 // The text of a message after `head`, without its line end.
 static std::string body_after(std::string_view message, std::string_view head) {
@@ -28,7 +22,8 @@ static void note_diagnostic(message_log* log, std::string_view message) {
     }
 }
 
-void log_bytes(message_log* log, const std::string& bytes) {
+// Keeps the words of a message, and echoes them.
+static void add_words(message_log* log, const std::string& bytes) {
     note_diagnostic(log, bytes);
     log->text += bytes;
     if (log->echo) {
@@ -37,42 +32,93 @@ void log_bytes(message_log* log, const std::string& bytes) {
     }
 }
 
-void log_message(message_log* log, const char* format, ...) {
+static void add_event(message_log* log, event_kind kind, std::string text) {
+    log_event event;
+    event.kind = kind;
+    event.text = std::move(text);
+    log->events.push_back(std::move(event));
+}
+
+void log_bytes(message_log* log, const std::string& bytes) {
+    add_words(log, bytes);
+    add_event(log, event_kind::line, bytes);
+}
+
+// Expands the printf-style text into `text`; false when the C library cannot.
+static bool vprintf_text(const char* format, va_list args, std::string* text) {
     char small[512];
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     int needed = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     if (needed < 0) {
         va_end(copy);
-        return;
+        return false;
     }
-    std::string text;
     if (static_cast<size_t>(needed) < sizeof small) {
-        text.assign(small, static_cast<size_t>(needed));
+        text->assign(small, static_cast<size_t>(needed));
     } else {
-        text.resize(static_cast<size_t>(needed) + 1);
-        std::vsnprintf(text.data(), text.size(), format, copy);
-        text.resize(static_cast<size_t>(needed));
+        text->resize(static_cast<size_t>(needed) + 1);
+        std::vsnprintf(text->data(), text->size(), format, copy);
+        text->resize(static_cast<size_t>(needed));
     }
     va_end(copy);
-    log_bytes(log, text);
+    return true;
 }
 
-static std::string one_line(std::string_view head, const std::string& text) {
-    std::string line(head);
-    line += text;
-    for (size_t i = head.size(); i < line.size(); ++i)
-        if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
-    return line + "\n";
+std::string printf_text(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text;
+    vprintf_text(format, args, &text);
+    va_end(args);
+    return text;
+}
+
+void log_message(message_log* log, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text;
+    bool expanded = vprintf_text(format, args, &text);
+    va_end(args);
+    if (expanded) log_bytes(log, text);
+}
+
+// The text as one line: line breaks become spaces.
+static std::string flattened(const std::string& text) {
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+static void log_diagnostic(message_log* log, event_kind kind, std::string_view head,
+                           const std::string& text) {
+    std::string body = flattened(text);
+    std::string words(head);
+    words += body;
+    words += '\n';
+    add_words(log, words);
+    add_event(log, kind, std::move(body));
 }
 
 void log_warning(message_log* log, const std::string& text) {
-    log_bytes(log, one_line(warning_head, text));
+    log_diagnostic(log, event_kind::warning, warning_head, text);
 }
 
 void log_refusal(message_log* log, const std::string& reason) {
-    log_bytes(log, one_line(refusal_head, reason));
+    log_diagnostic(log, event_kind::refusal, refusal_head, reason);
+}
+
+void log_step(message_log* log, run_step step, int64_t number) {
+    log_event event;
+    event.kind = event_kind::step;
+    event.step = step;
+    event.number = number;
+    log->events.push_back(std::move(event));
+}
+
+void log_unicode_title(message_log* log, const std::string& utf8) {
+    if (log->warnings.empty() || log->warnings.back() != unicode_warning)
+        log->warnings.emplace_back(unicode_warning);
+    add_event(log, event_kind::unicode_title, utf8);
 }

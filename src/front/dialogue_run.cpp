@@ -5,6 +5,7 @@
 #include <string>
 
 #include "front/dialogue.h"
+#include "front/dialogue_lines.h"
 #include "front/file_run.h"
 #include "front/handler_state.h"
 #include "front/output_name.h"
@@ -33,36 +34,39 @@ static bool no_outline_found(const file_result& r) {
     return r.in_place_found_none && (r.status == run_status::no_bookmarks || r.unopened);
 }
 
-// The lines of the update path, from "Parsing input file" to the end. Its
-// "succesfully" is the dialogue's word since its first version, kept as
-// scripts read it.
+// The lines of the update path, from "Parsing input file" to the end, told
+// from its outcome; the steps it shares with the in-place path are worded
+// as that path's.
 static void tell_update(const console& c, const file_result& r, const std::string& name,
                         const std::string& target) {
-    say(c, "Parsing input file\n");
-    if (no_outline_found(r)) return say(c, "No bookmarks found!\n");
-    for (const std::string& warning : r.warnings) say(c, "WARNING: " + warning + "\n");
-    if (r.status == run_status::no_bookmarks) return say(c, "No bookmarks found!\n");
+    say(c, step_line(run_step::parsing));
+    if (no_outline_found(r)) return say(c, step_line(run_step::found_none));
+    for (const std::string& warning : r.warnings)
+        say(c, std::string(warning_head) + warning + "\n");
+    if (r.status == run_status::no_bookmarks) return say(c, step_line(run_step::found_none));
     if (r.needs_password) {
         return say(c,
                    "Error - the file is encrypted and needs a password to open; number it "
                    "with: number-bookmarks --password-file=FILE " +
                        name + "\n");
     }
-    if (r.status == run_status::refused) return say(c, "Error - " + r.reason + "\n");
+    if (r.status == run_status::refused) return say(c, std::string(refusal_head) + r.reason + "\n");
     if (r.status == run_status::out_of_memory) return say(c, "Error allocating a pdf_object\n");
-    say(c, "Updating bookmark tree\n");
-    say(c, "New bookmark tree built succesfully\n");
+    say(c, step_line(run_step::updating_tree));
+    say(c, step_line(run_step::tree_built));
     if (r.status == run_status::output_error && r.failed_step != output_step::write)
         return say(c, output_failure_line(r, target));
     say(c, "Appending bookmark update\n");
     say(c, "New bookmark update is " + std::to_string(r.size_change) + " bytes\n");
     if (r.status == run_status::output_error) return say(c, output_failure_line(r, target));
-    say(c, "Updating cross references\n");
+    say(c, step_line(run_step::updating_xrefs));
 }
 
-// The in-place stages print their own lines, held until the path was known.
+// The in-place stages' lines, from what they reported, held until the path
+// was known.
 static void tell_in_place(const console& c, const file_result& r, const std::string& target) {
-    say(c, r.in_place_log.text);
+    print_in_place_lines(r.in_place_log, c.out);
+    std::fflush(c.out);
     if (r.status == run_status::output_error) say(c, output_failure_line(r, target));
 }
 
@@ -87,7 +91,7 @@ run_status run_dialogue(std::FILE* in, std::FILE* out) {
     request.rules = dialogue_rules(ask_settings(in, out));
     set_out_of_memory_message("Error allocating a pdf_object\n", STDOUT_FILENO);
     file_result result;
-    hold_lines_for_handlers(&result.in_place_log.text);
+    hold_lines_for_handlers(&result.in_place_log);
     number_file(name, image, request, &result);
     hold_lines_for_handlers(nullptr);
     if (result.path == number_path::in_place) {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "front/handler_state.h"
-#include "front/job.h"
+#include "front/in_place_job.h"
 #include "front/outline_listing.h"
 #include "front/signature_check.h"
 #include "numbering/number_outline.h"
@@ -162,10 +162,10 @@ static void run_update_path(file_job* j) {
 // The in-place path, on an outline the in-place reader has read. False when
 // the rewrite is refused at assembly or by the check of the output, so that
 // the update path may take the file.
-static bool run_in_place(file_job* j, prepared_job* job) {
+static bool run_in_place(file_job* j, in_place_job* job) {
     file_result* r = j->result;
     message_log* log = &r->in_place_log;
-    r->status = number_job(j->image, *j->rules, job, log);
+    r->status = number_in_place(j->image, *j->rules, job, log);
     if (r->status != run_status::ok) {
         r->reason = log->refusal;
         return true;
@@ -178,7 +178,7 @@ static bool run_in_place(file_job* j, prepared_job* job) {
     output_file file;
     if (!open_result(j, &file)) return true;
     output_plan plan;
-    run_status status = assemble_job(j->image, job, &plan, log);
+    run_status status = assemble_in_place(j->image, job, &plan, log);
     if (status == run_status::ok) {
         // Read back as a reader will read it, beside the writing of the
         // temporary file, which becomes the output only once the check
@@ -186,7 +186,7 @@ static bool run_in_place(file_job* j, prepared_job* job) {
         // update path.
         std::future<run_status> check =
             std::async(std::launch::async | std::launch::deferred,
-                       [j, job, &plan, log] { return verify_job(j->image, *job, plan, log); });
+                       [j, job, &plan, log] { return verify_in_place(j->image, *job, plan, log); });
         bool written = write_output(&file, plan, j->image);
         int error = errno;
         status = check.get();
@@ -281,8 +281,8 @@ void number_file(const std::string& name, const input_image& loaded, const file_
     // (the update path finds signatures itself).
     if (request.append || ends_with_xref_stream(j.image)) return run_update_path(&j);
     std::future<byte_scan> scan = start_signature_scan(j.image);
-    auto job = std::make_unique<prepared_job>();
-    run_status read = read_job_outline(j.image, job.get(), &result->in_place_log);
+    auto job = std::make_unique<in_place_job>();
+    run_status read = read_in_place_outline(j.image, job.get(), &result->in_place_log);
     result->in_place_found_none = read == run_status::no_bookmarks;
     result->is_signed = has_signature(j.image, scan.get());
     // A signed file is never rewritten in place: its signature would no longer verify.

@@ -69,8 +69,9 @@ struct file_result {
     file_start start = file_start::pdf_header;  // how the file begins
     bool repaired = false;              // update: the damaged input's objects are listed anew
     std::vector<std::string> warnings;  // the path's diagnostics, each without "WARNING: "
-    // What the in-place stages printed, as the dialogue prints it, when that
-    // path ran; the caller may hold it for its out-of-memory handler.
+    // What the in-place stages reported (their steps, sizes and diagnostics,
+    // in order) when that path ran, from which the dialogue prints its
+    // lines; the caller may hold it for its out-of-memory handler.
     message_log in_place_log;
     std::string listing;  // list: the outline as it would be numbered
     printed_outcome printed = printed_outcome::not_asked;

@@ -7,13 +7,15 @@
 #include <cstring>
 #include <new>
 
+#include "front/dialogue_lines.h"
+
 namespace {
 // Handlers can only read plain storage: the message and the path are copied
 // into fixed buffers rather than kept as strings.
 struct handler_state {
     char oom_message[4200] = "Error allocation input_pdf_buffer\n";
     int oom_fd = STDOUT_FILENO;
-    const std::string* held = nullptr;
+    const message_log* held = nullptr;
     char temporary_path[4096] = "";
 };
 handler_state state;
@@ -24,7 +26,7 @@ void set_out_of_memory_message(const char* message, int fd) {
     state.oom_fd = fd;
 }
 
-void hold_lines_for_handlers(const std::string* lines) { state.held = lines; }
+void hold_lines_for_handlers(const message_log* log) { state.held = log; }
 
 void note_temporary_output(const std::string& path) {
     std::snprintf(state.temporary_path, sizeof state.temporary_path, "%s", path.c_str());
@@ -41,8 +43,11 @@ static void write_all(int fd, const char* text, size_t size) {
 
 static void on_out_of_memory() {
     std::fflush(stdout);
-    // A string being appended to when memory ran out still holds its old text.
-    if (state.held) write_all(STDOUT_FILENO, state.held->data(), state.held->size());
+    // A list being appended to when memory ran out still holds its old events.
+    if (state.held) {
+        print_in_place_lines(*state.held, stdout);
+        std::fflush(stdout);
+    }
     write_all(state.oom_fd, state.oom_message, std::strlen(state.oom_message));
     drop_temporary();
     ::_exit(1);

@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "base/message_log.h"
+
 // The message and the descriptor the out-of-memory handler writes to.
 void set_out_of_memory_message(const char* message, int fd);
 
-// Lines the dialogue has not printed yet; the out-of-memory handler prints
-// them first. `lines` must outlive the run, or be unset with nullptr.
-void hold_lines_for_handlers(const std::string* lines);
+// What the in-place stages reported that the dialogue has not printed yet;
+// the out-of-memory handler prints its lines first. `log` must outlive the
+// run, or be unset with nullptr.
+void hold_lines_for_handlers(const message_log* log);
 
 // The temporary output being written; "" once it is renamed or removed.
 void note_temporary_output(const std::string& path);

@@ -244,7 +244,7 @@ run_status number_outline(const outline_model& model, const numbering_rules& ask
     bool compiled = true;
     std::vector<bool> left_out = match_titles(model, image, rules.unnumbered, &compiled);
     if (!compiled) {
-        log_message(log, "Error - a pattern of titles to leave unnumbered does not compile\n");
+        log_refusal(log, "a pattern of titles to leave unnumbered does not compile");
         return run_status::refused;
     }
     number_tree(model, image, rules, left_out, result);

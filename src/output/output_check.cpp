@@ -105,10 +105,9 @@ static void read_window(const output_view& view, int64_t start, int64_t length, 
 }
 
 static run_status fail(message_log* log, const char* what, int64_t offset) {
-    log_message(log,
-                "Error - the output would not read back: %s (offset %" PRId64
-                "); nothing was written\n",
-                what, offset);
+    log_refusal(log, printf_text("the output would not read back: %s (offset %" PRId64
+                                 "); nothing was written",
+                                 what, offset));
     return run_status::refused;
 }
 

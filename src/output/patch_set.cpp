@@ -81,8 +81,9 @@ bool entry_target(const patch_set& set, const number_table& offsets, const xref_
     int64_t found = 0;
     if (!find_table_value(offsets, k, &found)) {
         if (log) {
-            log_message(
-                log, "Error - xref_object=%" PRId64 " does not have a bookmark_offsets entry\n", k);
+            log_refusal(
+                log,
+                printf_text("xref_object=%" PRId64 " does not have a bookmark_offsets entry", k));
         }
         return false;
     }

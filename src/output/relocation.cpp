@@ -22,10 +22,9 @@ static bool fit_patch(relocation* r, const number_site& site, int64_t value, boo
     patch->width = 0;
     if (site.pos < 0 || value == site.value || make_patch(site, value, zero_pad, patch))
         return true;
-    log_message(r->log,
-                "Error - no room to write %" PRId64 " over the number %" PRId64
-                " at offset %" PRId64 "\n",
-                value, site.value, site.pos);
+    log_refusal(r->log, printf_text("no room to write %" PRId64 " over the number %" PRId64
+                                    " at offset %" PRId64,
+                                    value, site.value, site.pos));
     return false;
 }
 
@@ -148,8 +147,8 @@ static bool order_patches(relocation* r) {
             if (patch.pos == last.pos && patch.width == last.width &&
                 patch_text(patch) == patch_text(last))
                 continue;
-            log_message(r->log, "Error - the number at offset %" PRId64 " is read two ways\n",
-                        patch.pos);
+            log_refusal(r->log, printf_text("the number at offset %" PRId64 " is read two ways",
+                                            patch.pos));
             return false;
         }
         last = patch;
@@ -173,9 +172,9 @@ run_status relocate_offsets(std::string_view image, const document_map& map,
     r.log = log;
     r.set.map = &map;
     r.set.delta = section.size - (map.outline_end - map.outline_start);
-    log_message(log, "New bookmark section is %" PRId64 " bytes larger\n", r.set.delta);
+    log_step(log, run_step::section_grown, r.set.delta);
     if (!patch_linearization(&r)) return run_status::refused;
-    log_message(log, "Updating cross references\n");
+    log_step(log, run_step::updating_xrefs);
     if (!patch_xref_sections(&r) || !order_patches(&r)) return run_status::refused;
     *patches = std::move(r.set);
     return run_status::ok;

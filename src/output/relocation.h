@@ -12,7 +12,8 @@
 #include "reading/document_map.h"
 
 // Checks that every number for `section` in place of the outline region can
-// be rewritten in place, each once, and sets `patches` to make them. Returns
-// ok, or refused after an "Error - ..." line when one cannot.
+// be rewritten in place, each once, and sets `patches` to make them.
+// Reports how much larger the section is and the step to the cross
+// references; returns ok, or refused with the reason logged when one cannot.
 run_status relocate_offsets(std::string_view image, const document_map& map,
                             const outline_section& section, patch_set* patches, message_log* log);

@@ -67,10 +67,8 @@ static int64_t end_of_endobj_line(std::string_view text, int64_t after_keyword) 
 }
 
 static void warn_unicode_title(std::string_view decoded, message_log* log) {
-    log_message(log, "WARNING: found a Unicode string\n");
-    // Printed after the Unicode warning, as the dialogue always has, and pinned by its tests.
-    log_message(log, "Found closing paren\n");
-    log_message(log, "Unicode string is :%s: \n", utf16_to_utf8(decoded).c_str());
+    // Told as "%s" has always told it: up to a zero byte.
+    log_unicode_title(log, utf16_to_utf8(decoded).c_str());
 }
 
 // Takes a /Title value into the current item; false when it is not a string.
@@ -136,9 +134,9 @@ static bool capture_key(region_reader* r, std::string_view key, const pdf_value&
     if (key_is(key, "/Title")) {
         if (capture_title(r, value)) return true;
         r->item.title = title_form::other;
-        log_message(r->log,
-                    "WARNING: the title of object %" PRId64 " is not a string and stays as it is\n",
-                    r->item.object_number);
+        log_warning(r->log, printf_text("the title of object %" PRId64
+                                        " is not a string and stays as it is",
+                                        r->item.object_number));
         return false;
     }
     if (key_is(key, "/Dest")) {
@@ -280,10 +278,11 @@ static int64_t read_dictionary_body(region_reader* r, int64_t header_end, const 
                         !gap_has_comment(text, header_end, open.start) &&
                         !gap_has_comment(text, after, next->start);
     if (!record.dictionary) {
-        log_message(r->log,
-                    "WARNING: object %" PRId64 " at offset %" PRId64
-                    " is not a dictionary this tool can read; it is copied as it stands\n",
-                    r->item.object_number, record.object.start);
+        log_warning(
+            r->log,
+            printf_text("object %" PRId64 " at offset %" PRId64
+                        " is not a dictionary this tool can read; it is copied as it stands",
+                        r->item.object_number, record.object.start));
     }
     return after;
 }
@@ -356,10 +355,9 @@ static bool read_region_object(region_reader* r, const object_header& header, in
     r->other_keys.clear();
     *end = read_object_body(r, after);
     if (end->pos < 0) {
-        log_message(r->log,
-                    "Error - object %" PRId64 " at offset %" PRId64
-                    " in the outline region has no endobj\n",
-                    header.number, header.pos);
+        log_refusal(r->log, printf_text("object %" PRId64 " at offset %" PRId64
+                                        " in the outline region has no endobj",
+                                        header.number, header.pos));
         return false;
     }
     outline_record& record = r->record;
@@ -370,10 +368,9 @@ static bool read_region_object(region_reader* r, const object_header& header, in
         // A value that runs over such a line (an unbalanced string, say)
         // is kept as it stands, where the line stays in its place.
         record.dictionary = false;
-        log_message(r->log,
-                    "WARNING: object %" PRId64 " at offset %" PRId64
-                    " runs over %s; it is copied as it stands\n",
-                    header.number, record.object.start, held);
+        log_warning(r->log, printf_text("object %" PRId64 " at offset %" PRId64
+                                        " runs over %s; it is copied as it stands",
+                                        header.number, record.object.start, held));
     }
     add_outline_object(r->outline, r->item, record, r->other_keys);
     return true;
@@ -450,10 +447,10 @@ static run_status check_region_whole(const inplace_outline& outline, const unrea
         !read_already(outline, first))
         missing = first;
     if (missing == 0) return run_status::ok;
-    log_message(log,
-                "Error - outline object %" PRId64 " is not stored after the outline root %" PRId64
-                " %" PRId64 " obj at offset %" PRId64 " with the other outline objects\n",
-                missing, root.object_number, root.generation, start);
+    log_refusal(
+        log, printf_text("outline object %" PRId64 " is not stored after the outline root %" PRId64
+                         " %" PRId64 " obj at offset %" PRId64 " with the other outline objects",
+                         missing, root.object_number, root.generation, start));
     return run_status::refused;
 }
 
@@ -471,10 +468,9 @@ run_status scan_outline_region(std::string_view text, int64_t start, inplace_out
         object_header header;
         int64_t after = 0;
         if (!read_object_header(text, skip_white(text, pos), &header, &after)) {
-            log_message(log,
-                        "Error - the outline region from offset %" PRId64
-                        " does not close: no object at offset %" PRId64 "\n",
-                        start, skip_white(text, pos));
+            log_refusal(log, printf_text("the outline region from offset %" PRId64
+                                         " does not close: no object at offset %" PRId64,
+                                         start, skip_white(text, pos)));
             return run_status::refused;
         }
         body_end end;

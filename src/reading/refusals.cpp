@@ -18,16 +18,14 @@ static run_status check_redefinitions(const document_map& map, const outline_mod
         int64_t index = 0;
         if (!find_table_value(numbers, header.number, &index)) continue;
         if (header.number == item_number(model, model.items[0])) {
-            log_message(log,
-                        "Error - the outline root %" PRId64 " %" PRId64
-                        " obj is defined again at offset %" PRId64 "\n",
-                        header.number, header.generation, header.pos);
+            log_refusal(log, printf_text("the outline root %" PRId64 " %" PRId64
+                                         " obj is defined again at offset %" PRId64,
+                                         header.number, header.generation, header.pos));
         } else {
-            log_message(log,
-                        "Error - object %" PRId64
-                        " of the outline is defined again at offset %" PRId64
-                        ": a later update changed the outline\n",
-                        header.number, header.pos);
+            log_refusal(log, printf_text("object %" PRId64
+                                         " of the outline is defined again at offset %" PRId64
+                                         ": a later update changed the outline",
+                                         header.number, header.pos));
         }
         return run_status::refused;
     }
@@ -36,17 +34,16 @@ static run_status check_redefinitions(const document_map& map, const outline_mod
 
 run_status check_rewritable(const document_map& map, const outline_model& model, message_log* log) {
     if (map.xref_stream_pos >= 0) {
-        log_message(log,
-                    "Error - the file has a cross-reference stream (offset %" PRId64
-                    "), whose offsets this tool cannot rewrite\n",
-                    map.xref_stream_pos);
+        log_refusal(log, printf_text("the file has a cross-reference stream (offset %" PRId64
+                                     "), whose offsets this tool cannot rewrite",
+                                     map.xref_stream_pos));
         return run_status::refused;
     }
     if (map.encrypt_pos >= 0) {
-        log_message(log,
-                    "Error - the file is encrypted (/Encrypt in the trailer at offset %" PRId64
-                    "): its titles cannot be numbered\n",
-                    map.encrypt_pos);
+        log_refusal(log,
+                    printf_text("the file is encrypted (/Encrypt in the trailer at offset %" PRId64
+                                "): its titles cannot be numbered",
+                                map.encrypt_pos));
         return run_status::refused;
     }
     // Positions and offsets are 64-bit throughout: files of 2 GiB and more

@@ -228,10 +228,10 @@ static run_status scan_late_root(walk_state* state) {
     int64_t end = map->outline_end;
     for (const xref_section& section : map->xref_sections) {
         if (section.keyword_pos >= start && section.keyword_pos < end) {
-            log_message(state->log,
-                        "Error - the outline region from offset %" PRId64
-                        " holds a cross-reference section at offset %" PRId64 "\n",
-                        start, section.keyword_pos);
+            log_refusal(state->log,
+                        printf_text("the outline region from offset %" PRId64
+                                    " holds a cross-reference section at offset %" PRId64,
+                                    start, section.keyword_pos));
             return run_status::refused;
         }
     }

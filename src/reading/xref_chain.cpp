@@ -154,10 +154,9 @@ static bool in_region(const document_map& map, int64_t pos) {
 }
 
 static run_status cannot_read(chain_walk* w, int64_t offset) {
-    log_message(w->log,
-                "Error - the cross-reference section at offset %" PRId64
-                " that the file names cannot be read\n",
-                offset);
+    log_refusal(w->log, printf_text("the cross-reference section at offset %" PRId64
+                                    " that the file names cannot be read",
+                                    offset));
     return run_status::refused;
 }
 
@@ -219,10 +218,9 @@ static run_status take_startxref_value(chain_walk* w, int64_t keyword, const cha
                     static_cast<size_t>(keyword + std::ssize(startxref_word)) + 4096));
     pdf_token number = next_token(window, keyword + std::ssize(startxref_word));
     if (in_region(*w->map, number.start)) {
-        log_message(w->log,
-                    "Error - the %s startxref, at offset %" PRId64
-                    ", lies inside the outline region\n",
-                    which, keyword);
+        log_refusal(w->log, printf_text("the %s startxref, at offset %" PRId64
+                                        ", lies inside the outline region",
+                                        which, keyword));
         return run_status::refused;
     }
     if (w->startxrefs.insert(number.start).second)
@@ -247,10 +245,9 @@ static run_status reach_section(chain_walk* w, link_source source, int64_t offse
     if (!read_section(w->image, offset, w->map, held, &link, &fresh)) return cannot_read(w, offset);
     const document_map& map = *w->map;
     if (map.outline_start >= 0 && link.keyword < map.outline_end && link.end > map.outline_start) {
-        log_message(w->log,
-                    "Error - the cross-reference section at offset %" PRId64
-                    " overlaps the outline region\n",
-                    link.keyword);
+        log_refusal(w->log, printf_text("the cross-reference section at offset %" PRId64
+                                        " overlaps the outline region",
+                                        link.keyword));
         return run_status::refused;
     }
     link.startxref = revision_startxref(w->image, link.end);
@@ -284,8 +281,8 @@ static run_status follow_from(chain_walk* w, link_source source, int64_t offset)
         int64_t keyword = 0;
         if (open_xref_section(w->image, offset, &probe, &keyword) && w->visited.count(keyword)) {
             if (!loop_is_error) return run_status::ok;
-            log_message(w->log, "Error - the cross-reference sections loop at offset %" PRId64 "\n",
-                        offset);
+            log_refusal(w->log, printf_text("the cross-reference sections loop at offset %" PRId64,
+                                            offset));
             return run_status::refused;
         }
         number_site prev;

@@ -1,5 +1,6 @@
-#include "front/job.h"
+#include "front/in_place_job.h"
 
+#include "front/dialogue_lines.h"
 #include "numbering/number_outline.h"
 #include "output/output_check.h"
 #include "output/relocation.h"
@@ -8,43 +9,42 @@
 #include "reading/refusals.h"
 #include "reading/scan_document.h"
 
-run_status read_job_outline(std::string_view image, prepared_job* job, message_log* log) {
-    log_message(log, "Parsing input file\n");
+run_status read_in_place_outline(std::string_view image, in_place_job* job, message_log* log) {
+    log_step(log, run_step::parsing);
     run_status status = scan_document(image, &job->map, &job->outline, log);
     if (status != run_status::ok) return status;
     if (job->outline.records.empty()) {
-        log_message(log, "No bookmarks found!\n");
+        log_step(log, run_step::found_none);
         return run_status::no_bookmarks;
     }
     status = check_rewritable(job->map, job->outline.model, log);
     if (status != run_status::ok) return status;
     status = follow_xref_chain(image, &job->map, &job->chain, log);
     if (status != run_status::ok) return status;
-    log_message(log, "Updating bookmark tree\n");
+    log_step(log, run_step::updating_tree);
     link_outline_tree(&job->outline);
     // What the reading mapped of the region is given back; the later stages read little of it.
     release_read_pages(image, job->map.outline_start, job->map.outline_end);
     return run_status::ok;
 }
 
-run_status number_job(std::string_view image, const numbering_rules& rules, prepared_job* job,
-                      message_log* log) {
+run_status number_in_place(std::string_view image, const numbering_rules& rules, in_place_job* job,
+                           message_log* log) {
     run_status status = number_outline(job->outline.model, rules, &job->numbers, log, image);
     if (status != run_status::ok) return status;
-    // Spelled as the dialogue has always printed it, and pinned by its tests: not a typo to fix.
-    log_message(log, "New bookmark tree built succesfully\n");
+    log_step(log, run_step::tree_built);
     return run_status::ok;
 }
 
-run_status prepare_job(std::string_view image, const run_settings& settings, prepared_job* job,
-                       message_log* log) {
-    run_status status = read_job_outline(image, job, log);
+run_status prepare_in_place(std::string_view image, const run_settings& settings, in_place_job* job,
+                            message_log* log) {
+    run_status status = read_in_place_outline(image, job, log);
     if (status != run_status::ok) return status;
-    return number_job(image, dialogue_rules(settings), job, log);
+    return number_in_place(image, dialogue_rules(settings), job, log);
 }
-run_status assemble_job(std::string_view image, prepared_job* job, output_plan* plan,
-                        message_log* log) {
-    log_message(log, "Updating bookmark image\n");
+run_status assemble_in_place(std::string_view image, in_place_job* job, output_plan* plan,
+                             message_log* log) {
+    log_step(log, run_step::updating_image);
     outline_section section;
     measure_section(image, job->map, job->outline, job->numbers, &section);
     patch_set patches;
@@ -56,24 +56,24 @@ run_status assemble_job(std::string_view image, prepared_job* job, output_plan* 
     return run_status::ok;
 }
 
-run_status verify_job(std::string_view image, const prepared_job& job, const output_plan& plan,
-                      message_log* log) {
+run_status verify_in_place(std::string_view image, const in_place_job& job, const output_plan& plan,
+                           message_log* log) {
     run_status status = check_output(image, job.map, job.chain, plan, log);
     release_read_pages(image, job.map.outline_start, job.map.outline_end);
     return status;
 }
 
-memory_run run_in_memory(std::string_view image, const run_settings& settings) {
-    memory_run run;
+in_place_memory_run run_in_place_in_memory(std::string_view image, const run_settings& settings) {
+    in_place_memory_run run;
     message_log log;
-    prepared_job job;
-    run.status = prepare_job(image, settings, &job, &log);
+    in_place_job job;
+    run.status = prepare_in_place(image, settings, &job, &log);
     if (run.status == run_status::ok) {
         output_plan plan;
-        run.status = assemble_job(image, &job, &plan, &log);
-        if (run.status == run_status::ok) run.status = verify_job(image, job, plan, &log);
+        run.status = assemble_in_place(image, &job, &plan, &log);
+        if (run.status == run_status::ok) run.status = verify_in_place(image, job, plan, &log);
         if (run.status == run_status::ok) run.output = plan_to_string(plan, image);
     }
-    run.messages = std::move(log.text);
+    run.messages = in_place_lines(log);
     return run;
 }
