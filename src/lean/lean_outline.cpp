@@ -603,21 +603,27 @@ static byte_range names_byte_range(const lean_file& file, int64_t offset, int64_
 }
 
 // What the plain objects numbered [from, to) hold: misplaced when any is,
-// else named when any names /ByteRange. The pages read are given back
-// behind the reading: a million objects would otherwise count whole.
+// else named when any names /ByteRange. The pages of a run of objects
+// stored close together are given back behind the reading: a million of
+// them would otherwise count whole. What lies between objects far apart
+// (stream data) is left mapped, for the write.
 static byte_range objects_name_byte_range(const lean_file& file, size_t from, size_t to) {
+    constexpr int64_t close_together = 1 << 12;
     std::string_view image = file.bytes.image;
     auto in_image = static_cast<int64_t>(image.size()) - file.bytes.header;
     bool named = false;
     forward_release release;
-    int64_t lowest = -1, highest = -1;
+    int64_t last = -1;  // where the last object read stands
     for (size_t number = from; number < to; ++number) {
         const lean_entry& entry = file.entries[number];
         if (entry.type != 1) continue;
         if (entry.field2 >= 0 && entry.field2 < in_image) {
             int64_t at = file.bytes.header + entry.field2;
-            if (lowest < 0) lowest = release.released = at;
-            highest = std::max(highest, at);
+            if (last < 0 || at < last || at - last > close_together) {
+                if (last >= 0) release_read_pages(image, release.released, last);
+                release.released = at;
+            }
+            last = at;
             release_behind(image, at, &release);
         }
         byte_range found =
@@ -625,7 +631,7 @@ static byte_range objects_name_byte_range(const lean_file& file, size_t from, si
         if (found == byte_range::misplaced) return found;
         named = named || found == byte_range::named;
     }
-    if (lowest >= 0) release_read_pages(image, std::max(lowest, release.released), highest);
+    if (last >= 0) release_read_pages(image, release.released, last);
     return named ? byte_range::named : byte_range::none;
 }
 
