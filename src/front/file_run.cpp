@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <future>
 #include <memory>
 #include <unordered_map>
 
@@ -69,13 +70,21 @@ static bool open_result(file_job* j, output_file* file) {
 
 // Writes `plan`, or where there is none the input copied by the kernel and
 // then `appended`, to the open temporary file, and renames it to the target.
+static bool commit_result(file_job* j, output_file* file, bool written, int error);
+
 static bool finish_result(file_job* j, output_file* file, const output_plan* plan,
                           std::string_view appended) {
     const input_image& loaded = *j->loaded;
     bool written =
         plan ? write_output(file, *plan, j->image)
              : write_copied_output(file, *j->name, loaded.device, loaded.inode, j->image, appended);
-    int error = errno;
+    return commit_result(j, file, written, errno);
+}
+
+// Renames the written temporary file (`written` false, with the write's
+// `error`, when it failed) to the target.
+static bool commit_result(file_job* j, output_file* file, bool written, int error) {
+    const input_image& loaded = *j->loaded;
     // The target is checked again just before it is replaced.
     bool same = is_same_file(j->request->target, loaded.device, loaded.inode);
     if (written && same != j->request->replace_input) {
@@ -173,18 +182,24 @@ static bool run_in_place(file_job* j, in_place_job* job) {
     if (!open_result(j, &file)) return true;
     output_plan plan;
     run_status status = assemble_in_place(j->image, job, &plan, log);
-    // Read back as a reader will read it before anything is written; an
-    // output that would mislead one leaves the file to the update path.
-    if (status == run_status::ok) status = verify_in_place(j->image, *job, plan, log);
     if (status == run_status::ok) {
-        if (finish_result(j, &file, &plan, "")) {
+        // Read back as a reader will read it, beside the writing of the
+        // temporary file, which becomes the output only once the check
+        // passed; an output that would mislead one leaves the file to the
+        // update path.
+        std::future<run_status> check =
+            std::async(std::launch::async | std::launch::deferred,
+                       [j, job, &plan, log] { return verify_in_place(j->image, *job, plan, log); });
+        bool written = write_output(&file, plan, j->image);
+        int error = errno;
+        status = check.get();
+        if (status == run_status::ok && commit_result(j, &file, written, error)) {
             int64_t size = 0;
             for (const output_piece& piece : plan.pieces) size += piece.length;
             r->size_change = size - static_cast<int64_t>(j->image.size());
         }
-    } else if (status != run_status::refused) {
-        r->status = status;
     }
+    if (status != run_status::ok && status != run_status::refused) r->status = status;
     close_result(&file);
     return status != run_status::refused;
 }

@@ -1,5 +1,6 @@
 #include "lean/lean_outline.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <queue>
@@ -7,8 +8,10 @@
 #include "lean/lean_decline.h"
 #include "lean/lean_item.h"
 #include "lean/lean_values.h"
+#include "lean/parallel.h"
 #include "lean/read_ahead.h"
 #include "reading/find_bytes.h"
+#include "reading/input_image.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
 
@@ -616,18 +619,68 @@ static byte_range names_byte_range(const lean_file& file, int64_t offset, int64_
     return byte_range::none;
 }
 
+// What the plain objects numbered [from, to) hold: misplaced when any is,
+// else named when any names /ByteRange. The pages of a run of objects
+// stored close together are given back behind the reading: a million of
+// them would otherwise count whole. What lies between objects far apart
+// (stream data) is left mapped, for the write.
+static byte_range objects_name_byte_range(const lean_file& file, size_t from, size_t to) {
+    constexpr int64_t close_together = 1 << 12;
+    std::string_view image = file.bytes.image;
+    auto in_image = static_cast<int64_t>(image.size()) - file.bytes.header;
+    bool named = false;
+    forward_release release;
+    int64_t last = -1;  // where the last object read stands
+    for (size_t number = from; number < to; ++number) {
+        const lean_entry& entry = file.entries[number];
+        if (entry.type != 1) continue;
+        if (entry.field2 >= 0 && entry.field2 < in_image) {
+            int64_t at = file.bytes.header + entry.field2;
+            if (last < 0 || at < last || at - last > close_together) {
+                if (last >= 0) release_read_pages(image, release.released, last);
+                release.released = at;
+            }
+            last = at;
+            release_behind(image, at, &release);
+        }
+        byte_range found =
+            names_byte_range(file, entry.field2, static_cast<int64_t>(number), entry.field3);
+        if (found == byte_range::misplaced) return found;
+        named = named || found == byte_range::named;
+    }
+    if (last >= 0) release_read_pages(image, release.released, last);
+    return named ? byte_range::named : byte_range::none;
+}
+
+// Whether any plain object of the file's view names /ByteRange, or is
+// misplaced. The objects are read a run of numbers at a time on a few
+// threads: each is read alone, and a million cost as much as the in-place
+// reader's whole pass.
+static byte_range plain_objects_name_byte_range(const lean_file& file) {
+    constexpr size_t run = 1 << 15;
+    size_t size = file.entries.size();
+    size_t runs = size > 1 ? (size - 1 + run - 1) / run : 0;
+    std::vector<byte_range> found(runs, byte_range::none);
+    bool ran = run_parallel(runs, worth_threads(runs, run), [&](size_t i) {
+        size_t from = 1 + i * run;
+        found[i] = objects_name_byte_range(file, from, std::min(size, from + run));
+        return true;
+    });
+    if (!ran) return byte_range::misplaced;  // not read whole: no answer
+    bool named = false;
+    for (byte_range f : found) {
+        if (f == byte_range::misplaced) return f;
+        named = named || f == byte_range::named;
+    }
+    return named ? byte_range::named : byte_range::none;
+}
+
 signature_answer lean_signature(lean_file* file, const lean_outline& outline) {
     // Every plain object of the file's view is read to its dictionary: one
     // whose entry does not land on it makes the file one a reader repairs.
-    bool named = false;
-    for (size_t number = 1; number < file->entries.size(); ++number) {
-        const lean_entry& entry = file->entries[number];
-        if (entry.type != 1) continue;
-        byte_range found =
-            names_byte_range(*file, entry.field2, static_cast<int64_t>(number), entry.field3);
-        if (found == byte_range::misplaced) return signature_answer::unknown;
-        named = named || found == byte_range::named;
-    }
+    byte_range plain = plain_objects_name_byte_range(*file);
+    if (plain == byte_range::misplaced) return signature_answer::unknown;
+    bool named = plain == byte_range::named;
     for (int64_t offset : file->replaced)
         named = named || names_byte_range(*file, offset, -1, 0) == byte_range::named;
     if (named) return signature_answer::signed_file;
