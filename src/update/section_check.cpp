@@ -39,6 +39,7 @@ struct read_section {
     section_dict dict;
     std::vector<section_entry> entries;
     bool is_stream = false;
+    int64_t number = -1;  // a stream's object number
 };
 }  // namespace
 
@@ -176,6 +177,7 @@ static bool read_stream_entries(std::string_view data, read_section* section) {
 static bool read_stream_section(std::string_view text, int64_t pos, bool entries,
                                 read_section* section) {
     pdf_token number = next_token(text, pos);
+    section->number = number.value;
     pdf_token generation = next_token(text, number.end);
     pdf_token obj = next_token(text, generation.end);
     int64_t end = 0;
@@ -232,20 +234,24 @@ chain_report read_chain(std::string_view image, int64_t header) {
         read_section section;
         if (!read_any_section(image, header + offset, false, &section)) return report;
         if (visited.size() == 1) report.last_is_stream = section.is_stream;
+        if (section.is_stream)
+            report.highest_stream = std::max(report.highest_stream, section.number);
         int64_t hybrid = section.dict.xref_stream;
         read_section stream;
         if (!section.is_stream && hybrid >= 0 &&
             (hybrid > INT64_MAX - header ||
              !read_stream_section(image, header + hybrid, false, &stream)))
             return report;
+        if (stream.is_stream)
+            report.highest_stream = std::max(report.highest_stream, stream.number);
         offset = section.dict.prev;
     }
     report.sound = report.last_offset >= 0;
     return report;
 }
 
-// True when "number generation obj" stands at `pos` of the output, which is
-// `image` followed by `appended`.
+// True when "number generation obj" starts at `pos` of the output, which is
+// `image` followed by `appended`: a reader takes an entry for the object's first byte.
 static bool object_lands(std::string_view image, std::string_view appended, int64_t pos,
                          int64_t number, int64_t generation) {
     std::string_view text = pos < length_of(image) ? image : appended;
@@ -255,8 +261,8 @@ static bool object_lands(std::string_view image, std::string_view appended, int6
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);
     pdf_token obj = next_token(text, g.end);
-    return n.kind == token_kind::integer && n.value == number && g.kind == token_kind::integer &&
-           g.value == generation && token_is(text, obj, "obj");
+    return n.start == pos && n.kind == token_kind::integer && n.value == number &&
+           g.kind == token_kind::integer && g.value == generation && token_is(text, obj, "obj");
 }
 
 // The entries of `section` (sorted by number) for object `number`.

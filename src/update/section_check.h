@@ -15,6 +15,7 @@ struct chain_report {
     bool sound = false;           // every section reached reads as one
     int64_t last_offset = -1;     // what the last startxref gives
     bool last_is_stream = false;  // the section it names is a cross-reference stream
+    int64_t highest_stream = -1;  // the highest number of a cross-reference stream reached
 };
 
 // Offsets count from `header`, where %PDF- stands.
@@ -35,7 +36,7 @@ struct section_expectation {
 
 // Reads the section that the last startxref of `image` + `appended` names,
 // in `appended`: it must parse (table or stream), every offset it lists must
-// land on "N G obj" of its number, an object stream's entry must name an
+// be the first byte of "N G obj" of its number, an object stream's entry must name an
 // object the section lists, /Size must cover every number, and /Prev must be
 // as expected and name a section. Returns what failed, or "" when it holds.
 std::string check_appended_section(std::string_view image, std::string_view appended,

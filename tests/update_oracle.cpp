@@ -1,0 +1,218 @@
+#include "update_oracle.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "lean/flate.h"
+
+namespace {
+struct oracle_entry {
+    int64_t number = 0, type = 0, field2 = 0, field3 = 0;
+};
+
+struct oracle_section {
+    bool stream = false;
+    int64_t number = -1;  // a stream's own object number
+    int64_t size = -1, prev = -1, xref_stream = -1;
+    std::string dict;
+    std::vector<oracle_entry> entries;
+};
+}  // namespace
+
+static bool digit(char c) { return c >= '0' && c <= '9'; }
+static bool white(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// The integer after `key` in `dict`, or -1.
+static int64_t key_integer(const std::string& dict, const std::string& key) {
+    std::smatch m;
+    if (!std::regex_search(dict, m, std::regex(key + "[ \r\n]+([0-9]{1,18})[^0-9.]"))) return -1;
+    return std::stoll(m[1]);
+}
+
+// "N G obj" at `at`, first byte a digit: its number, generation and the end of "obj".
+static bool object_header(std::string_view text, size_t at, int64_t* number, int64_t* generation,
+                          size_t* end) {
+    size_t i = at;
+    auto integer = [&](int64_t* value) {
+        size_t start = i;
+        while (i < text.size() && digit(text[i]) && i - start < 18) ++i;
+        if (i == start) return false;
+        *value = std::stoll(std::string(text.substr(start, i - start)));
+        return true;
+    };
+    auto spaces = [&] {
+        size_t start = i;
+        while (i < text.size() && white(text[i])) ++i;
+        return i > start;
+    };
+    if (!integer(number) || !spaces() || !integer(generation) || !spaces()) return false;
+    // "obj" a word of its own: white space or a delimiter after it.
+    if (text.substr(i, 3) != "obj" ||
+        (i + 3 < text.size() && !white(text[i + 3]) &&
+         std::string_view("()<>[]{}/%").find(text[i + 3]) == std::string_view::npos))
+        return false;
+    *end = i + 3;
+    return true;
+}
+
+static int64_t field(std::string_view row, size_t at, int64_t width) {
+    int64_t value = 0;
+    for (int64_t k = 0; k < width; ++k)
+        value = value * 256 + static_cast<unsigned char>(row[at + k]);
+    return value;
+}
+
+static bool stream_entries(std::string_view text, size_t data_at, oracle_section* s) {
+    std::smatch m;
+    if (!std::regex_search(s->dict, m, std::regex("/W \\[ ?([0-9]) ([0-9]) ([0-9]) ?\\]")))
+        return false;
+    int64_t w[3] = {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3])};
+    std::vector<int64_t> index;
+    size_t list = s->dict.find("/Index [");
+    if (list != std::string::npos) {
+        std::istringstream numbers(s->dict.substr(list + 8, s->dict.find(']', list) - list - 8));
+        for (int64_t n = 0; numbers >> n;) index.push_back(n);
+    } else {
+        index = {0, s->size};
+    }
+    int64_t length = key_integer(s->dict, "/Length");
+    if (length < 0 || data_at + static_cast<size_t>(length) > text.size()) return false;
+    std::string data(text.substr(data_at, static_cast<size_t>(length)));
+    if (s->dict.find("/FlateDecode") != std::string::npos) {
+        std::string inflated;
+        if (!inflate_bytes(data, &inflated, size_t{1} << 30)) return false;
+        int64_t predictor = key_integer(s->dict, "/Predictor");
+        if (predictor >= 10 && !undo_png_predictor(&inflated, key_integer(s->dict, "/Columns")))
+            return false;
+        data = inflated;
+    }
+    size_t row = static_cast<size_t>(w[0] + w[1] + w[2]), at = 0;
+    for (size_t i = 0; i + 1 < index.size(); i += 2) {
+        for (int64_t k = 0; k < index[i + 1]; ++k, at += row) {
+            if (at + row > data.size()) return false;
+            s->entries.push_back({index[i] + k, w[0] ? field(data, at, w[0]) : 1,
+                                  field(data, at + w[0], w[1]),
+                                  field(data, at + w[0] + w[1], w[2])});
+        }
+    }
+    return true;
+}
+
+// The table's lines up to "trailer": "first count" lines and 20-byte entries.
+static bool table_entries(std::string_view text, size_t at, oracle_section* s) {
+    size_t trailer = text.find("trailer", at);
+    if (trailer == std::string_view::npos) return false;
+    size_t i = at + 4;
+    int64_t next = 0;
+    while (i < trailer) {
+        while (i < trailer && white(text[i])) ++i;
+        size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos || end > trailer) end = trailer;
+        std::string line(text.substr(i, end - i));
+        i = end;
+        if (line.empty()) continue;
+        long long first = 0, second = 0;
+        char kind = 0;
+        if (line.size() >= 18 &&
+            std::sscanf(line.c_str(), "%10lld %5lld %c", &first, &second, &kind) == 3) {
+            s->entries.push_back({next++, kind == 'n' ? 1 : 0, first, second});
+        } else if (std::sscanf(line.c_str(), "%lld %lld", &first, &second) == 2) {
+            next = first;
+        } else {
+            return false;
+        }
+    }
+    size_t end = text.find("startxref", trailer);
+    s->dict =
+        std::string(text.substr(trailer, end == std::string_view::npos ? 4096 : end - trailer));
+    return true;
+}
+
+// The section at `at` of `text`; false when none reads there.
+static bool read_section(std::string_view text, size_t at, bool entries, oracle_section* s) {
+    if (at >= text.size()) return false;
+    while (at < text.size() && white(text[at])) ++at;
+    if (text.substr(at, 4) == "xref") {
+        if (!table_entries(text, at, s)) return false;
+        if (!entries) s->entries.clear();
+    } else {
+        int64_t generation = 0;
+        size_t end = 0;
+        if (!object_header(text, at, &s->number, &generation, &end)) return false;
+        size_t data = text.find("stream", end);
+        if (data == std::string_view::npos) return false;
+        s->dict = std::string(text.substr(end, data - end));
+        if (s->dict.find("/XRef") == std::string::npos) return false;
+        s->stream = true;
+        data += 6;
+        if (data < text.size() && text[data] == '\r') ++data;
+        if (data < text.size() && text[data] == '\n') ++data;
+        s->size = key_integer(s->dict, "/Size");
+        if (entries && !stream_entries(text, data, s)) return false;
+    }
+    s->size = key_integer(s->dict, "/Size");
+    s->prev = key_integer(s->dict, "/Prev");
+    s->xref_stream = key_integer(s->dict, "/XRefStm");
+    return true;
+}
+
+static int64_t startxref(std::string_view text) {
+    size_t at = text.rfind("startxref");
+    if (at == std::string_view::npos) return -1;
+    size_t i = at + 9;
+    while (i < text.size() && white(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && digit(text[i]) && i - start < 18) ++i;
+    return i == start ? -1 : std::stoll(std::string(text.substr(start, i - start)));
+}
+
+std::string check_update_section(std::string_view input, std::string_view appended) {
+    size_t pdf = input.substr(0, 1024).find("%PDF-");
+    auto header = static_cast<int64_t>(pdf == std::string_view::npos ? 0 : pdf);
+    std::string whole = std::string(input) + std::string(appended);
+    std::string_view text = whole;
+    int64_t offset = startxref(appended);
+    oracle_section s;
+    if (offset < 0 || !read_section(text, static_cast<size_t>(header + offset), true, &s))
+        return "the new section does not read";
+    int64_t highest = -1;
+    for (const oracle_entry& e : s.entries) {
+        if (e.number > highest) highest = e.number;
+        if (e.type != 1) continue;
+        int64_t number = 0, generation = 0;
+        size_t end = 0;
+        int64_t at = header + e.field2;
+        if (at < 0 || !object_header(text, static_cast<size_t>(at), &number, &generation, &end) ||
+            number != e.number || generation != e.field3 ||
+            (at > 0 && (digit(text[static_cast<size_t>(at - 1)]))))
+            return "object " + std::to_string(e.number) + " is listed off its header";
+    }
+    if (!s.stream) return "";
+    if (s.size != s.number + 1) return "the new stream's /Size is not one above its number";
+    if (highest > s.number) return "the new stream's number is not the highest listed";
+    // The input's sections, from its last startxref: the stream's number
+    // must be past the last /Size and every stream among them.
+    int64_t last = startxref(input), input_size = -1;
+    for (int hops = 0; last >= 0 && hops < 64; ++hops) {
+        oracle_section older;
+        if (!read_section(input, static_cast<size_t>(header + last), false, &older)) break;
+        if (hops == 0) input_size = older.size;
+        if (older.stream && older.number >= s.number)
+            return "the new stream takes the number of one of the input's sections";
+        oracle_section hybrid;
+        if (older.xref_stream >= 0 &&
+            read_section(input, static_cast<size_t>(header + older.xref_stream), false, &hybrid) &&
+            hybrid.number >= s.number)
+            return "the new stream takes the number of one of the input's sections";
+        last = older.prev;
+    }
+    if (input_size > 0 && input_size <= 8388608 && s.number < input_size)
+        return "the new stream's number is below the input's /Size";
+    return "";
+}
