@@ -61,9 +61,9 @@ static bool object_header(std::string_view text, size_t at, int64_t* number, int
     return true;
 }
 
-static int64_t field(std::string_view row, size_t at, int64_t width) {
+static int64_t field(std::string_view row, size_t at, size_t width) {
     int64_t value = 0;
-    for (int64_t k = 0; k < width; ++k)
+    for (size_t k = 0; k < width; ++k)
         value = value * 256 + static_cast<unsigned char>(row[at + k]);
     return value;
 }
@@ -72,7 +72,7 @@ static bool stream_entries(std::string_view text, size_t data_at, oracle_section
     std::smatch m;
     if (!std::regex_search(s->dict, m, std::regex("/W \\[ ?([0-9]) ([0-9]) ([0-9]) ?\\]")))
         return false;
-    int64_t w[3] = {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3])};
+    size_t w[3] = {std::stoul(m[1]), std::stoul(m[2]), std::stoul(m[3])};
     std::vector<int64_t> index;
     size_t list = s->dict.find("/Index [");
     if (list != std::string::npos) {
@@ -92,11 +92,11 @@ static bool stream_entries(std::string_view text, size_t data_at, oracle_section
             return false;
         data = inflated;
     }
-    size_t row = static_cast<size_t>(w[0] + w[1] + w[2]), at = 0;
+    size_t row = w[0] + w[1] + w[2], at = 0;
     for (size_t i = 0; i + 1 < index.size(); i += 2) {
         for (int64_t k = 0; k < index[i + 1]; ++k, at += row) {
             if (at + row > data.size()) return false;
-            s->entries.push_back({index[i] + k, w[0] ? field(data, at, w[0]) : 1,
+            s->entries.push_back({index[i] + k, w[0] != 0 ? field(data, at, w[0]) : 1,
                                   field(data, at + w[0], w[1]),
                                   field(data, at + w[0] + w[1], w[2])});
         }
