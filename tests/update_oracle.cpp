@@ -39,11 +39,14 @@ static int64_t key_integer(const std::string& dict, const std::string& key) {
 static bool object_header(std::string_view text, size_t at, int64_t* number, int64_t* generation,
                           size_t* end) {
     size_t i = at;
+    // An integer as PDF writes one: a sign may stand before the digits.
     auto integer = [&](int64_t* value) {
-        size_t start = i;
+        size_t sign = i < text.size() && (text[i] == '+' || text[i] == '-') ? 1 : 0;
+        size_t start = i + sign;
+        i = start;
         while (i < text.size() && digit(text[i]) && i - start < 18) ++i;
         if (i == start) return false;
-        *value = std::stoll(std::string(text.substr(start, i - start)));
+        *value = std::stoll(std::string(text.substr(start - sign, i - start + sign)));
         return true;
     };
     auto spaces = [&] {
@@ -190,7 +193,9 @@ std::string check_update_section(std::string_view input, std::string_view append
         int64_t at = header + e.field2;
         if (at < 0 || !object_header(text, static_cast<size_t>(at), &number, &generation, &end) ||
             number != e.number || generation != e.field3 ||
-            (at > 0 && (digit(text[static_cast<size_t>(at - 1)]))))
+            (at > 0 && (digit(text[static_cast<size_t>(at - 1)]) ||
+                        text[static_cast<size_t>(at - 1)] == '+' ||
+                        text[static_cast<size_t>(at - 1)] == '-')))
             return "object " + std::to_string(e.number) + " is listed off its header";
     }
     if (!s.stream) return "";
