@@ -49,9 +49,16 @@ static bool object_header(std::string_view text, size_t at, int64_t* number, int
         *value = std::stoll(std::string(text.substr(start - sign, i - start + sign)));
         return true;
     };
+    // White space, a comment counting as white space.
     auto spaces = [&] {
         size_t start = i;
-        while (i < text.size() && white(text[i])) ++i;
+        while (i < text.size() && (white(text[i]) || text[i] == '%')) {
+            if (text[i] != '%') {
+                ++i;
+                continue;
+            }
+            while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+        }
         return i > start;
     };
     if (!integer(number) || !spaces() || !integer(generation) || !spaces()) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "reading/pdf_lexer.h"
@@ -119,9 +120,10 @@ static std::string place_plain(const std::map<int64_t, std::pair<int64_t, QPDFXR
         int64_t start = header_start(image, header, entry.getOffset(), number, generation);
         if (start < 0) {
             lost->emplace_back(static_cast<int>(number), static_cast<int>(generation));
-            if (fault.empty())
+            if (fault.empty()) {
                 fault = "object " + std::to_string(number) + " " + std::to_string(generation) +
                         " is not where the PDF library's cross-references say";
+            }
             continue;
         }
         places->push_back({number, 1, start, generation});
@@ -130,28 +132,34 @@ static std::string place_plain(const std::map<int64_t, std::pair<int64_t, QPDFXR
 }
 
 // Places the objects of object streams where their streams' headers give
-// them; a member the header does not name reads as null to every reader and
-// is not listed.
+// them, each stream's header read once; a member the header does not name
+// reads as null to every reader and is not listed.
 static std::string place_streamed(
     general_document* document, const std::map<int64_t, std::pair<int64_t, QPDFXRefEntry>>& newest,
     std::vector<object_place>* places) {
+    std::set<int64_t> streams;  // those that hold a member, and are plain
+    for (const auto& [number, kept] : newest) {
+        if (kept.second.getType() != 2) continue;
+        auto owner = newest.find(kept.second.getObjStreamNumber());
+        if (owner != newest.end() && owner->second.second.getType() == 1)
+            streams.insert(owner->first);
+    }
     stream_headers headers;
     std::map<int64_t, object_place> streamed;
-    for (const auto& [number, kept] : newest) {
-        const QPDFXRefEntry& entry = kept.second;
-        if (entry.getType() != 2) continue;
-        int64_t stream = entry.getObjStreamNumber();
-        auto owner = newest.find(stream);
-        if (owner == newest.end() || owner->second.second.getType() != 1) continue;
+    for (int64_t stream : streams) {
         const std::vector<int64_t>& numbers = header_numbers(document, stream, &headers);
         for (size_t i = 0; i < numbers.size(); ++i) {
-            if (numbers[i] != number) continue;
-            if (!streamed
-                     .try_emplace(number, object_place{number, 2, stream, static_cast<int64_t>(i)})
-                     .second)
+            auto member = newest.find(numbers[i]);
+            if (member == newest.end() || member->second.second.getType() != 2 ||
+                member->second.second.getObjStreamNumber() != stream)
+                continue;
+            object_place place{numbers[i], 2, stream, static_cast<int64_t>(i)};
+            if (!streamed.try_emplace(numbers[i], place).second) {
                 return "object stream " + std::to_string(stream) + " names object " +
-                       std::to_string(number) + " twice";
+                       std::to_string(numbers[i]) + " twice";
+            }
         }
+        headers.erase(stream);
     }
     for (const auto& [number, place] : streamed) places->push_back(place);
     return "";
