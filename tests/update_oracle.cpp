@@ -44,9 +44,14 @@ static bool object_header(std::string_view text, size_t at, int64_t* number, int
         size_t sign = i < text.size() && (text[i] == '+' || text[i] == '-') ? 1 : 0;
         size_t start = i + sign;
         i = start;
-        while (i < text.size() && digit(text[i]) && i - start < 18) ++i;
+        // Leading zeros are the number's too.
+        int64_t read = 0;
+        while (i < text.size() && digit(text[i])) {
+            if (read > (INT64_MAX - 9) / 10) return false;
+            read = read * 10 + (text[i++] - '0');
+        }
         if (i == start) return false;
-        *value = std::stoll(std::string(text.substr(start - sign, i - start + sign)));
+        *value = sign == 1 && text[start - 1] == '-' ? -read : read;
         return true;
     };
     // White space, a comment counting as white space.

@@ -33,6 +33,14 @@ static int64_t header_start(std::string_view image, int64_t header, int64_t offs
     return n.start - header;
 }
 
+// True for an entry "in use" at offset 0 (where no object of its number
+// starts, as its caller has found): a writer's way of marking an unused
+// number, which readers take for null without repairing anything; a
+// section need not list it.
+static bool offset_zero(const QPDFXRefEntry& entry) {
+    return entry.getType() == 1 && entry.getOffset() == 0;
+}
+
 // The numbers stream `number`'s header names, in order; empty when the
 // library cannot read it as an object stream.
 static const std::vector<int64_t>& header_numbers(general_document* document, int64_t number,
@@ -70,7 +78,8 @@ bool entries_land(general_document* document, std::string_view image, int64_t he
     for (const auto& [id, entry] : document->pdf.getXRefTable()) {
         *highest = std::max(*highest, static_cast<int64_t>(id.getObj()));
         if (entry.getType() == 1) {
-            if (header_start(image, header, entry.getOffset(), id.getObj(), id.getGen()) < 0)
+            if (header_start(image, header, entry.getOffset(), id.getObj(), id.getGen()) < 0 &&
+                !offset_zero(entry))
                 return false;
         } else if (entry.getType() == 2) {
             const std::vector<int64_t>& numbers =
@@ -118,6 +127,7 @@ static std::string place_plain(const std::map<int64_t, std::pair<int64_t, QPDFXR
         const auto& [generation, entry] = kept;
         if (entry.getType() != 1) continue;
         int64_t start = header_start(image, header, entry.getOffset(), number, generation);
+        if (start < 0 && offset_zero(entry)) continue;
         if (start < 0) {
             lost->emplace_back(static_cast<int>(number), static_cast<int>(generation));
             if (fault.empty()) {
