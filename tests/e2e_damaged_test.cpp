@@ -450,3 +450,23 @@ TEST(e2e_damaged, an_entry_that_leads_elsewhere_makes_the_section_full) {
         EXPECT_EQ(output, "") << "pdfinfo";
     }
 }
+
+TEST(e2e_damaged, an_entry_in_use_at_offset_zero_is_an_unused_number) {
+    // Some writers mark an unused number so; readers take it for null
+    // without repairing the file, and the update keeps /Prev.
+    std::string pdf = with_info("--object-streams=disable --stream-data=uncompress");
+    std::string entry = table_entry(pdf, info_number(pdf));
+    pdf = replaced(pdf, entry, "0000000000" + entry.substr(10));
+    ASSERT_FALSE(pdf.empty());
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.pdf", pdf);
+    command_run run = run_with_args(dir, {"-s", "1", "in.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "in.pdf: 6 bookmarks numbered into in.num.pdf (update appended)\n");
+    std::string path = dir + "/in.num.pdf";
+    std::string update = read_file(path).substr(pdf.size());
+    EXPECT_NE(update.find("/Prev"), std::string::npos) << update;
+    EXPECT_EQ(check_update_section(pdf, update), "");
+    EXPECT_EQ(new_qpdf_problems(dir + "/in.pdf", path), std::vector<std::string>{});
+    EXPECT_EQ(titles_of(mutool_outline(path)), numbered);
+}
