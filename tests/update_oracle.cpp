@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -30,9 +29,15 @@ static bool white(char c) {
 
 // The integer after `key` in `dict`, or -1.
 static int64_t key_integer(const std::string& dict, const std::string& key) {
-    std::smatch m;
-    if (!std::regex_search(dict, m, std::regex(key + "[ \r\n]+([0-9]{1,18})[^0-9.]"))) return -1;
-    return std::stoll(m[1]);
+    for (size_t at = dict.find(key); at != std::string::npos; at = dict.find(key, at + 1)) {
+        size_t i = at + key.size(), start = 0;
+        if (i >= dict.size() || !white(dict[i])) continue;
+        while (i < dict.size() && white(dict[i])) ++i;
+        for (start = i; i < dict.size() && digit(dict[i]) && i - start < 18;) ++i;
+        if (i == start || i >= dict.size() || digit(dict[i]) || dict[i] == '.') continue;
+        return std::stoll(dict.substr(start, i - start));
+    }
+    return -1;
 }
 
 // "N G obj" at `at`, first byte a digit: its number, generation and the end of "obj".
@@ -84,10 +89,11 @@ static int64_t field(std::string_view row, size_t at, size_t width) {
 }
 
 static bool stream_entries(std::string_view text, size_t data_at, oracle_section* s) {
-    std::smatch m;
-    if (!std::regex_search(s->dict, m, std::regex("/W \\[ ?([0-9]) ([0-9]) ([0-9]) ?\\]")))
-        return false;
-    size_t w[3] = {std::stoul(m[1]), std::stoul(m[2]), std::stoul(m[3])};
+    size_t widths = s->dict.find("/W [");
+    if (widths == std::string::npos) return false;
+    std::istringstream sizes(s->dict.substr(widths + 4, 32));
+    size_t w[3] = {9, 9, 9};
+    if (!(sizes >> w[0] >> w[1] >> w[2]) || w[0] > 8 || w[1] > 8 || w[2] > 8) return false;
     std::vector<int64_t> index;
     size_t list = s->dict.find("/Index [");
     if (list != std::string::npos) {
