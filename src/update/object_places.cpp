@@ -127,7 +127,8 @@ static std::string place_plain(const std::map<int64_t, std::pair<int64_t, QPDFXR
         const auto& [generation, entry] = kept;
         if (entry.getType() != 1) continue;
         int64_t start = header_start(image, header, entry.getOffset(), number, generation);
-        if (start < 0 && offset_zero(entry)) continue;
+        // One of a generation out of range stays, for the section to refuse.
+        if (start < 0 && offset_zero(entry) && generation <= 65535) continue;
         if (start < 0) {
             lost->emplace_back(static_cast<int>(number), static_cast<int>(generation));
             if (fault.empty()) {
