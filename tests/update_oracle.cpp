@@ -27,9 +27,11 @@ static bool white(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
-// The integer after `key` in `dict`, or -1.
+// The integer after the last `key` in `dict`, or -1.
 static int64_t key_integer(const std::string& dict, const std::string& key) {
-    for (size_t at = dict.find(key); at != std::string::npos; at = dict.find(key, at + 1)) {
+    // The last: the update writes its own keys after those it copies.
+    for (size_t at = dict.rfind(key); at != std::string::npos;
+         at = at == 0 ? std::string::npos : dict.rfind(key, at - 1)) {
         size_t i = at + key.size(), start = 0;
         if (i >= dict.size() || !white(dict[i])) continue;
         while (i < dict.size() && white(dict[i])) ++i;
@@ -89,13 +91,13 @@ static int64_t field(std::string_view row, size_t at, size_t width) {
 }
 
 static bool stream_entries(std::string_view text, size_t data_at, oracle_section* s) {
-    size_t widths = s->dict.find("/W [");
+    size_t widths = s->dict.rfind("/W [");
     if (widths == std::string::npos) return false;
     std::istringstream sizes(s->dict.substr(widths + 4, 32));
     size_t w[3] = {9, 9, 9};
     if (!(sizes >> w[0] >> w[1] >> w[2]) || w[0] > 8 || w[1] > 8 || w[2] > 8) return false;
     std::vector<int64_t> index;
-    size_t list = s->dict.find("/Index [");
+    size_t list = s->dict.rfind("/Index [");
     if (list != std::string::npos) {
         std::istringstream numbers(s->dict.substr(list + 8, s->dict.find(']', list) - list - 8));
         for (int64_t n = 0; numbers >> n;) index.push_back(n);
@@ -105,7 +107,9 @@ static bool stream_entries(std::string_view text, size_t data_at, oracle_section
     int64_t length = key_integer(s->dict, "/Length");
     if (length < 0 || data_at + static_cast<size_t>(length) > text.size()) return false;
     std::string data(text.substr(data_at, static_cast<size_t>(length)));
-    if (s->dict.find("/FlateDecode") != std::string::npos) {
+    // Filtered where the update says so after its /Size, not in a key it copies.
+    size_t filter = s->dict.rfind("/Filter /FlateDecode"), size = s->dict.rfind("/Size ");
+    if (filter != std::string::npos && size != std::string::npos && filter > size) {
         std::string inflated;
         if (!inflate_bytes(data, &inflated, size_t{1} << 30)) return false;
         int64_t predictor = key_integer(s->dict, "/Predictor");
@@ -166,8 +170,16 @@ static bool read_section(std::string_view text, size_t at, bool entries, oracle_
         int64_t generation = 0;
         size_t end = 0;
         if (!object_header(text, at, &s->number, &generation, &end)) return false;
+        // The update's own stream ends the file: its dictionary is all up to
+        // the last ">>" and "stream" before its data, whatever strings the
+        // keys it copies hold. An input's, read for its numbers, up to the first.
         size_t data = text.find("stream", end);
-        if (data == std::string_view::npos) return false;
+        if (entries) {
+            size_t last = text.rfind("\nendstream\nendobj\nstartxref");
+            data = last == std::string_view::npos ? last : text.rfind(">>\nstream\n", last);
+            if (data != std::string_view::npos && data >= end) data += 3;
+        }
+        if (data == std::string_view::npos || data < end) return false;
         s->dict = std::string(text.substr(end, data - end));
         if (s->dict.find("/XRef") == std::string::npos) return false;
         s->stream = true;
@@ -179,6 +191,11 @@ static bool read_section(std::string_view text, size_t at, bool entries, oracle_
     }
     s->size = key_integer(s->dict, "/Size");
     s->prev = key_integer(s->dict, "/Prev");
+    // The update writes its /Prev after its /Size: one before is a copied key's.
+    size_t size_at = s->dict.rfind("/Size ");
+    if (entries && (size_at == std::string::npos || s->dict.rfind("/Prev ") < size_at ||
+                    s->dict.rfind("/Prev ") == std::string::npos))
+        s->prev = -1;
     s->xref_stream = key_integer(s->dict, "/XRefStm");
     return true;
 }
@@ -235,7 +252,9 @@ std::string check_update_section(std::string_view input, std::string_view append
             return "the new stream takes the number of one of the input's sections";
         last = older.prev;
     }
-    if (input_size > 0 && input_size <= 8388608 && s.number < input_size)
+    // A section listing a damaged input anew follows the /Size the library
+    // took, which need not be the last section's.
+    if (s.prev >= 0 && input_size > 0 && input_size <= 8388608 && s.number < input_size)
         return "the new stream's number is below the input's /Size";
     return "";
 }
