@@ -250,6 +250,37 @@ chain_report read_chain(std::string_view image, int64_t header) {
     return report;
 }
 
+// The digits that end just before `end` (white space before them skipped
+// first, at least one byte of it when `white`): their start, or -1.
+static int64_t digits_before(std::string_view text, int64_t end, bool white) {
+    int64_t at = end;
+    while (at > 0 && is_pdf_white(text[static_cast<size_t>(at - 1)])) --at;
+    if (white && at == end) return -1;
+    int64_t last = at;
+    while (at > 0 && text[static_cast<size_t>(at - 1)] >= '0' &&
+           text[static_cast<size_t>(at - 1)] <= '9')
+        --at;
+    return at == last ? -1 : at;
+}
+
+int64_t highest_header_number(std::string_view image) {
+    int64_t highest = -1;
+    for (size_t at = image.find("obj"); at != std::string_view::npos;
+         at = image.find("obj", at + 3)) {
+        if (at + 3 < image.size() && is_regular(image[at + 3])) continue;
+        int64_t generation = digits_before(image, static_cast<int64_t>(at), true);
+        int64_t number = generation < 0 ? -1 : digits_before(image, generation, true);
+        if (number < 0 || (number > 0 && is_regular(image[static_cast<size_t>(number - 1)])))
+            continue;
+        int64_t value = 0;
+        size_t end = static_cast<size_t>(number);
+        while (end < image.size() && image[end] >= '0' && image[end] <= '9' && value <= 8388607)
+            value = value * 10 + (image[end++] - '0');
+        if (value <= 8388607) highest = std::max(highest, value);
+    }
+    return highest;
+}
+
 // True when "number generation obj" starts at `pos` of the output, which is
 // `image` followed by `appended`: a reader takes an entry for the object's first byte.
 static bool object_lands(std::string_view image, std::string_view appended, int64_t pos,

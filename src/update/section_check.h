@@ -21,6 +21,11 @@ struct chain_report {
 // Offsets count from `header`, where %PDF- stands.
 chain_report read_chain(std::string_view image, int64_t header);
 
+// The highest number of an "N G obj" header anywhere in `image` (past
+// 8388607, which no reader takes, none counts), or -1: where a damaged
+// file's sections do not read, the numbers its objects hold.
+int64_t highest_header_number(std::string_view image);
+
 // One object the update wrote, where it wrote it.
 struct written_object {
     int64_t number = 0;

@@ -325,7 +325,12 @@ static run_status append_full_section(const update_basis& basis, general_documen
     // A table's /Size is one above its highest number, as readers check; a
     // new stream's number is past /Size and every number the file holds.
     int64_t size = listed.back().number + 1;
-    if (streams) size = object_limit(document, {}, std::max(size - 1, basis.chain.highest_stream));
+    // The sections of a damaged file may not read: every header counts.
+    if (streams) {
+        size = object_limit(
+            document, {},
+            std::max({size - 1, basis.chain.highest_stream, highest_header_number(basis.image)}));
+    }
     if (size > max_objects + 1) {
         return refuse(
             std::string("the file is damaged, and holds an object number out of range; ") +
