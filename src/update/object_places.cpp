@@ -178,23 +178,32 @@ static std::string place_streamed(
 
 std::string place_objects(general_document* document, std::string_view image, int64_t header,
                           std::vector<object_place>* places) {
-    for (int attempt = 0;; ++attempt) {
-        places->clear();
-        auto newest = newest_entries(document->pdf.getXRefTable());
-        std::vector<QPDFObjGen> lost;
-        std::string fault = place_plain(newest, image, header, places, &lost);
-        if (fault.empty()) {
-            fault = place_streamed(document, newest, places);
-            if (!fault.empty()) return fault;
-            std::sort(
-                places->begin(), places->end(),
-                [](const object_place& a, const object_place& b) { return a.number < b.number; });
-            return "";
-        }
-        if (attempt > 0) return fault;
+    places->clear();
+    auto newest = newest_entries(document->pdf.getXRefTable());
+    std::vector<QPDFObjGen> lost;
+    std::string fault = place_plain(newest, image, header, places, &lost);
+    if (!fault.empty()) {
         // Reading an object its entry does not lead to makes the library
-        // look for it, rebuilding its table from the file's bytes.
+        // look for it, rebuilding its table from the file's bytes. Only the
+        // objects it looked for are taken from that table: the others stay
+        // where their entries led the library the first time.
         for (QPDFObjGen id : lost) document->pdf.getObject(id).isNull();
         collect_warnings(document);
+        auto rebuilt = newest_entries(document->pdf.getXRefTable());
+        std::map<int64_t, std::pair<int64_t, QPDFXRefEntry>> found;
+        for (QPDFObjGen id : lost) {
+            newest.erase(id.getObj());
+            auto at = rebuilt.find(id.getObj());
+            if (at != rebuilt.end()) found.insert(*at);
+        }
+        std::vector<QPDFObjGen> still_lost;
+        fault = place_plain(found, image, header, places, &still_lost);
+        if (!fault.empty()) return fault;
+        newest.insert(found.begin(), found.end());
     }
+    fault = place_streamed(document, newest, places);
+    if (!fault.empty()) return fault;
+    std::sort(places->begin(), places->end(),
+              [](const object_place& a, const object_place& b) { return a.number < b.number; });
+    return "";
 }

@@ -33,6 +33,7 @@ bool entries_land(general_document* document, std::string_view image, int64_t he
 // offset moved to the first byte of its header, an object in a stream given
 // the index its stream's header gives it. Where an entry leads nowhere, the
 // library is made to read that object (it rebuilds its table as it finds
-// it wrong) and the table is taken again. Returns "" or what cannot be placed.
+// it wrong) and that object's entry is taken from the rebuilt table; the
+// others stay as first read. Returns "" or what cannot be placed.
 std::string place_objects(general_document* document, std::string_view image, int64_t header,
                           std::vector<object_place>* places);
