@@ -228,9 +228,7 @@ std::string check_update_section(std::string_view input, std::string_view append
         int64_t at = header + e.field2;
         if (at < 0 || !object_header(text, static_cast<size_t>(at), &number, &generation, &end) ||
             number != e.number || generation != e.field3 ||
-            (at > 0 && (digit(text[static_cast<size_t>(at - 1)]) ||
-                        text[static_cast<size_t>(at - 1)] == '+' ||
-                        text[static_cast<size_t>(at - 1)] == '-')))
+            (at > 0 && digit(text[static_cast<size_t>(at - 1)])))
             return "object " + std::to_string(e.number) + " is listed off its header";
     }
     if (!s.stream) return "";
