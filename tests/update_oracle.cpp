@@ -83,6 +83,20 @@ static bool object_header(std::string_view text, size_t at, int64_t* number, int
     return true;
 }
 
+// True when the bytes before `at`, back to the last white space or
+// delimiter, are a number's digits (or its sign): an entry there points into
+// a longer number, not at a header's first byte.
+static bool inside_a_number(std::string_view text, size_t at) {
+    size_t start = at;
+    while (start > 0 && !white(text[start - 1]) &&
+           std::string_view("()<>[]{}/%").find(text[start - 1]) == std::string_view::npos)
+        --start;
+    if (start == at) return false;
+    for (size_t i = start; i < at; ++i)
+        if (!digit(text[i]) && !(i == start && (text[i] == '+' || text[i] == '-'))) return false;
+    return true;
+}
+
 static int64_t field(std::string_view row, size_t at, size_t width) {
     int64_t value = 0;
     for (size_t k = 0; k < width; ++k)
@@ -228,7 +242,7 @@ std::string check_update_section(std::string_view input, std::string_view append
         int64_t at = header + e.field2;
         if (at < 0 || !object_header(text, static_cast<size_t>(at), &number, &generation, &end) ||
             number != e.number || generation != e.field3 ||
-            (at > 0 && digit(text[static_cast<size_t>(at - 1)])))
+            inside_a_number(text, static_cast<size_t>(at)))
             return "object " + std::to_string(e.number) + " is listed off its header";
     }
     if (!s.stream) return "";
