@@ -7,7 +7,9 @@
 // without a kind of warning the input did not give (and without repairing
 // it, where the update repaired the input), as the same tree with every
 // title numbered as the settings say and every other key of every item
-// equal, none of them made up.
+// equal, none of them made up. Its own reading of the appended section
+// (update_oracle) finds every plain object listed at the first byte of its
+// header, and a new cross-reference stream under a number of its own.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "update/section_check.h"
 #include "update/update_job.h"
 #include "update/update_writer.h"
+#include "update_oracle.h"
 
 static void fail(const char* what) {
     std::fprintf(stderr, "oracle failed: %s\n", what);
@@ -137,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input.find("QPDFFake") == std::string::npos)
         fail("a made-up key was written");
     check_section(input, run);
+    std::string fault = check_update_section(input, run.appended);
+    if (!fault.empty()) fail(fault.c_str());
     check_tree(input, settings, run);
     return 0;
 }

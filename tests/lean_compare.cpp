@@ -2,6 +2,7 @@
 
 #include "lean/lean_job.h"
 #include "update/general_reader.h"
+#include "update_oracle.h"
 
 static std::string title_of(const outline_model& model, const outline_item& item) {
     return std::string(span_text(model.title_store, item_title_raw(model, item)));
@@ -69,6 +70,14 @@ lean_comparison compare_lean(std::string_view image, const update_settings& sett
         return result;
     }
     if (lean.appended.empty()) return result;
+    for (const std::string* appended : {&lean.appended, &general.appended}) {
+        std::string fault = check_update_section(image, *appended);
+        if (!fault.empty()) {
+            result.fault =
+                (appended == &lean.appended ? "the lean update: " : "the update: ") + fault;
+            return result;
+        }
+    }
     outline_model from_lean, from_general;
     result.fault = read_back(image, lean.appended, settings, &from_lean);
     if (result.fault.empty())

@@ -14,6 +14,7 @@
 #include "output/output_file.h"
 #include "pdf_builder.h"
 #include "update/update_job.h"
+#include "update_oracle.h"
 #include "update_readers.h"
 
 namespace {
@@ -158,6 +159,42 @@ static std::string hybrid_pdf(const std::string& base) {
            std::to_string(std::stoll(base.substr(prev))) + " /XRefStm " +
            std::to_string(xref_stream) + " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
     return out;
+}
+
+// The sample in object streams whose cross-reference stream is numbered
+// /Size (its own entry freed): the update's stream takes the number above.
+static std::string stream_numbered_at_size(long long* size_given) {
+    std::string pdf = converted(sample_pdf(), "--object-streams=generate --stream-data=uncompress");
+    std::smatch size;
+    if (!std::regex_search(pdf, size, std::regex("/Size ([0-9]+)"))) return "";
+    *size_given = std::stoll(size[1].str());
+    std::string own = std::to_string(*size_given - 1);
+    size_t at = pdf.rfind("\n" + own + " 0 obj\n");
+    size_t data = pdf.find("stream\n", at) + 7;
+    if (at == std::string::npos || own.size() != size[1].str().size()) return "";
+    pdf.replace(at + 1, own.size(), size[1].str());
+    // /W [ 1 2 1 ], unfiltered: the last row is the stream's own.
+    pdf.replace(data + static_cast<size_t>(std::stoll(own)) * 4, 4, std::string(4, '\0'));
+    return pdf;
+}
+
+TEST(update, the_new_stream_takes_a_number_no_object_holds) {
+    long long size = 0;
+    std::string pdf = stream_numbered_at_size(&size);
+    ASSERT_FALSE(pdf.empty());
+    for (bool lean : {true, false}) {
+        SCOPED_TRACE(lean ? "either path" : "general path");
+        update_run run = lean ? run_update(pdf, {}) : run_general_update(pdf, {});
+        ASSERT_EQ(run.status, run_status::ok) << run.messages;
+        EXPECT_EQ(check_update_section(pdf, run.appended), "");
+        // Numbered /Size + 1, with /Size one more.
+        EXPECT_NE(run.appended.find("/Size " + std::to_string(size + 2) + "\n"), std::string::npos)
+            << run.appended;
+        std::string dir = make_temp_dir();
+        write_file(dir + "/out.pdf", pdf + run.appended);
+        EXPECT_EQ(qpdf_check(dir + "/out.pdf", false), std::vector<std::string>{});
+        EXPECT_EQ(titles_of(mutool_outline(dir + "/out.pdf")).size(), 12u);
+    }
 }
 
 TEST(update, updates_and_hybrids) {

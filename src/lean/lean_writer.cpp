@@ -410,6 +410,22 @@ std::vector<size_t> rewritten_by_number(const outline_model& model,
     return order;
 }
 
+// The first number free for the update's new objects: /Size, or one above
+// the highest number the file holds (an entry, or a cross-reference stream)
+// where /Size is lower.
+static int64_t first_new_number(const lean_file& file) {
+    int64_t first = file.size;
+    for (size_t n = file.entries.size(); n > static_cast<size_t>(std::max<int64_t>(first, 0));
+         --n) {
+        if (file.entries[n - 1].type != 0) {
+            first = static_cast<int64_t>(n);
+            break;
+        }
+    }
+    for (const auto& [number, offset] : file.section_streams) first = std::max(first, number + 1);
+    return first;
+}
+
 bool write_lean_update(const lean_file& file, const lean_outline& outline, const numbering& numbers,
                        lean_update* update, message_log* messages) {
     update->numbered = plan_changes(outline.model, numbers, &update->changes, messages);
@@ -418,7 +434,7 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     if (order.empty()) return true;
     key_reader reader;
     start_key_reader(file, &reader);
-    writer w{&file, &outline, &numbers, update, 0, file.size, {}};
+    writer w{&file, &outline, &numbers, update, 0, first_new_number(file), {}};
     w.reader = &reader;
     std::string_view image = file.bytes.image;
     if (!image.empty() && image.back() != '\n' && image.back() != '\r') update->appended += "\n";
@@ -437,7 +453,8 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     }
     // The new numbers must stay within what readers take.
     update->stream_objects = objects_a_stream(streamed.size());
-    if (file.size + static_cast<int64_t>(streamed.size() / update->stream_objects) + 2 > 8388607)
+    if (w.next_number + static_cast<int64_t>(streamed.size() / update->stream_objects) + 2 >
+        8388607)
         return decline_because("the update's numbers would pass the objects readers take");
     std::vector<size_t>().swap(order);
     if (!write_streams(&w, streamed)) return false;

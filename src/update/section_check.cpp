@@ -39,6 +39,7 @@ struct read_section {
     section_dict dict;
     std::vector<section_entry> entries;
     bool is_stream = false;
+    int64_t number = -1;  // a stream's object number
 };
 }  // namespace
 
@@ -176,6 +177,7 @@ static bool read_stream_entries(std::string_view data, read_section* section) {
 static bool read_stream_section(std::string_view text, int64_t pos, bool entries,
                                 read_section* section) {
     pdf_token number = next_token(text, pos);
+    section->number = number.value;
     pdf_token generation = next_token(text, number.end);
     pdf_token obj = next_token(text, generation.end);
     int64_t end = 0;
@@ -238,6 +240,8 @@ chain_report read_chain(std::string_view image, int64_t header) {
             return report;
         }
         if (visited.size() == 1) report.last_is_stream = section.is_stream;
+        if (section.is_stream)
+            report.highest_stream = std::max(report.highest_stream, section.number);
         int64_t hybrid = section.dict.xref_stream;
         read_section stream;
         if (!section.is_stream && hybrid >= 0 &&
@@ -246,6 +250,8 @@ chain_report read_chain(std::string_view image, int64_t header) {
             report.unsound = "an /XRefStm that names no cross-reference stream";
             return report;
         }
+        if (stream.is_stream)
+            report.highest_stream = std::max(report.highest_stream, stream.number);
         offset = section.dict.prev;
     }
     report.sound = report.last_offset >= 0;
@@ -253,8 +259,39 @@ chain_report read_chain(std::string_view image, int64_t header) {
     return report;
 }
 
-// True when "number generation obj" stands at `pos` of the output, which is
-// `image` followed by `appended`.
+// The digits that end just before `end` (white space before them skipped
+// first, at least one byte of it when `white`): their start, or -1.
+static int64_t digits_before(std::string_view text, int64_t end, bool white) {
+    int64_t at = end;
+    while (at > 0 && is_pdf_white(text[static_cast<size_t>(at - 1)])) --at;
+    if (white && at == end) return -1;
+    int64_t last = at;
+    while (at > 0 && text[static_cast<size_t>(at - 1)] >= '0' &&
+           text[static_cast<size_t>(at - 1)] <= '9')
+        --at;
+    return at == last ? -1 : at;
+}
+
+int64_t highest_header_number(std::string_view image) {
+    int64_t highest = -1;
+    for (size_t at = image.find("obj"); at != std::string_view::npos;
+         at = image.find("obj", at + 3)) {
+        if (at + 3 < image.size() && is_regular(image[at + 3])) continue;
+        int64_t generation = digits_before(image, static_cast<int64_t>(at), true);
+        int64_t number = generation < 0 ? -1 : digits_before(image, generation, true);
+        if (number < 0 || (number > 0 && is_regular(image[static_cast<size_t>(number - 1)])))
+            continue;
+        int64_t value = 0;
+        size_t end = static_cast<size_t>(number);
+        while (end < image.size() && image[end] >= '0' && image[end] <= '9' && value <= 8388607)
+            value = value * 10 + (image[end++] - '0');
+        if (value <= 8388607) highest = std::max(highest, value);
+    }
+    return highest;
+}
+
+// True when "number generation obj" starts at `pos` of the output, which is
+// `image` followed by `appended`: a reader takes an entry for the object's first byte.
 static bool object_lands(std::string_view image, std::string_view appended, int64_t pos,
                          int64_t number, int64_t generation) {
     std::string_view text = pos < length_of(image) ? image : appended;
@@ -264,8 +301,8 @@ static bool object_lands(std::string_view image, std::string_view appended, int6
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);
     pdf_token obj = next_token(text, g.end);
-    return n.kind == token_kind::integer && n.value == number && g.kind == token_kind::integer &&
-           g.value == generation && token_is(text, obj, "obj");
+    return n.start == pos && n.kind == token_kind::integer && n.value == number &&
+           g.kind == token_kind::integer && g.value == generation && token_is(text, obj, "obj");
 }
 
 // The entries of `section` (sorted by number) for object `number`.

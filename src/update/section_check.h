@@ -16,10 +16,16 @@ struct chain_report {
     int64_t last_offset = -1;       // what the last startxref gives
     bool last_is_stream = false;    // the section it names is a cross-reference stream
     const char* unsound = nullptr;  // when not sound: why, a static phrase
+    int64_t highest_stream = -1;    // the highest number of a cross-reference stream reached
 };
 
 // Offsets count from `header`, where %PDF- stands.
 chain_report read_chain(std::string_view image, int64_t header);
+
+// The highest number of an "N G obj" header anywhere in `image` (past
+// 8388607, which no reader takes, none counts), or -1: where a damaged
+// file's sections do not read, the numbers its objects hold.
+int64_t highest_header_number(std::string_view image);
 
 // One object the update wrote, where it wrote it.
 struct written_object {
@@ -36,7 +42,7 @@ struct section_expectation {
 
 // Reads the section that the last startxref of `image` + `appended` names,
 // in `appended`: it must parse (table or stream), every offset it lists must
-// land on "N G obj" of its number, an object stream's entry must name an
+// be the first byte of "N G obj" of its number, an object stream's entry must name an
 // object the section lists, /Size must cover every number, and /Prev must be
 // as expected and name a section. Returns what failed, or "" when it holds.
 std::string check_appended_section(std::string_view image, std::string_view appended,

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "update/numbered_title.h"
+#include "update/object_places.h"
 #include "update/object_text.h"
 #include "update/qpdf_document.h"
 #include "update/update_messages.h"
@@ -182,19 +183,16 @@ static run_status refuse_trailer(message_log* messages) {
 }
 
 // One past the highest object number the file uses, so that a new object
-// cannot take an existing number. /Size says it when it is a count a reader
-// takes; only where it is not, or an item's number shows it wrong, is the
-// whole table (a copy, large) consulted.
-static int64_t object_limit(general_document* document, const outline_model& model) {
+// cannot take an existing number: /Size where it is a count a reader takes,
+// or more where the file holds a higher number (`highest`, its entries' and
+// its cross-reference streams') or an item shows it wrong.
+static int64_t object_limit(general_document* document, const outline_model& model,
+                            int64_t highest) {
     int64_t size = 0;
     QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
     if (declared.isInteger()) size = declared.getIntValue();
-    bool trusted = size > 0 && size <= max_objects + 1;
-    for (const outline_item& item : model.items)
-        if (item_number(model, item) >= size) trusted = false;
-    if (trusted) return size;
-    std::map<QPDFObjGen, QPDFXRefEntry> table = document->pdf.getXRefTable();
-    size = table.empty() ? 1 : static_cast<int64_t>(table.rbegin()->first.getObj()) + 1;
+    if (size <= 0 || size > max_objects + 1) size = 1;
+    size = std::max(size, highest + 1);
     for (const outline_item& item : model.items)
         size = std::max(size, item_number(model, item) + 1);
     return size;
@@ -296,25 +294,24 @@ static std::vector<section_row> rows_of(const std::vector<written_object>& objec
     return rows;
 }
 
-// The section of a repaired file: every object where the library found it,
+// The section of a repaired file: every object where the library found it
+// (on the first byte of its header, or where its stream's header puts it),
 // those written again where they now stand, and no /Prev, so that no reader
 // has to repair the output again.
-static run_status append_full_section(general_document* document,
+static run_status append_full_section(const update_basis& basis, general_document* document,
                                       const std::vector<written_object>& objects,
                                       int64_t section_offset, std::string* out,
                                       message_log* messages) {
+    std::vector<object_place> places;
+    std::string fault = place_objects(document, basis.image, basis.header, &places);
+    if (!fault.empty())
+        return refuse(std::string("the file is damaged: ") + fault + "; " + repair_hint, messages);
     std::map<int64_t, section_row> rows;
     rows[0] = {0, 0, 0, max_generation};
-    for (const auto& [id, entry] : document->pdf.getXRefTable()) {
-        if (id.getObj() <= 0) continue;
-        if (id.getGen() < 0 || id.getGen() > max_generation || entry.getType() < 1 ||
-            entry.getType() > 2 || (entry.getType() == 2 && entry.getObjStreamIndex() > 65535) ||
-            !rows.try_emplace(id.getObj(), section_row{}).second)
+    for (const object_place& place : places) {
+        if (place.field3 < 0 || place.field3 > max_generation)
             return refuse(std::string("the file is damaged; ") + repair_hint, messages);
-        section_row& row = rows[id.getObj()];
-        row = {id.getObj(), entry.getType(),
-               entry.getType() == 1 ? entry.getOffset() : entry.getObjStreamNumber(),
-               entry.getType() == 1 ? id.getGen() : entry.getObjStreamIndex()};
+        rows[place.number] = {place.number, place.type, place.field2, place.field3};
     }
     bool streams = false;
     for (const written_object& object : objects)
@@ -325,7 +322,15 @@ static run_status append_full_section(general_document* document,
         listed.push_back(row);
         streams = streams || row.type == 2;
     }
+    // A table's /Size is one above its highest number, as readers check; a
+    // new stream's number is past /Size and every number the file holds.
     int64_t size = listed.back().number + 1;
+    // The sections of a damaged file may not read: every header counts.
+    if (streams) {
+        size = object_limit(
+            document, {},
+            std::max({size - 1, basis.chain.highest_stream, highest_header_number(basis.image)}));
+    }
     if (size > max_objects + 1) {
         return refuse(
             std::string("the file is damaged, and holds an object number out of range; ") +
@@ -403,14 +408,19 @@ static run_status write_sections(const update_basis& basis, general_document* do
         static_cast<int64_t>(image.size()) - basis.header + static_cast<int64_t>(out.size());
     // Reading the items' references may have made the library repair the file.
     result->repaired = !basis.chain.sound || document->repaired;
+    // An entry that leads a reader elsewhere than to its object: readers that
+    // repair what they meet would read past the update.
+    int64_t highest = basis.chain.highest_stream;
+    if (!result->repaired && !entries_land(document, basis.image, basis.header, &highest))
+        result->repaired = true;
     result->section.objects = objects;
     if (result->repaired) {
         result->section.prev = -1;
-        return append_full_section(document, objects, section_offset, &out, messages);
+        return append_full_section(basis, document, objects, section_offset, &out, messages);
     }
     int64_t prev = basis.chain.last_offset;
     result->section.prev = prev;
-    int64_t limit = object_limit(document, model);
+    int64_t limit = object_limit(document, model, highest);
     if (basis.chain.last_is_stream && allows_streams(document)) {
         return append_stream(document, rows_of(objects), limit, prev, section_offset, &out,
                              messages);
