@@ -68,8 +68,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "cores: $(nproc); runs per figure: $runs (median); fonts: $bold, $roman"
 printf '%-8s %6s %6s %11s %12s %11s %11s %13s %14s\n' doc pages read printed_s pdftotext_s plain_s \
   x_pdftotext x_plain ms_per_page_read
-for spec in "book 1000 300 200" "report 100 100 0"; do
-  set -- $spec
+for row in "book 1000 300 200" "report 100 100 0"; do
+  set -- $row
   name=$1 pages=$2 headed=$3 sections=$4
   pdf=$work/$name.pdf
   make_doc "$pages" "$headed" "$sections" "$pdf"
