@@ -40,6 +40,8 @@ static std::string changed_key(QPDFObjectHandle before, QPDFObjectHandle after) 
 }
 
 // What differs in item `i`; "" when it reads as planned.
+// `input` is the input as read afresh where the update is repaired (see
+// read_back), so that keys compare with what any reader reads there.
 static std::string item_fault(general_document* input, general_document* output,
                               const outline_model& model, const outline_model& after,
                               const numbering& numbers, const update_text& text, size_t i) {
@@ -118,7 +120,24 @@ static run_status read_back(const update_basis& basis, const std::string& name,
     collect_warnings(output.get());
     status = compare_warnings(input, output.get(), text, messages);
     if (status != run_status::ok) return status;
-    return compare_outlines(input, output.get(), model, after, numbers, text, messages);
+    if (!text.repaired)
+        return compare_outlines(input, output.get(), model, after, numbers, text, messages);
+    // Placing a damaged file's objects made the library look for some of
+    // them, rebuilding its table: it may now read a reference the items hold
+    // otherwise than a reader of the input does (an object it first read as
+    // null, say). The keys are compared with the input read afresh.
+    general_document_ptr fresh;
+    outline_model fresh_model;
+    message_log fresh_messages;
+    password_attempt fresh_password = password;
+    status = read_general({basis.image, {}, name}, &fresh, &fresh_model, &fresh_messages,
+                          &fresh_password);
+    if (status == run_status::out_of_memory) return status;
+    if (status != run_status::ok || fresh_model.items.size() != model.items.size()) {
+        return refuse(std::string(check_failed) + "the input reads otherwise a second time",
+                      messages);
+    }
+    return compare_outlines(fresh.get(), output.get(), model, after, numbers, text, messages);
 }
 
 run_status check_update(const update_basis& basis, const std::string& name, general_document* input,
