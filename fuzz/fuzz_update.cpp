@@ -16,14 +16,14 @@
 #include <regex>
 #include <string>
 
+#include "appending/numbered_title.h"
+#include "appending/section_check.h"
 #include "fuzz_settings.h"
+#include "library/general_reader.h"
+#include "library/qpdf_document.h"
+#include "library/update_writer.h"
 #include "numbering/number_outline.h"
-#include "update/general_reader.h"
-#include "update/numbered_title.h"
-#include "update/qpdf_document.h"
-#include "update/section_check.h"
 #include "update/update_job.h"
-#include "update/update_writer.h"
 #include "update_oracle.h"
 
 static void fail(const char* what) {

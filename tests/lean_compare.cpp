@@ -1,7 +1,7 @@
 #include "lean_compare.h"
 
 #include "lean/lean_job.h"
-#include "update/general_reader.h"
+#include "library/general_reader.h"
 #include "update_oracle.h"
 
 static std::string title_of(const outline_model& model, const outline_item& item) {

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "appending/flate.h"
 #include "e2e_harness.h"
-#include "lean/flate.h"
 #include "lean/lean_file.h"
 #include "lean/lean_job.h"
 #include "lean_compare.h"
+#include "library/update_writer.h"
 #include "pdf_builder.h"
-#include "update/update_writer.h"
 #include "update_readers.h"
 
 static std::string converted(const std::string& pdf, const std::string& args) {

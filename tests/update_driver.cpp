@@ -18,10 +18,10 @@
 #include <string>
 #include <utility>
 
+#include "library/general_reader.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
-#include "update/general_reader.h"
 #include "update/update_job.h"
 
 static double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -10,11 +10,11 @@
 #include "front/handler_state.h"
 #include "front/in_place_job.h"
 #include "front/outline_listing.h"
-#include "front/signature_check.h"
 #include "numbering/number_outline.h"
 #include "numbering/numbered_titles.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
+#include "update/signature_check.h"
 #include "update/update_job.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <malloc.h>
 #endif
 
+#include "appending/update_messages.h"
 #include "lean/lean_check.h"
 #include "lean/lean_decline.h"
 #include "numbering/number_outline.h"
-#include "update/update_messages.h"
 
 // While the lean path runs, the heaps keep what is freed, and a little free
 // room at their tops, rather than giving pages back and faulting them in

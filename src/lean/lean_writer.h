@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "appending/section_check.h"
 #include "base/message_log.h"
 #include "base/run_status.h"
 #include "lean/lean_outline.h"
+#include "library/update_writer.h"
 #include "numbering/numbering.h"
-#include "update/section_check.h"
-#include "update/update_writer.h"
 
 struct lean_update {
     std::string appended;

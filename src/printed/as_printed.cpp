@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "library/printed_targets.h"
 #include "printed/page_text_client.h"
-#include "update/printed_targets.h"
 
 const char* printed_why_text(printed_why why) {
     switch (why) {

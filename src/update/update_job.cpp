@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "appending/section_check.h"
+#include "appending/update_messages.h"
 #include "lean/lean_job.h"
+#include "library/general_reader.h"
+#include "library/update_check.h"
+#include "library/update_writer.h"
 #include "numbering/number_outline.h"
-#include "update/general_reader.h"
-#include "update/section_check.h"
-#include "update/update_check.h"
-#include "update/update_messages.h"
-#include "update/update_writer.h"
 
 // The lean reader's answer where it can give one: a signature field, or a
 // /ByteRange in any revision's dictionaries, found without reading stream

@@ -1,4 +1,4 @@
-#include "update/general_reader.h"
+#include "library/general_reader.h"
 
 #include <malloc.h>
 
@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "update/pieces_input.h"
-#include "update/qpdf_document.h"
-#include "update/update_messages.h"
+#include "appending/update_messages.h"
+#include "library/pieces_input.h"
+#include "library/qpdf_document.h"
 
 void general_document_deleter::operator()(general_document* document) const { delete document; }
 

@@ -1,4 +1,4 @@
-#include "front/signature_check.h"
+#include "update/signature_check.h"
 
 std::future<byte_scan> start_signature_scan(std::string_view image) {
     // With both policies a thread that cannot be started leaves the scan

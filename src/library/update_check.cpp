@@ -1,10 +1,10 @@
-#include "update/update_check.h"
+#include "library/update_check.h"
 
 #include <new>
 
-#include "update/numbered_title.h"
-#include "update/qpdf_document.h"
-#include "update/update_messages.h"
+#include "appending/numbered_title.h"
+#include "appending/update_messages.h"
+#include "library/qpdf_document.h"
 
 static const char* check_failed = "the numbered output did not read back as planned: ";
 

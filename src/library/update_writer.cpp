@@ -1,15 +1,15 @@
-#include "update/update_writer.h"
+#include "library/update_writer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <new>
 
-#include "update/numbered_title.h"
-#include "update/object_places.h"
-#include "update/object_text.h"
-#include "update/qpdf_document.h"
-#include "update/update_messages.h"
+#include "appending/numbered_title.h"
+#include "appending/update_messages.h"
+#include "library/object_places.h"
+#include "library/object_text.h"
+#include "library/qpdf_document.h"
 
 namespace {
 // One entry of a new section: type 0 (free), 1 (offset, generation) or 2

@@ -1,12 +1,12 @@
-#include "update/printed_targets.h"
+#include "library/printed_targets.h"
 
 #include <new>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <unordered_map>
 
-#include "update/general_reader.h"
-#include "update/qpdf_document.h"
+#include "library/general_reader.h"
+#include "library/qpdf_document.h"
 
 namespace {
 // What resolving a destination needs: the pages by object, and the two

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "appending/section_check.h"
 #include "base/run_status.h"
+#include "library/general_reader.h"
 #include "numbering/numbering.h"
 #include "reading/outline_model.h"
-#include "update/general_reader.h"
-#include "update/section_check.h"
 
 // What changes in one item. The new title is made only as the item is
 // written, so a million of them are never held at once.
