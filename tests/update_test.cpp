@@ -9,10 +9,12 @@
 
 #include "e2e_harness.h"
 #include "front/in_place_job.h"
+#include "library/general_job.h"
 #include "numbered_run.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
 #include "pdf_builder.h"
+#include "update/signature_check.h"
 #include "update/update_job.h"
 #include "update_oracle.h"
 #include "update_readers.h"

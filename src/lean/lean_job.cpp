@@ -7,6 +7,7 @@
 #include "appending/update_messages.h"
 #include "lean/lean_check.h"
 #include "lean/lean_decline.h"
+#include "library/update_writer.h"  // header_offset
 #include "numbering/number_outline.h"
 
 // While the lean path runs, the heaps keep what is freed, and a little free

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "appending/planned_changes.h"
 #include "appending/section_check.h"
 #include "base/message_log.h"
 #include "base/run_status.h"
 #include "lean/lean_outline.h"
-#include "library/update_writer.h"
 #include "numbering/numbering.h"
 
 struct lean_update {
