@@ -35,7 +35,6 @@ static std::string read_back(std::string_view image, const std::string& appended
     general_document_ptr document;
     message_log log;
     password_attempt password;
-    password.given = settings.password_given;
     password.password = settings.password;
     run_status status =
         read_general({image, appended, "output"}, &document, model, &log, &password);
@@ -45,8 +44,7 @@ static std::string read_back(std::string_view image, const std::string& appended
 lean_comparison compare_lean(std::string_view image, const update_settings& settings,
                              const read_ahead_limits& limits) {
     lean_comparison result;
-    lean_run lean =
-        run_lean(image, {settings.rules, settings.password_given, settings.password, limits});
+    lean_run lean = run_lean(image, {settings.rules, settings.password, limits});
     if (lean.declined) {
         result.why = lean.why;
         if (!lean.fault.empty()) result.fault = "the lean output did not read back: " + lean.fault;

@@ -118,7 +118,7 @@ static void check_readers(const std::string& file, const update_settings& settin
     write_file(dir + "/in.pdf", file);
     write_file(dir + "/lean.pdf", file + lean.appended);
     write_file(dir + "/general.pdf", file + general.appended);
-    const std::string& password = settings.password;
+    const std::string& password = settings.password.text;
     std::vector<std::string> from_lean = mutool_outline(dir + "/lean.pdf", password);
     EXPECT_FALSE(from_lean.empty()) << what;
     EXPECT_EQ(from_lean, mutool_outline(dir + "/general.pdf", password)) << what;
@@ -143,8 +143,7 @@ TEST(lean, outputs_read_back_as_the_general_paths_in_mutool_and_qpdf) {
             settings.rules.skip_count = 1;
             settings.rules.close_all = true;
             if (args.find("user owner") != std::string::npos) {
-                settings.password_given = true;
-                settings.password = "user";
+                settings.password = {true, "user"};
             }
             check_readers(file, settings, name + ", qpdf " + args);
         }
@@ -162,8 +161,7 @@ TEST(lean, agrees_with_the_library_on_every_layout) {
                 settings.rules.skip_count = 1;
                 settings.rules.close_all = close_all;
                 if (args.find("user owner") != std::string::npos) {
-                    settings.password_given = true;
-                    settings.password = "user";
+                    settings.password = {true, "user"};
                 }
                 // Closing, the walk reads every item ahead and keeps next to
                 // nothing, so that batches are let go of and read again, and
@@ -371,13 +369,13 @@ TEST(lean, an_updates_sections_read_over_the_inputs_as_read_whole) {
     for (const std::string& args : layouts) {
         if (args.find("user owner") != std::string::npos) continue;
         std::string file = args.empty() ? pdf : converted(pdf, args);
-        lean_run first = run_lean(file, {settings.rules, false, "", {}});
+        lean_run first = run_lean(file, {settings.rules, {}, {}});
         ASSERT_FALSE(first.declined) << args << ": " << first.fault;
         ASSERT_FALSE(first.appended.empty()) << args;
         same_sections(file, first.appended, args);
         std::string once = file + first.appended;
         settings.rules.close_all = true;
-        lean_run second = run_lean(once, {settings.rules, false, "", {}});
+        lean_run second = run_lean(once, {settings.rules, {}, {}});
         settings.rules.close_all = false;
         ASSERT_FALSE(second.declined) << args;
         same_sections(once, second.appended, args + ", updated twice");

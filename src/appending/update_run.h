@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_password.h"
 #include "base/run_status.h"
 #include "numbering/numbering.h"
 #include "reading/outline_model.h"
@@ -13,8 +14,7 @@
 struct update_settings {
     numbering_rules rules;
     std::string name = "input";  // the file's own name, as the library's messages give it
-    bool password_given = false;
-    std::string password;  // opens the file as its user or owner password
+    file_password password;      // opens the file as its user or owner password
 };
 
 struct update_run {

@@ -139,7 +139,6 @@ static bool run_one(const command_options& options, const std::string& name) {
     request.target = options.output.empty() ? output_name_for(name) : options.output;
     request.replace_input = options.in_place;
     if (options.in_place) request.target = replaced_file(name);
-    request.password_given = options.password_given;
     request.password = options.password;
     request.append = options.append;
     request.list = options.list;
@@ -211,11 +210,11 @@ static bool take_password_file(command_options* options) {
         }
     }
     std::string error;
-    if (!read_password(options->password_file, &options->password, &error)) {
+    if (!read_password(options->password_file, &options->password.text, &error)) {
         say(stderr, "number-bookmarks: " + error + "\n");
         return false;
     }
-    options->password_given = true;
+    options->password.given = true;
     return true;
 }
 
@@ -254,7 +253,6 @@ static check_status check_one(const command_options& options, const std::string&
     as_printed_request ask;
     ask.input_path = name;
     ask.image = image_view(image);
-    ask.password_given = options.password_given;
     ask.password = options.password;
     as_printed_result found = find_printed_numbers(ask);
     release_image(&image);

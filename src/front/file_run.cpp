@@ -137,7 +137,6 @@ static void run_update_path(file_job* j) {
     r->in_place_log = message_log{};
     update_settings settings;
     settings.rules = *j->rules;
-    settings.password_given = j->request->password_given;
     settings.password = j->request->password;
     settings.name = *j->name;
     update_run outcome = run_update(j->image, settings);
@@ -236,7 +235,6 @@ static bool find_printed(file_job* j, numbering_rules* rules,
     as_printed_request ask;
     ask.input_path = *j->name;
     ask.image = j->image;
-    ask.password_given = j->request->password_given;
     ask.password = j->request->password;
     r->printed_found = find_printed_numbers(ask);
     const as_printed_result& found = r->printed_found;

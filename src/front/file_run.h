@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_password.h"
 #include "base/message_log.h"
 #include "base/run_status.h"
 #include "numbering/numbering.h"
@@ -31,8 +32,7 @@ struct file_request {
     // The output replaces the input, `target` being the file itself (where
     // a symbolic link points), with its owner, group and permission bits.
     bool replace_input = false;
-    bool password_given = false;
-    std::string password;  // opens an encrypted file, as its user or owner password
+    file_password password;  // opens an encrypted file, as its user or owner password
     // The numbers the headings print (see as_printed.h) in place of those by position.
     bool as_printed = false;
 };

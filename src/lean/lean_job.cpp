@@ -75,8 +75,8 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     }
     lean_file file;
     lean_outline outline;
-    lean_status read = read_lean_outline({image, {}, header}, settings.password_given,
-                                         settings.password, settings.read_ahead, &file, &outline);
+    lean_status read = read_lean_outline({image, {}, header}, settings.password,
+                                         settings.read_ahead, &file, &outline);
     // No outline is the library's to say, with its own words.
     if (read == lean_status::no_bookmarks) note_decline("no outline");
     if (read != lean_status::read) return declined_at("the outline does not read");

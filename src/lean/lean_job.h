@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_password.h"
 #include "base/message_log.h"
 #include "base/run_status.h"
 #include "lean/read_ahead.h"
@@ -15,8 +16,7 @@
 
 struct lean_settings {
     numbering_rules rules;
-    bool password_given = false;
-    std::string password;
+    file_password password;
     read_ahead_limits read_ahead;
 };
 

@@ -17,7 +17,7 @@ static run_status number_and_write(std::string_view image, general_document* doc
     if (status != run_status::ok) return status;
     update_basis basis{image, header_offset(image), {}, {}};
     basis.chain = read_chain(image, basis.header);
-    if (password.given && !password.unmatched) basis.password = password.password;
+    if (!password.unmatched) basis.password = password.password;
     update_text text;
     status = write_update(basis, document, model, numbers, &text, log);
     if (status == run_status::ok && !text.appended.empty())
@@ -35,7 +35,6 @@ update_run run_library_update(std::string_view image, const update_settings& set
     general_document_ptr document;
     message_log log;
     password_attempt password;
-    password.given = settings.password_given;
     password.password = settings.password;
     run.status = read_general({image, {}, settings.name}, &document, &run.model, &log, &password);
     run.needs_password = password.needed;

@@ -139,14 +139,12 @@ static void walk_outline(general_document* document, const outline_model& model,
     }
 }
 
-printed_targets read_printed_targets(std::string_view image, bool password_given,
-                                     const std::string& password) {
+printed_targets read_printed_targets(std::string_view image, const file_password& password) {
     printed_targets out;
     general_document_ptr document;
     outline_model model;
     message_log messages;
     password_attempt attempt;
-    attempt.given = password_given;
     attempt.password = password;
     out.status = read_general({image, {}, "input"}, &document, &model, &messages, &attempt);
     out.needs_password = attempt.needed;

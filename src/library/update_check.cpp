@@ -108,7 +108,6 @@ static run_status read_back(const update_basis& basis, const std::string& name,
     outline_model after;
     message_log read_messages;
     password_attempt password;
-    password.given = !basis.password.empty();
     password.password = basis.password;
     run_status status = read_general({basis.image, text.appended, name}, &output, &after,
                                      &read_messages, &password);

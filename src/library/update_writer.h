@@ -17,9 +17,9 @@
 // The input as the update is laid on it.
 struct update_basis {
     std::string_view image;
-    int64_t header = 0;    // where %PDF- stands: offsets count from there
-    chain_report chain;    // the tool's own walk of its sections
-    std::string password;  // the one that opened the file, to read the output back with
+    int64_t header = 0;      // where %PDF- stands: offsets count from there
+    chain_report chain;      // the tool's own walk of its sections
+    file_password password;  // the one that opened the file, to read the output back with
 };
 
 struct update_text {

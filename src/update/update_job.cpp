@@ -29,8 +29,7 @@ static update_run lean_result(lean_run&& lean) {
 
 update_run run_lean_update(std::string_view image, const update_settings& settings, bool* declined,
                            std::string* fault) {
-    lean_run lean =
-        run_lean(image, {settings.rules, settings.password_given, settings.password, {}});
+    lean_run lean = run_lean(image, {settings.rules, settings.password, {}});
     *declined = lean.declined;
     *fault = std::move(lean.fault);
     if (!lean.declined) return lean_result(std::move(lean));
