@@ -52,32 +52,34 @@ lean_comparison compare_lean(std::string_view image, const update_settings& sett
     }
     result.accepted = true;
     update_run general = run_general_update(image, settings);
-    if (general.status != lean.status) {
-        result.fault = "status " + std::to_string(static_cast<int>(lean.status)) + " against " +
-                       std::to_string(static_cast<int>(general.status)) + ": " + general.messages;
+    if (general.outcome.status != lean.run.outcome.status) {
+        result.fault = "status " + std::to_string(static_cast<int>(lean.run.outcome.status)) +
+                       " against " + std::to_string(static_cast<int>(general.outcome.status)) +
+                       ": " + general.messages;
         return result;
     }
-    if (lean.status != run_status::ok) return result;
-    result.fault = compare_models(lean.model, general.model);
+    if (lean.run.outcome.status != run_status::ok) return result;
+    result.fault = compare_models(lean.run.model, general.model);
     if (!result.fault.empty()) {
         result.fault = "read otherwise: " + result.fault;
         return result;
     }
-    if (lean.numbered != general.numbered || lean.appended.empty() != general.appended.empty()) {
+    if (lean.run.outcome.numbered != general.outcome.numbered ||
+        lean.run.appended.empty() != general.appended.empty()) {
         result.fault = "numbered otherwise";
         return result;
     }
-    if (lean.appended.empty()) return result;
-    for (const std::string* appended : {&lean.appended, &general.appended}) {
+    if (lean.run.appended.empty()) return result;
+    for (const std::string* appended : {&lean.run.appended, &general.appended}) {
         std::string fault = check_update_section(image, *appended);
         if (!fault.empty()) {
             result.fault =
-                (appended == &lean.appended ? "the lean update: " : "the update: ") + fault;
+                (appended == &lean.run.appended ? "the lean update: " : "the update: ") + fault;
             return result;
         }
     }
     outline_model from_lean, from_general;
-    result.fault = read_back(image, lean.appended, settings, &from_lean);
+    result.fault = read_back(image, lean.run.appended, settings, &from_lean);
     if (result.fault.empty())
         result.fault = read_back(image, general.appended, settings, &from_general);
     if (result.fault.empty()) {

@@ -112,8 +112,8 @@ static void check_readers(const std::string& file, const update_settings& settin
                           const std::string& what) {
     update_run lean = run_update(file, settings);
     update_run general = run_general_update(file, settings);
-    ASSERT_EQ(lean.status, run_status::ok) << what;
-    ASSERT_EQ(general.status, run_status::ok) << what;
+    ASSERT_EQ(lean.outcome.status, run_status::ok) << what;
+    ASSERT_EQ(general.outcome.status, run_status::ok) << what;
     std::string dir = make_temp_dir();
     write_file(dir + "/in.pdf", file);
     write_file(dir + "/lean.pdf", file + lean.appended);
@@ -371,13 +371,13 @@ TEST(lean, an_updates_sections_read_over_the_inputs_as_read_whole) {
         std::string file = args.empty() ? pdf : converted(pdf, args);
         lean_run first = run_lean(file, {settings.rules, {}, {}});
         ASSERT_FALSE(first.declined) << args << ": " << first.fault;
-        ASSERT_FALSE(first.appended.empty()) << args;
-        same_sections(file, first.appended, args);
-        std::string once = file + first.appended;
+        ASSERT_FALSE(first.run.appended.empty()) << args;
+        same_sections(file, first.run.appended, args);
+        std::string once = file + first.run.appended;
         settings.rules.close_all = true;
         lean_run second = run_lean(once, {settings.rules, {}, {}});
         settings.rules.close_all = false;
         ASSERT_FALSE(second.declined) << args;
-        same_sections(once, second.appended, args + ", updated twice");
+        same_sections(once, second.run.appended, args + ", updated twice");
     }
 }

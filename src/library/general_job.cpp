@@ -23,34 +23,36 @@ static run_status number_and_write(std::string_view image, general_document* doc
     if (status == run_status::ok && !text.appended.empty())
         status = check_update(basis, settings.name, document, model, numbers, text, log);
     run->appended = std::move(text.appended);
-    run->numbered = text.numbered;
+    run->outcome.numbered = text.numbered;
     run->rewritten = text.rewritten;
-    run->repaired = text.repaired;
+    run->outcome.repaired = text.repaired;
     return status;
 }
 
 update_run run_library_update(std::string_view image, const update_settings& settings,
                               bool bytes_signed) {
     update_run run;
+    path_outcome& outcome = run.outcome;
     general_document_ptr document;
     message_log log;
     password_attempt password;
     password.password = settings.password;
-    run.status = read_general({image, {}, settings.name}, &document, &run.model, &log, &password);
-    run.needs_password = password.needed;
-    run.unopened =
-        run.status == run_status::refused && !password.needed && !library_opened(document);
-    if (run.status == run_status::ok) run.status = check_permissions(document.get(), &log);
-    if (run.status == run_status::ok)
-        run.status = number_and_write(image, document.get(), settings, password, &run, &log);
-    if (run.status != run_status::ok) run.appended.clear();
-    run.is_signed = bytes_signed || (document && has_signature_field(document.get()));
-    if (run.status == run_status::ok && run.is_signed)
+    outcome.status =
+        read_general({image, {}, settings.name}, &document, &run.model, &log, &password);
+    outcome.needs_password = password.needed;
+    outcome.unopened =
+        outcome.status == run_status::refused && !password.needed && !library_opened(document);
+    if (outcome.status == run_status::ok) outcome.status = check_permissions(document.get(), &log);
+    if (outcome.status == run_status::ok)
+        outcome.status = number_and_write(image, document.get(), settings, password, &run, &log);
+    if (outcome.status != run_status::ok) run.appended.clear();
+    outcome.is_signed = bytes_signed || (document && has_signature_field(document.get()));
+    if (outcome.status == run_status::ok && outcome.is_signed)
         log_bytes(&log, std::string(signed_note) + "\n");
     if (document) take_warnings(document.get(), &log);
     run.messages = std::move(log.text);
-    if (run.status == run_status::refused) run.reason = std::move(log.refusal);
-    run.warnings = std::move(log.warnings);
+    if (outcome.status == run_status::refused) outcome.reason = std::move(log.refusal);
+    outcome.warnings = std::move(log.warnings);
     return run;
 }
 
