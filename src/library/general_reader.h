@@ -30,7 +30,7 @@ struct general_source {
 
 // The password to open a file with, and what became of it.
 struct password_attempt {
-    file_password password;
+    file_password password;  // when not given, the empty user password is tried
     bool needed = false;     // out: the file needs a password, and none given opened it
     bool unmatched = false;  // out: the one given did not match, the file opened without one
 };
