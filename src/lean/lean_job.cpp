@@ -144,10 +144,11 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
     message_log log;
     lean_run lean = number_lean(image, settings, &log);
     keep_heap_pages(false);
-    if (lean.declined)
+    if (lean.declined) {
         lean.why = noted_decline() ? noted_decline() : "the file is not as expected";
-    else
+    } else {
         finish_run(&log, &lean.run);
+    }
     return lean;
 }
 
