@@ -16,14 +16,14 @@
 #include <regex>
 #include <string>
 
+#include "appending/numbered_title.h"
+#include "appending/section_check.h"
 #include "fuzz_settings.h"
+#include "library/general_reader.h"
+#include "library/qpdf_document.h"
+#include "library/update_writer.h"
 #include "numbering/number_outline.h"
-#include "update/general_reader.h"
-#include "update/numbered_title.h"
-#include "update/qpdf_document.h"
-#include "update/section_check.h"
 #include "update/update_job.h"
-#include "update/update_writer.h"
 #include "update_oracle.h"
 
 static void fail(const char* what) {
@@ -66,7 +66,7 @@ static void check_section(const std::string& input, const update_run& run) {
     section_expectation expected;
     expected.objects = written_objects(input, run.appended);
     int64_t header = header_offset(input);
-    expected.prev = run.repaired ? -1 : read_chain(input, header).last_offset;
+    expected.prev = run.outcome.repaired ? -1 : read_chain(input, header).last_offset;
     if (!check_appended_section(input, run.appended, header, expected).empty())
         fail("the tool's own reader refuses the appended section");
 }
@@ -84,7 +84,7 @@ static void check_tree(const std::string& input, const update_settings& settings
     collect_warnings(after_doc.get());
     for (const auto& [kind, text] : after_doc->kinds)
         if (!before_doc->kinds.count(kind)) fail("a new kind of warning on the output");
-    if (run.repaired && after_doc->repaired) fail("the output still needs repair");
+    if (run.outcome.repaired && after_doc->repaired) fail("the output still needs repair");
     if (before.items.size() != after.items.size()) fail("item count changed");
     numbering numbers;
     message_log log;
@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : run.messages)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
             fail("a raw control byte in the messages");
-    if (run.status != run_status::ok) {
+    if (run.outcome.status != run_status::ok) {
         if (!run.appended.empty()) fail("update after a failure");
-        if (run.status == run_status::refused && run.reason.empty())
+        if (run.outcome.status == run_status::refused && run.outcome.reason.empty())
             fail("a refusal without a reason");
         return 0;
     }

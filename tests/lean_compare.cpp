@@ -1,7 +1,7 @@
 #include "lean_compare.h"
 
 #include "lean/lean_job.h"
-#include "update/general_reader.h"
+#include "library/general_reader.h"
 #include "update_oracle.h"
 
 static std::string title_of(const outline_model& model, const outline_item& item) {
@@ -35,7 +35,6 @@ static std::string read_back(std::string_view image, const std::string& appended
     general_document_ptr document;
     message_log log;
     password_attempt password;
-    password.given = settings.password_given;
     password.password = settings.password;
     run_status status =
         read_general({image, appended, "output"}, &document, model, &log, &password);
@@ -45,8 +44,7 @@ static std::string read_back(std::string_view image, const std::string& appended
 lean_comparison compare_lean(std::string_view image, const update_settings& settings,
                              const read_ahead_limits& limits) {
     lean_comparison result;
-    lean_run lean =
-        run_lean(image, {settings.rules, settings.password_given, settings.password, limits});
+    lean_run lean = run_lean(image, {settings.rules, settings.password, limits});
     if (lean.declined) {
         result.why = lean.why;
         if (!lean.fault.empty()) result.fault = "the lean output did not read back: " + lean.fault;
@@ -54,32 +52,34 @@ lean_comparison compare_lean(std::string_view image, const update_settings& sett
     }
     result.accepted = true;
     update_run general = run_general_update(image, settings);
-    if (general.status != lean.status) {
-        result.fault = "status " + std::to_string(static_cast<int>(lean.status)) + " against " +
-                       std::to_string(static_cast<int>(general.status)) + ": " + general.messages;
+    if (general.outcome.status != lean.run.outcome.status) {
+        result.fault = "status " + std::to_string(static_cast<int>(lean.run.outcome.status)) +
+                       " against " + std::to_string(static_cast<int>(general.outcome.status)) +
+                       ": " + general.messages;
         return result;
     }
-    if (lean.status != run_status::ok) return result;
-    result.fault = compare_models(lean.model, general.model);
+    if (lean.run.outcome.status != run_status::ok) return result;
+    result.fault = compare_models(lean.run.model, general.model);
     if (!result.fault.empty()) {
         result.fault = "read otherwise: " + result.fault;
         return result;
     }
-    if (lean.numbered != general.numbered || lean.appended.empty() != general.appended.empty()) {
+    if (lean.run.outcome.numbered != general.outcome.numbered ||
+        lean.run.appended.empty() != general.appended.empty()) {
         result.fault = "numbered otherwise";
         return result;
     }
-    if (lean.appended.empty()) return result;
-    for (const std::string* appended : {&lean.appended, &general.appended}) {
+    if (lean.run.appended.empty()) return result;
+    for (const std::string* appended : {&lean.run.appended, &general.appended}) {
         std::string fault = check_update_section(image, *appended);
         if (!fault.empty()) {
             result.fault =
-                (appended == &lean.appended ? "the lean update: " : "the update: ") + fault;
+                (appended == &lean.run.appended ? "the lean update: " : "the update: ") + fault;
             return result;
         }
     }
     outline_model from_lean, from_general;
-    result.fault = read_back(image, lean.appended, settings, &from_lean);
+    result.fault = read_back(image, lean.run.appended, settings, &from_lean);
     if (result.fault.empty())
         result.fault = read_back(image, general.appended, settings, &from_general);
     if (result.fault.empty()) {

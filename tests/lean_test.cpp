@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "appending/flate.h"
 #include "e2e_harness.h"
-#include "lean/flate.h"
 #include "lean/lean_file.h"
 #include "lean/lean_job.h"
 #include "lean_compare.h"
+#include "library/update_writer.h"
 #include "pdf_builder.h"
-#include "update/update_writer.h"
+#include "update/signature_check.h"
 #include "update_readers.h"
 
 static std::string converted(const std::string& pdf, const std::string& args) {
@@ -111,13 +112,13 @@ static void check_readers(const std::string& file, const update_settings& settin
                           const std::string& what) {
     update_run lean = run_update(file, settings);
     update_run general = run_general_update(file, settings);
-    ASSERT_EQ(lean.status, run_status::ok) << what;
-    ASSERT_EQ(general.status, run_status::ok) << what;
+    ASSERT_EQ(lean.outcome.status, run_status::ok) << what;
+    ASSERT_EQ(general.outcome.status, run_status::ok) << what;
     std::string dir = make_temp_dir();
     write_file(dir + "/in.pdf", file);
     write_file(dir + "/lean.pdf", file + lean.appended);
     write_file(dir + "/general.pdf", file + general.appended);
-    const std::string& password = settings.password;
+    const std::string& password = settings.password.text;
     std::vector<std::string> from_lean = mutool_outline(dir + "/lean.pdf", password);
     EXPECT_FALSE(from_lean.empty()) << what;
     EXPECT_EQ(from_lean, mutool_outline(dir + "/general.pdf", password)) << what;
@@ -142,8 +143,7 @@ TEST(lean, outputs_read_back_as_the_general_paths_in_mutool_and_qpdf) {
             settings.rules.skip_count = 1;
             settings.rules.close_all = true;
             if (args.find("user owner") != std::string::npos) {
-                settings.password_given = true;
-                settings.password = "user";
+                settings.password = {true, "user"};
             }
             check_readers(file, settings, name + ", qpdf " + args);
         }
@@ -161,8 +161,7 @@ TEST(lean, agrees_with_the_library_on_every_layout) {
                 settings.rules.skip_count = 1;
                 settings.rules.close_all = close_all;
                 if (args.find("user owner") != std::string::npos) {
-                    settings.password_given = true;
-                    settings.password = "user";
+                    settings.password = {true, "user"};
                 }
                 // Closing, the walk reads every item ahead and keeps next to
                 // nothing, so that batches are let go of and read again, and
@@ -370,15 +369,15 @@ TEST(lean, an_updates_sections_read_over_the_inputs_as_read_whole) {
     for (const std::string& args : layouts) {
         if (args.find("user owner") != std::string::npos) continue;
         std::string file = args.empty() ? pdf : converted(pdf, args);
-        lean_run first = run_lean(file, {settings.rules, false, "", {}});
+        lean_run first = run_lean(file, {settings.rules, {}, {}});
         ASSERT_FALSE(first.declined) << args << ": " << first.fault;
-        ASSERT_FALSE(first.appended.empty()) << args;
-        same_sections(file, first.appended, args);
-        std::string once = file + first.appended;
+        ASSERT_FALSE(first.run.appended.empty()) << args;
+        same_sections(file, first.run.appended, args);
+        std::string once = file + first.run.appended;
         settings.rules.close_all = true;
-        lean_run second = run_lean(once, {settings.rules, false, "", {}});
+        lean_run second = run_lean(once, {settings.rules, {}, {}});
         settings.rules.close_all = false;
         ASSERT_FALSE(second.declined) << args;
-        same_sections(once, second.appended, args + ", updated twice");
+        same_sections(once, second.run.appended, args + ", updated twice");
     }
 }

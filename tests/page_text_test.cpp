@@ -227,8 +227,7 @@ TEST_F(page_text, encrypted_copy_opened_with_the_password) {
     for (const row& r : rows) {
         page_text_request request = request_for({0});
         request.input_path = *dir + "/enc.pdf";
-        request.password_given = r.given;
-        request.password = r.password;
+        request.password = {r.given, r.password};
         const page_text_reply reply = read_page_text(request);
         EXPECT_EQ(reply.ok, r.reason.empty()) << r.password;
         EXPECT_EQ(reply.reason, r.reason);

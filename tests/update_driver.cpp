@@ -18,10 +18,10 @@
 #include <string>
 #include <utility>
 
+#include "library/general_reader.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
 #include "reading/input_image.h"
-#include "update/general_reader.h"
 #include "update/update_job.h"
 
 static double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
     }
     double updating = seconds_since(start);
     std::fputs(run.messages.c_str(), stderr);
-    std::printf("status %d numbered %lld rewritten %lld signed %d\n", static_cast<int>(run.status),
-                static_cast<long long>(run.numbered), static_cast<long long>(run.rewritten),
-                run.is_signed ? 1 : 0);
-    if (run.status != run_status::ok) return 3;
+    std::printf("status %d numbered %lld rewritten %lld signed %d\n",
+                static_cast<int>(run.outcome.status), static_cast<long long>(run.outcome.numbered),
+                static_cast<long long>(run.rewritten), run.outcome.is_signed ? 1 : 0);
+    if (run.outcome.status != run_status::ok) return 3;
     start = std::chrono::steady_clock::now();
     bool ok = copy ? copy_then_append(argv[at], argv[at + 1], image_view(image), run.appended)
                    : write_plan(argv[at + 1], image_view(image), std::move(run.appended));

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "lean/flate.h"
+#include "appending/flate.h"
 
 namespace {
 struct oracle_entry {

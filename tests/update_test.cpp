@@ -9,10 +9,12 @@
 
 #include "e2e_harness.h"
 #include "front/in_place_job.h"
+#include "library/general_job.h"
 #include "numbered_run.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
 #include "pdf_builder.h"
+#include "update/signature_check.h"
 #include "update/update_job.h"
 #include "update_oracle.h"
 #include "update_readers.h"
@@ -85,7 +87,7 @@ static void check_case(const update_case& c) {
     settings.rules.skip_count = c.skip;
     settings.rules.last_decimal = c.last;
     update_run run = run_update(c.pdf, settings);
-    ASSERT_EQ(run.status, run_status::ok) << run.messages;
+    ASSERT_EQ(run.outcome.status, run_status::ok) << run.messages;
     std::string dir = make_temp_dir();
     write_file(dir + "/in.pdf", c.pdf);
     std::string out = write_output_file(dir + "/out.pdf", dir + "/in.pdf", c.pdf, run.appended);
@@ -185,7 +187,7 @@ TEST(update, the_new_stream_takes_a_number_no_object_holds) {
     for (bool lean : {true, false}) {
         SCOPED_TRACE(lean ? "either path" : "general path");
         update_run run = lean ? run_update(pdf, {}) : run_general_update(pdf, {});
-        ASSERT_EQ(run.status, run_status::ok) << run.messages;
+        ASSERT_EQ(run.outcome.status, run_status::ok) << run.messages;
         EXPECT_EQ(check_update_section(pdf, run.appended), "");
         // Numbered /Size + 1, with /Size one more.
         EXPECT_NE(run.appended.find("/Size " + std::to_string(size + 2) + "\n"), std::string::npos)
@@ -238,11 +240,11 @@ TEST(update, title_encodings_and_names) {
     // The lean path copies the names as the file spells them; the library
     // writes them again, its own way.
     update_run lean = run_update(pdf, {});
-    ASSERT_EQ(lean.status, run_status::ok);
+    ASSERT_EQ(lean.outcome.status, run_status::ok);
     EXPECT_NE(lean.appended.find("/Dest/A#2341/X#23_y/K#20L#2f/"), std::string::npos)
         << lean.appended;
     update_run run = run_general_update(pdf, {});
-    ASSERT_EQ(run.status, run_status::ok);
+    ASSERT_EQ(run.outcome.status, run_status::ok);
     EXPECT_NE(run.appended.find("/Dest /A#2341"), std::string::npos) << run.appended;
     EXPECT_NE(run.appended.find("/X#23_y /K#20L#2F"), std::string::npos) << run.appended;
     EXPECT_NE(run.appended.find("/Z#28 (a\\\\b\\))"), std::string::npos) << run.appended;
@@ -313,7 +315,7 @@ TEST(update, signed_and_repaired_files) {
     settings.rules.skip_count = 1;
     settings.rules.last_decimal = 3;
     update_run run = run_update(signed_pdf, settings);
-    EXPECT_TRUE(run.is_signed);
+    EXPECT_TRUE(run.outcome.is_signed);
     EXPECT_NE(run.messages.find("still verifies for the revision it signed"), std::string::npos);
     check_case({"signed", signed_pdf, sample_titles, false, 1, 3});
 
@@ -361,7 +363,7 @@ TEST(update, refusals) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         update_run run = run_update(r.pdf, {});
-        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(run.outcome.status, r.status);
         EXPECT_EQ(run.appended, "");
         EXPECT_EQ(run.messages.substr(0, r.message.size()), r.message) << run.messages;
         EXPECT_EQ(general_reader_finds_outline(r.pdf), r.outline_found);
@@ -462,14 +464,14 @@ TEST(update, close_all_counts) {
     update_settings settings;
     settings.rules.close_all = true;
     update_run run = run_general_update(build_outline_pdf(tree), settings);
-    ASSERT_EQ(run.status, run_status::ok);
+    ASSERT_EQ(run.outcome.status, run_status::ok);
     for (const char* object : {"3 0 obj\n<< /Count 5 \n", "5 0 obj\n<< /Count -2 \n",
                                "9 0 obj\n<< /Count -2 \n", "14 0 obj\n<< /Count -1 \n"})
         EXPECT_NE(run.appended.find(object), std::string::npos) << object << run.appended;
     EXPECT_NE(run.appended.find("8 0 obj\n<< /Count -2 \n"), std::string::npos);
     // The lean path writes the same counts, each its item's last key.
     update_run lean = run_update(build_outline_pdf(tree), settings);
-    ASSERT_EQ(lean.status, run_status::ok);
+    ASSERT_EQ(lean.outcome.status, run_status::ok);
     for (auto [number, count] :
          std::vector<std::pair<int, int>>{{3, 5}, {5, -2}, {8, -2}, {9, -2}, {14, -1}}) {
         std::string text = "\n" + lean.appended;

@@ -3,9 +3,9 @@
 // printable line.
 #include <gtest/gtest.h>
 
-#include "update/numbered_title.h"
-#include "update/object_text.h"
-#include "update/update_messages.h"
+#include "appending/numbered_title.h"
+#include "appending/update_messages.h"
+#include "library/object_text.h"
 
 namespace {
 using namespace std::string_literals;

@@ -189,10 +189,7 @@ static bool apply_option(const option_entry& option, const std::string& name,
         case option_id::start: return set_count(name, value, 0, &o->start, error);
         case option_id::open_level: return set_count(name, value, 0, &o->open_level, error);
         case option_id::in_place: o->in_place = true; return true;
-        case option_id::password:
-            o->password_given = true;
-            o->password = value;
-            return true;
+        case option_id::password: o->password = {true, value}; return true;
         case option_id::password_file:
             if (value.empty()) *error = "the file name for " + name + " is empty";
             o->password_file = value;
@@ -274,7 +271,7 @@ static bool check_combination(const command_options& o, std::string* error) {
         *error = "--in-place and --output cannot be given together";
     } else if (o.verbose && o.quiet) {
         *error = "--verbose and --quiet cannot be given together";
-    } else if (o.password_given && !o.password_file.empty()) {
+    } else if (o.password.given && !o.password_file.empty()) {
         *error = "--password and --password-file cannot be given together";
     }
     return error->empty();

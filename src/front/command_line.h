@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_password.h"
+
 struct command_options {
     bool close_all = false;     // -c: every bookmark closed
     int32_t skip_count = 0;     // -s N: leading bookmarks left unnumbered
@@ -26,10 +28,9 @@ struct command_options {
     int32_t start = 1;                    // --start N: the first top-level number
     int32_t open_level = -1;              // --open-level N; -1: states kept
     bool in_place = false;                // -i: each FILE becomes its numbered version
-    bool password_given = false;          // --password PASSWORD
-    std::string password;
-    std::string password_file;  // --password-file FILE; "-": standard input
-    bool strip = false;         // --strip: take the numbers away
+    file_password password;               // --password PASSWORD, or read from --password-file
+    std::string password_file;            // --password-file FILE; "-": standard input
+    bool strip = false;                   // --strip: take the numbers away
     std::string strip_clash;    // the first option given that --strip cannot take, as written
     bool as_printed = false;    // --as-printed: the numbers the headings print
     std::string printed_clash;  // the first option given that --as-printed cannot take

@@ -62,18 +62,18 @@ static std::string output_failure(const file_result& r, const std::string& targe
 
 // Why the file was not numbered, in words.
 static std::string failure_reason(const file_result& r, const std::string& target) {
-    switch (r.status) {
+    switch (r.outcome.status) {
         case run_status::input_error:
             return r.error_number != 0 ? std::strerror(r.error_number) : "cannot be read in full";
         case run_status::no_bookmarks: return "no bookmarks found";
         case run_status::refused:
             if (r.already_numbered) {
                 return "already numbered (" + std::to_string(r.looking_numbered) + " of " +
-                       std::to_string(r.numbered) +
+                       std::to_string(r.outcome.numbered) +
                        " titles begin with a number); --renumber replaces the numbers, "
                        "--strip takes them away, --force numbers them again";
             }
-            return r.reason.empty() ? "refused" : r.reason;
+            return r.outcome.reason.empty() ? "refused" : r.outcome.reason;
         case run_status::out_of_memory: return "out of memory";
         case run_status::no_first_item: return "the outline root names no first bookmark";
         case run_status::output_error:
@@ -85,7 +85,7 @@ static std::string failure_reason(const file_result& r, const std::string& targe
 // Why the library could not open a file that is no PDF at all; "" for any
 // other. Its warnings on such a file ("can't find PDF header") say no more.
 static std::string not_pdf_reason(const file_result& r) {
-    if (!r.unopened) return "";
+    if (!r.outcome.unopened) return "";
     if (r.start == file_start::empty) return "empty file";
     if (r.start == file_start::no_header)
         return "not a PDF (no %PDF- header in the first 1024 bytes)";
@@ -98,16 +98,18 @@ static std::string printed_summary(const file_result& r) {
     for (const printed_bookmark& b : r.printed_found.bookmarks)
         as_printed += b.state == printed_state::already ? 1 : 0;
     auto total = static_cast<int64_t>(r.printed_found.bookmarks.size());
-    int64_t left = total - as_printed - r.numbered;
-    return bookmarks_text(r.numbered) + " numbered as printed, " + std::to_string(left) + " left";
+    int64_t left = total - as_printed - r.outcome.numbered;
+    return bookmarks_text(r.outcome.numbered) + " numbered as printed, " + std::to_string(left) +
+           " left";
 }
 
 // Which path numbered the file, and why the lean reader declined it where it did.
 static std::string path_line(const file_result& r) {
     if (r.path == number_path::in_place) return "in place";
-    if (r.lean) return "lean update";
+    if (r.outcome.lean) return "lean update";
     std::string line = "library update";
-    if (r.lean_declined) line += std::string(": the fast reader declined: ") + r.lean_declined;
+    if (r.outcome.lean_declined)
+        line += std::string(": the fast reader declined: ") + r.outcome.lean_declined;
     return line;
 }
 
@@ -129,7 +131,7 @@ static bool run_one(const command_options& options, const std::string& name) {
     run_status loaded = load_image(name, &image, &log);
     if (loaded != run_status::ok) {
         file_result failed;
-        failed.status = loaded;
+        failed.outcome.status = loaded;
         failed.error_number = image.error_number;
         say_error(name, failure_reason(failed, ""));
         return false;
@@ -139,7 +141,6 @@ static bool run_one(const command_options& options, const std::string& name) {
     request.target = options.output.empty() ? output_name_for(name) : options.output;
     request.replace_input = options.in_place;
     if (options.in_place) request.target = replaced_file(name);
-    request.password_given = options.password_given;
     request.password = options.password;
     request.append = options.append;
     request.list = options.list;
@@ -150,7 +151,7 @@ static bool run_one(const command_options& options, const std::string& name) {
     number_file(name, image, request, &r);
     release_image(&image);
     // --list shows why the lean reader declined; -v says which path ran at all.
-    if (r.path_ran && (options.verbose || (options.list && r.lean_declined)))
+    if (r.path_ran && (options.verbose || (options.list && r.outcome.lean_declined)))
         say_error(name, path_line(r));
     std::string not_pdf = not_pdf_reason(r);
     if (!not_pdf.empty()) {
@@ -158,9 +159,9 @@ static bool run_one(const command_options& options, const std::string& name) {
         return false;
     }
     // The in-place reader notes every UTF-16 title; they are numbered as UTF-16.
-    for (const std::string& warning : r.warnings)
+    for (const std::string& warning : r.outcome.warnings)
         if (warning != "found a Unicode string") say_error(name, "warning: " + warning);
-    if (r.status != run_status::ok) {
+    if (r.outcome.status != run_status::ok) {
         say_error(name, failure_reason(r, request.target));
         return false;
     }
@@ -180,16 +181,18 @@ static bool run_one(const command_options& options, const std::string& name) {
         say(stdout, name + ": already as printed\n");
         return true;
     }
-    std::string how = r.repaired ? "update appended, listing the damaged input's objects anew"
-                                 : "update appended";
+    std::string how = r.outcome.repaired
+                          ? "update appended, listing the damaged input's objects anew"
+                          : "update appended";
     if (r.path == number_path::in_place) {
         how = "rewritten in place, " + (r.size_change < 0
                                             ? std::to_string(-r.size_change) + " bytes smaller"
                                             : std::to_string(r.size_change) + " bytes larger");
     }
     std::string target = options.in_place ? name : request.target;
-    std::string done = options.strip ? "numbers taken from " + bookmarks_text(r.numbered) + " into "
-                                     : bookmarks_text(r.numbered) + " numbered into ";
+    std::string done = options.strip
+                           ? "numbers taken from " + bookmarks_text(r.outcome.numbered) + " into "
+                           : bookmarks_text(r.outcome.numbered) + " numbered into ";
     if (r.printed == printed_outcome::numbered) done = printed_summary(r) + ", into ";
     say(stdout, name + ": " + done + target + " (" + how + ")\n");
     return true;
@@ -211,11 +214,11 @@ static bool take_password_file(command_options* options) {
         }
     }
     std::string error;
-    if (!read_password(options->password_file, &options->password, &error)) {
+    if (!read_password(options->password_file, &options->password.text, &error)) {
         say(stderr, "number-bookmarks: " + error + "\n");
         return false;
     }
-    options->password_given = true;
+    options->password.given = true;
     return true;
 }
 
@@ -246,7 +249,7 @@ static check_status check_one(const command_options& options, const std::string&
     message_log log;
     if (load_image(name, &image, &log) != run_status::ok) {
         file_result failed;
-        failed.status = run_status::input_error;
+        failed.outcome.status = run_status::input_error;
         failed.error_number = image.error_number;
         say_error(name, failure_reason(failed, ""));
         return check_failed;
@@ -254,14 +257,13 @@ static check_status check_one(const command_options& options, const std::string&
     as_printed_request ask;
     ask.input_path = name;
     ask.image = image_view(image);
-    ask.password_given = options.password_given;
     ask.password = options.password;
     as_printed_result found = find_printed_numbers(ask);
     release_image(&image);
     if (found.status != run_status::ok || !found.text_available) {
         file_result failed;
-        failed.status = found.status;
-        failed.reason = found.status == run_status::ok ? found.text_reason : found.reason;
+        failed.outcome.status = found.status;
+        failed.outcome.reason = found.status == run_status::ok ? found.text_reason : found.reason;
         say_error(name, failure_reason(failed, ""));
         return check_failed;
     }

@@ -31,7 +31,8 @@ static std::string output_failure_line(const file_result& r, const std::string& 
 // library none or no file it can open at all (an empty file, one that is
 // no PDF). The dialogue has always ended so, without the library's words.
 static bool no_outline_found(const file_result& r) {
-    return r.in_place_found_none && (r.status == run_status::no_bookmarks || r.unopened);
+    return r.in_place_found_none &&
+           (r.outcome.status == run_status::no_bookmarks || r.outcome.unopened);
 }
 
 // The lines of the update path, from "Parsing input file" to the end, told
@@ -41,24 +42,27 @@ static void tell_update(const console& c, const file_result& r, const std::strin
                         const std::string& target) {
     say(c, step_line(run_step::parsing));
     if (no_outline_found(r)) return say(c, step_line(run_step::found_none));
-    for (const std::string& warning : r.warnings)
+    for (const std::string& warning : r.outcome.warnings)
         say(c, std::string(warning_head) + warning + "\n");
-    if (r.status == run_status::no_bookmarks) return say(c, step_line(run_step::found_none));
-    if (r.needs_password) {
+    if (r.outcome.status == run_status::no_bookmarks)
+        return say(c, step_line(run_step::found_none));
+    if (r.outcome.needs_password) {
         return say(c,
                    "Error - the file is encrypted and needs a password to open; number it "
                    "with: number-bookmarks --password-file=FILE " +
                        name + "\n");
     }
-    if (r.status == run_status::refused) return say(c, std::string(refusal_head) + r.reason + "\n");
-    if (r.status == run_status::out_of_memory) return say(c, "Error allocating a pdf_object\n");
+    if (r.outcome.status == run_status::refused)
+        return say(c, std::string(refusal_head) + r.outcome.reason + "\n");
+    if (r.outcome.status == run_status::out_of_memory)
+        return say(c, "Error allocating a pdf_object\n");
     say(c, step_line(run_step::updating_tree));
     say(c, step_line(run_step::tree_built));
-    if (r.status == run_status::output_error && r.failed_step != output_step::write)
+    if (r.outcome.status == run_status::output_error && r.failed_step != output_step::write)
         return say(c, output_failure_line(r, target));
     say(c, "Appending bookmark update\n");
     say(c, "New bookmark update is " + std::to_string(r.size_change) + " bytes\n");
-    if (r.status == run_status::output_error) return say(c, output_failure_line(r, target));
+    if (r.outcome.status == run_status::output_error) return say(c, output_failure_line(r, target));
     say(c, step_line(run_step::updating_xrefs));
 }
 
@@ -67,7 +71,7 @@ static void tell_update(const console& c, const file_result& r, const std::strin
 static void tell_in_place(const console& c, const file_result& r, const std::string& target) {
     print_in_place_lines(r.in_place_log, c.out);
     std::fflush(c.out);
-    if (r.status == run_status::output_error) say(c, output_failure_line(r, target));
+    if (r.outcome.status == run_status::output_error) say(c, output_failure_line(r, target));
 }
 
 run_status run_dialogue(std::FILE* in, std::FILE* out) {
@@ -100,5 +104,5 @@ run_status run_dialogue(std::FILE* in, std::FILE* out) {
         tell_update(c, result, name, request.target);
     }
     release_image(&image);
-    return no_outline_found(result) ? run_status::no_bookmarks : result.status;
+    return no_outline_found(result) ? run_status::no_bookmarks : result.outcome.status;
 }

@@ -10,11 +10,11 @@
 #include "front/handler_state.h"
 #include "front/in_place_job.h"
 #include "front/outline_listing.h"
-#include "front/signature_check.h"
 #include "numbering/number_outline.h"
 #include "numbering/numbered_titles.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
+#include "update/signature_check.h"
 #include "update/update_job.h"
 
 namespace {
@@ -36,7 +36,7 @@ number_path choose_path(bool append, bool is_signed, run_status in_place_read) {
 }
 
 static void fail_output(file_job* j, output_step step, int error) {
-    j->result->status = run_status::output_error;
+    j->result->outcome.status = run_status::output_error;
     j->result->failed_step = step;
     j->result->error_number = error;
 }
@@ -107,11 +107,11 @@ static void close_result(output_file* file) {
 // True, with the refusal in the result, when most titles look numbered already.
 static bool refused_as_numbered(file_job* j, const numbering& numbers) {
     file_result* r = j->result;
-    r->numbered = numbers.numbered;
+    r->outcome.numbered = numbers.numbered;
     r->looking_numbered = numbers.looking_numbered;
     if (!j->request->refuse_numbered) return false;
     if (!looks_numbered(old_numbers{numbers.numbered, numbers.looking_numbered})) return false;
-    r->status = run_status::refused;
+    r->outcome.status = run_status::refused;
     r->already_numbered = true;
     return true;
 }
@@ -137,29 +137,20 @@ static void run_update_path(file_job* j) {
     r->in_place_log = message_log{};
     update_settings settings;
     settings.rules = *j->rules;
-    settings.password_given = j->request->password_given;
     settings.password = j->request->password;
     settings.name = *j->name;
-    update_run outcome = run_update(j->image, settings);
-    r->warnings = std::move(outcome.warnings);
-    r->lean = outcome.lean;
-    r->lean_declined = outcome.lean_declined;
-    r->is_signed = outcome.is_signed;
-    r->needs_password = outcome.needs_password;
-    r->unopened = outcome.unopened;
-    r->repaired = outcome.repaired;
-    r->status = outcome.status;
-    if (outcome.status != run_status::ok) {
-        r->reason = std::move(outcome.reason);
-        return;
-    }
-    if (refused_as_numbered(j, outcome.numbers)) return;
-    r->numbered = outcome.numbered;
-    if (j->request->list) return list_numbered(j, outcome.model, outcome.numbers);
+    update_run run = run_update(j->image, settings);
+    r->outcome = std::move(run.outcome);
+    if (r->outcome.status != run_status::ok) return;
+    // The titles the writer numbered, which leaves a title that is no string.
+    int64_t numbered = r->outcome.numbered;
+    if (refused_as_numbered(j, run.numbers)) return;
+    r->outcome.numbered = numbered;
+    if (j->request->list) return list_numbered(j, run.model, run.numbers);
     output_file file;
-    if (open_result(j, &file)) finish_result(j, &file, nullptr, outcome.appended);
+    if (open_result(j, &file)) finish_result(j, &file, nullptr, run.appended);
     close_result(&file);
-    r->size_change = static_cast<int64_t>(outcome.appended.size());
+    r->size_change = static_cast<int64_t>(run.appended.size());
 }
 
 // The in-place path, on an outline the in-place reader has read. False when
@@ -168,9 +159,9 @@ static void run_update_path(file_job* j) {
 static bool run_in_place(file_job* j, in_place_job* job) {
     file_result* r = j->result;
     message_log* log = &r->in_place_log;
-    r->status = number_in_place(j->image, *j->rules, job, log);
-    if (r->status != run_status::ok) {
-        r->reason = log->refusal;
+    r->outcome.status = number_in_place(j->image, *j->rules, job, log);
+    if (r->outcome.status != run_status::ok) {
+        r->outcome.reason = log->refusal;
         return true;
     }
     if (refused_as_numbered(j, job->numbers)) return true;
@@ -199,7 +190,7 @@ static bool run_in_place(file_job* j, in_place_job* job) {
             r->size_change = size - static_cast<int64_t>(j->image.size());
         }
     }
-    if (status != run_status::ok && status != run_status::refused) r->status = status;
+    if (status != run_status::ok && status != run_status::refused) r->outcome.status = status;
     close_result(&file);
     return status != run_status::refused;
 }
@@ -236,14 +227,13 @@ static bool find_printed(file_job* j, numbering_rules* rules,
     as_printed_request ask;
     ask.input_path = *j->name;
     ask.image = j->image;
-    ask.password_given = j->request->password_given;
     ask.password = j->request->password;
     r->printed_found = find_printed_numbers(ask);
     const as_printed_result& found = r->printed_found;
     if (found.status != run_status::ok) {
-        r->status = found.status;
-        r->reason = found.reason;
-        r->needs_password = found.needs_password;
+        r->outcome.status = found.status;
+        r->outcome.reason = found.reason;
+        r->outcome.needs_password = found.needs_password;
         return false;
     }
     rules->printed = found.table;
@@ -287,18 +277,19 @@ void number_file(const std::string& name, const input_image& loaded, const file_
     auto job = std::make_unique<in_place_job>();
     run_status read = read_in_place_outline(j.image, job.get(), &result->in_place_log);
     result->in_place_found_none = read == run_status::no_bookmarks;
-    result->is_signed = has_signature(j.image, scan.get());
+    result->outcome.is_signed = has_signature(j.image, scan.get());
     // A signed file is never rewritten in place: its signature would no longer verify.
-    if (result->is_signed) read = run_status::refused;
+    if (result->outcome.is_signed) read = run_status::refused;
     if (read == run_status::out_of_memory || read == run_status::input_error) {
-        result->status = read;
+        result->outcome.status = read;
         return;
     }
-    bool done = choose_path(request.append, result->is_signed, read) == number_path::in_place &&
-                run_in_place(&j, job.get());
+    bool done =
+        choose_path(request.append, result->outcome.is_signed, read) == number_path::in_place &&
+        run_in_place(&j, job.get());
     if (done) {
         result->path_ran = true;
-        result->warnings = result->in_place_log.warnings;
+        result->outcome.warnings = result->in_place_log.warnings;
         return;
     }
     // What the in-place reader said of a file it leaves to the other path is no concern here.

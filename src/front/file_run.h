@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_password.h"
 #include "base/message_log.h"
+#include "base/path_outcome.h"
 #include "base/run_status.h"
 #include "numbering/numbering.h"
 #include "printed/as_printed.h"
@@ -31,8 +33,7 @@ struct file_request {
     // The output replaces the input, `target` being the file itself (where
     // a symbolic link points), with its owner, group and permission bits.
     bool replace_input = false;
-    bool password_given = false;
-    std::string password;  // opens an encrypted file, as its user or owner password
+    file_password password;  // opens an encrypted file, as its user or owner password
     // The numbers the headings print (see as_printed.h) in place of those by position.
     bool as_printed = false;
 };
@@ -53,26 +54,19 @@ enum class output_step { none, is_input, changed, create, write };
 enum class file_start { pdf_header, empty, no_header };
 
 struct file_result {
-    run_status status = run_status::ok;
+    // The status, the reason, the warnings, the titles numbered, and what
+    // the update path found (signature, password, repair, fast reader), as
+    // the path that ran gave them.
+    path_outcome outcome;
     bool path_ran = false;                     // one of the paths took the file
     number_path path = number_path::in_place;  // the path that ran
-    bool lean = false;                         // update: the lean path, not the library
-    // update by the library: why the lean path declined, a static phrase; null otherwise.
-    const char* lean_declined = nullptr;
-    std::string reason;    // refused: why, one line
     int error_number = 0;  // input_error, output_error: the system's error number, 0 if none
     output_step failed_step = output_step::none;  // output_error: which step
     bool already_numbered = false;                // refused as numbered already (refuse_numbered)
-    int64_t numbered = 0;                         // titles numbered
-    int64_t looking_numbered = 0;                 // of those, titles that began with a number
-    int64_t size_change = 0;      // in place: the output's size less the input's; update: its size
-    bool is_signed = false;       // the file holds a signature
-    bool needs_password = false;  // refused: the file needs a password that was not given
-    bool unopened = false;        // refused: the PDF library could not open the file at all
+    int64_t looking_numbered = 0;  // of the titles numbered, those that began with a number
+    int64_t size_change = 0;       // in place: the output's size less the input's; update: its size
     bool in_place_found_none = false;           // the in-place reader found no outline item
     file_start start = file_start::pdf_header;  // how the file begins
-    bool repaired = false;              // update: the damaged input's objects are listed anew
-    std::vector<std::string> warnings;  // the path's diagnostics, each without "WARNING: "
     // What the in-place stages reported (their steps, sizes and diagnostics,
     // in order) when that path ran, from which the dialogue prints its
     // lines; the caller may hold it for its out-of-memory handler.

@@ -4,10 +4,10 @@
 #include <functional>
 #include <future>
 
+#include "appending/numbered_title.h"
 #include "lean/lean_decline.h"
 #include "lean/lean_writer.h"
 #include "lean/parallel.h"
-#include "update/numbered_title.h"
 
 // The newest section, as read_lean_sections counts them.
 static const uint8_t newest_section = 1;

@@ -95,25 +95,25 @@ static bool take_key(QPDF& pdf, lean_crypt* crypt) {
     return true;
 }
 
-bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array, bool password_given,
-                     const std::string& password, lean_crypt* crypt) {
+bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array,
+                     const file_password& password, lean_crypt* crypt) {
     try {
         std::string file = minimal_file(encrypt_dict, id_array);
         std::vector<std::string> tried;
-        if (password_given) {
-            tried.push_back(password);
+        if (password.given) {
+            tried.push_back(password.text);
             std::string encoded;
-            if (QUtil::utf8_to_pdf_doc(password, encoded, '?') && encoded != password)
+            if (QUtil::utf8_to_pdf_doc(password.text, encoded, '?') && encoded != password.text)
                 tried.push_back(encoded);
         }
         tried.emplace_back();
         for (size_t i = 0; i < tried.size(); ++i) {
             QPDF pdf;
             if (!open_with(file, id_array.empty(), tried[i], &pdf)) continue;
-            crypt->unmatched = password_given && i + 1 == tried.size();
+            crypt->unmatched = password.given && i + 1 == tried.size();
             return take_key(pdf, crypt);
         }
-        return decline_because(password_given ? "the password given does not open the encryption"
+        return decline_because(password.given ? "the password given does not open the encryption"
                                               : "the encryption needs a password");
     } catch (const std::exception&) {
         return decline_because("the encryption does not open");

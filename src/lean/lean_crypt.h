@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_password.h"
+
 // How strings or streams are encrypted.
 enum class crypt_method : uint8_t { none, rc4, aes, aes256 };
 
@@ -27,8 +29,8 @@ struct lean_crypt {
 // opens it, the handler is not the standard one, a method is unknown, the permissions forbid
 // changing the bookmarks without the owner password, or anything else goes wrong: the general
 // reader then reads the file.
-bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array, bool password_given,
-                     const std::string& password, lean_crypt* crypt);
+bool open_lean_crypt(std::string_view encrypt_dict, std::string_view id_array,
+                     const file_password& password, lean_crypt* crypt);
 
 // The key of object `number` `generation` for `method`.
 std::string object_key(const lean_crypt& crypt, crypt_method method, int64_t number,

@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "lean/flate.h"
+#include "appending/flate.h"
 #include "lean/lean_decline.h"
 #include "lean/lean_values.h"
 #include "reading/byte_class.h"

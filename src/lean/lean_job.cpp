@@ -4,10 +4,11 @@
 #include <malloc.h>
 #endif
 
+#include "appending/update_messages.h"
 #include "lean/lean_check.h"
 #include "lean/lean_decline.h"
+#include "library/update_writer.h"  // header_offset
 #include "numbering/number_outline.h"
-#include "update/update_messages.h"
 
 // While the lean path runs, the heaps keep what is freed, and a little free
 // room at their tops, rather than giving pages back and faulting them in
@@ -53,8 +54,10 @@ static lean_run declined_at(const char* stage) {
     return lean_run{};
 }
 
-static lean_run number_lean(std::string_view image, const lean_settings& settings) {
-    lean_run run;
+static lean_run number_lean(std::string_view image, const lean_settings& settings,
+                            message_log* log) {
+    lean_run lean;
+    update_run& run = lean.run;
     // Without a header ("%PDF-1.7") a reader repairs the file.
     int64_t header = header_offset(image);
     std::string_view version = image.substr(static_cast<size_t>(header));
@@ -64,18 +67,18 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     if (version.substr(0, 5) != "%PDF-" || !digit(5) || version.size() < 8 || version[6] != '.' ||
         !digit(7)) {
         note_decline("no PDF header with its version");
-        return run;
+        return lean;
     }
     // A chain the tool's own section reader doubts is a repair, the library's.
     chain_report chain = read_chain(image, header);
     if (!chain.sound) {
         note_decline(chain.unsound);
-        return run;
+        return lean;
     }
     lean_file file;
     lean_outline outline;
-    lean_status read = read_lean_outline({image, {}, header}, settings.password_given,
-                                         settings.password, settings.read_ahead, &file, &outline);
+    lean_status read = read_lean_outline({image, {}, header}, settings.password,
+                                         settings.read_ahead, &file, &outline);
     // No outline is the library's to say, with its own words.
     if (read == lean_status::no_bookmarks) note_decline("no outline");
     if (read != lean_status::read) return declined_at("the outline does not read");
@@ -84,23 +87,24 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     signature_answer signature = lean_signature(&file, outline);
     if (signature == signature_answer::unknown) {
         note_decline("a signature it cannot rule out without the library");
-        return run;
+        return lean;
     }
-    run.declined = false;
-    run.is_signed = signature == signature_answer::signed_file;
+    lean.declined = false;
+    run.outcome.is_signed = signature == signature_answer::signed_file;
     // The signature is answered: neither the writer nor the check reads
     // the older revisions' objects.
     std::vector<int64_t>().swap(file.replaced);
     give_back_free_memory(outline);
-    if (file.crypt.unmatched) add_warning(unmatched_password_warning, &run.log);
-    run.status = number_outline(outline.model, settings.rules, &run.numbers, &run.log);
-    if (run.status == run_status::no_first_item) run.status = run_status::no_bookmarks;
-    if (run.status == run_status::ok) {
+    if (file.crypt.unmatched) add_warning(unmatched_password_warning, log);
+    run_status& status = run.outcome.status;
+    status = number_outline(outline.model, settings.rules, &run.numbers, log);
+    if (status == run_status::no_first_item) status = run_status::no_bookmarks;
+    if (status == run_status::ok) {
         lean_update update;
-        if (!write_lean_update(file, outline, run.numbers, &update, &run.log)) {
-            decline(&run, noted_decline() ? noted_decline() : "the update could not be written",
+        if (!write_lean_update(file, outline, run.numbers, &update, log)) {
+            decline(&lean, noted_decline() ? noted_decline() : "the update could not be written",
                     "the update could not be written");
-            return run;
+            return lean;
         }
         lean_expectation expected = expect_items(outline, update.changes);
         outline.arena = lean_arena{};
@@ -112,24 +116,40 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
         if (!update.appended.empty())
             fault = check_lean_update(&file, outline.model, expected, run.numbers, update);
         if (!fault.empty()) {
-            decline(&run, "the output did not read back as planned", fault);
-            return run;
+            decline(&lean, "the output did not read back as planned", fault);
+            return lean;
         }
         run.appended = std::move(update.appended);
-        run.numbered = update.numbered;
+        run.outcome.numbered = update.numbered;
         run.rewritten = update.rewritten;
     }
     run.model = std::move(outline.model);
-    return run;
+    return lean;
+}
+
+// The run's lines and its reason and warnings as data, from the log.
+static void finish_run(message_log* log, update_run* run) {
+    path_outcome& outcome = run->outcome;
+    outcome.lean = true;
+    if (outcome.status == run_status::ok && outcome.is_signed)
+        log_bytes(log, std::string(signed_note) + "\n");
+    run->messages = std::move(log->text);
+    if (outcome.status == run_status::refused) outcome.reason = std::move(log->refusal);
+    outcome.warnings = std::move(log->warnings);
 }
 
 lean_run run_lean(std::string_view image, const lean_settings& settings) {
     keep_heap_pages(true);
     clear_decline();
-    lean_run run = number_lean(image, settings);
+    message_log log;
+    lean_run lean = number_lean(image, settings, &log);
     keep_heap_pages(false);
-    if (run.declined) run.why = noted_decline() ? noted_decline() : "the file is not as expected";
-    return run;
+    if (lean.declined) {
+        lean.why = noted_decline() ? noted_decline() : "the file is not as expected";
+    } else {
+        finish_run(&log, &lean.run);
+    }
+    return lean;
 }
 
 bool lean_signed(std::string_view image, bool* known) {

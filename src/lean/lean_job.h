@@ -7,30 +7,21 @@
 #include <string>
 #include <string_view>
 
-#include "base/message_log.h"
-#include "base/run_status.h"
+#include "appending/update_run.h"
+#include "base/file_password.h"
 #include "lean/read_ahead.h"
 #include "numbering/numbering.h"
-#include "reading/outline_model.h"
 
 struct lean_settings {
     numbering_rules rules;
-    bool password_given = false;
-    std::string password;
+    file_password password;
     read_ahead_limits read_ahead;
 };
 
 struct lean_run {
     bool declined = true;  // the general path must read the file
-    run_status status = run_status::ok;
-    std::string appended;
-    int64_t numbered = 0;
-    int64_t rewritten = 0;
-    bool is_signed = false;
-    message_log log;
-    outline_model model;
-    numbering numbers;
-    std::string fault;  // when declined at the read-back: what failed
+    update_run run;        // when not declined: the run, as the update path gives it
+    std::string fault;     // when declined at the read-back: what failed
     // When declined: why, a static phrase (see lean_decline.h); never null then.
     const char* why = nullptr;
 };

@@ -431,7 +431,7 @@ static std::string_view encrypt_text(lean_file* file, std::string_view value) {
     return object.text.substr(0, static_cast<size_t>(object.value_end));
 }
 
-static bool open_encryption(lean_file* file, bool password_given, const std::string& password) {
+static bool open_encryption(lean_file* file, const file_password& password) {
     std::string_view encrypt = trailer_value(*file, "/Encrypt");
     if (encrypt.empty()) return true;
     std::string_view dict = encrypt_text(file, encrypt);
@@ -441,7 +441,7 @@ static bool open_encryption(lean_file* file, bool password_given, const std::str
     if (dict.empty()) return decline_because("the encryption dictionary does not read");
     if (has_reference(dict) || has_reference(id))
         return decline_because("a reference inside the encryption dictionary or /ID");
-    return open_lean_crypt(dict, id, password_given, password, &file->crypt);
+    return open_lean_crypt(dict, id, password, &file->crypt);
 }
 
 static bool at_least_1_5(std::string_view version) {
@@ -491,9 +491,9 @@ static void reserve_items(size_t objects, outline_walk* walk) {
     outline->pairs_at.reserve(objects);
 }
 
-lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
-                              const std::string& password, const read_ahead_limits& limits,
-                              lean_file* file, lean_outline* outline) {
+lean_status read_lean_outline(const lean_bytes& bytes, const file_password& password,
+                              const read_ahead_limits& limits, lean_file* file,
+                              lean_outline* outline) {
     // The trailer's keys are written again as they stand: each must be plain.
     std::vector<dict_pair> trailer_pairs;
     if (!read_lean_sections(bytes, file)) {
@@ -504,7 +504,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
         note_decline("the trailer holds more than plain values");
         return lean_status::declined;
     }
-    if (!open_encryption(file, password_given, password)) return lean_status::declined;
+    if (!open_encryption(file, password)) return lean_status::declined;
     reference root;
     if (!read_catalog(file, outline, &root)) return lean_status::declined;
     if (root.number <= 0) return lean_status::no_bookmarks;

@@ -61,9 +61,9 @@ enum class lean_status { read, no_bookmarks, declined };
 
 // Reads the sections, the encryption (with `password` when given) and the
 // outline. Declines on anything the general reader should read instead.
-lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
-                              const std::string& password, const read_ahead_limits& limits,
-                              lean_file* file, lean_outline* outline);
+lean_status read_lean_outline(const lean_bytes& bytes, const file_password& password,
+                              const read_ahead_limits& limits, lean_file* file,
+                              lean_outline* outline);
 
 enum class signature_answer { unsigned_file, signed_file, unknown };
 

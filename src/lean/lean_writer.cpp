@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lean/flate.h"
+#include "appending/flate.h"
+#include "appending/numbered_title.h"
 #include "lean/lean_decline.h"
 #include "lean/lean_item.h"
 #include "lean/lean_values.h"
 #include "lean/parallel.h"
-#include "update/numbered_title.h"
 
 namespace {
 // One entry of the new section: type 1 (offset, generation) or 2 (stream, index).

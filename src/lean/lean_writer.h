@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "appending/planned_changes.h"
+#include "appending/section_check.h"
 #include "base/message_log.h"
 #include "base/run_status.h"
 #include "lean/lean_outline.h"
 #include "numbering/numbering.h"
-#include "update/section_check.h"
-#include "update/update_writer.h"
 
 struct lean_update {
     std::string appended;

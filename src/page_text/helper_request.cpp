@@ -90,8 +90,7 @@ bool parse_request(std::string_view bytes, helper_request* request, std::string*
     }
     if (c.rest.substr(0, 9) == "password ") {
         if (!take_keyed(c, "password", max_password, &size)) return fail(error, "bad password");
-        request->password = take_bytes(c, size);
-        request->password_given = true;
+        request->password = {true, take_bytes(c, size)};
         if (!c.ok) return fail(error, "bad password");
     }
     int64_t count = 0;

@@ -15,12 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_password.h"
+
 inline constexpr std::string_view page_text_magic = "number-bookmarks-page-text 1";
 
 struct helper_request {
     std::string path;
-    bool password_given = false;
-    std::string password;
+    file_password password;
     std::vector<int32_t> pages;
     std::vector<std::string> titles;
 };

@@ -170,11 +170,11 @@ int answer(reply_out& out) {
     if (!read_request(&bytes)) return failed(out, "request unreadable or too large");
     if (!parse_request(bytes, &request, &error)) return failed(out, "request: " + error);
     bytes = std::string();
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_file(request.path, request.password, request.password));
+    const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(
+        request.path, request.password.text, request.password.text));
     if (!document) return failed(out, "the file could not be read");
     if (document->is_locked()) {
-        return failed(out, request.password_given ? "wrong password" : "password needed");
+        return failed(out, request.password.given ? "wrong password" : "password needed");
     }
     const int count = document->pages();
     out.buffer += "pages ";

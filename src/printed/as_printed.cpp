@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "library/printed_targets.h"
 #include "printed/page_text_client.h"
-#include "update/printed_targets.h"
 
 const char* printed_why_text(printed_why why) {
     switch (why) {
@@ -209,8 +209,7 @@ static std::vector<printed_match> match_both(const printed_targets& targets,
 
 as_printed_result find_printed_numbers(const as_printed_request& request) {
     as_printed_result result;
-    printed_targets targets =
-        read_printed_targets(request.image, request.password_given, request.password);
+    printed_targets targets = read_printed_targets(request.image, request.password);
     result.status = targets.status;
     result.reason = targets.reason;
     result.needs_password = targets.needs_password;
@@ -218,7 +217,6 @@ as_printed_result find_printed_numbers(const as_printed_request& request) {
     if (targets.status != run_status::ok) return result;
     page_text_request ask;
     ask.input_path = request.input_path;
-    ask.password_given = request.password_given;
     ask.password = request.password;
     ask.pages = pages_to_read(targets);
     // A title that begins with a number is looked for without it too, so

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_password.h"
 #include "base/run_status.h"
 #include "numbering/numbering.h"
 #include "printed/heading_match.h"
@@ -16,8 +17,7 @@
 struct as_printed_request {
     std::string input_path;  // the file, for the helper to read
     std::string_view image;  // its bytes, as loaded
-    bool password_given = false;
-    std::string password;
+    file_password password;
 };
 
 // What became of one bookmark, the outline in tree order.

@@ -50,7 +50,7 @@ std::string request_bytes(const page_text_request& request) {
     std::string out(magic);
     out += '\n';
     put_string(out, "path", request.input_path);
-    if (request.password_given) put_string(out, "password", request.password);
+    if (request.password.given) put_string(out, "password", request.password.text);
     out += "pages " + std::to_string(request.pages.size()) + "\n";
     for (size_t i = 0; i < request.pages.size(); ++i) {
         if (i > 0) out += ' ';

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/file_password.h"
 #include "printed/page_text.h"
 
 struct page_text_request {
     std::string input_path;                   // the input; the helper reads it read-only
-    bool password_given = false;              // passed to the helper on its stdin, never argv
-    std::string password;                     // as both owner and user password
+    file_password password;                   // to the helper on its stdin, never argv; as
+                                              // both owner and user password
     std::vector<int32_t> pages;               // 0-based, ascending, each once
     std::vector<std::string> titles;          // UTF-8: folded by the helper the way words are
     double seconds = 60;                      // wall limit for the child

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_password.h"
 #include "base/message_log.h"
 #include "base/run_status.h"
 #include "reading/outline_model.h"
@@ -29,8 +30,7 @@ struct general_source {
 
 // The password to open a file with, and what became of it.
 struct password_attempt {
-    bool given = false;      // a password was given; else the empty user password is tried
-    std::string password;    // as given (UTF-8 for revisions 5 and 6)
+    file_password password;  // when not given, the empty user password is tried
     bool needed = false;     // out: the file needs a password, and none given opened it
     bool unmatched = false;  // out: the one given did not match, the file opened without one
 };

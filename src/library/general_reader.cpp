@@ -1,4 +1,4 @@
-#include "update/general_reader.h"
+#include "library/general_reader.h"
 
 #include <malloc.h>
 
@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "update/pieces_input.h"
-#include "update/qpdf_document.h"
-#include "update/update_messages.h"
+#include "appending/update_messages.h"
+#include "library/pieces_input.h"
+#include "library/qpdf_document.h"
 
 void general_document_deleter::operator()(general_document* document) const { delete document; }
 
@@ -241,12 +241,11 @@ run_status read_general(std::string_view image, general_document_ptr* document,
 // differs; the empty one last, or alone when none was given.
 static std::vector<std::string> passwords_to_try(const password_attempt* password) {
     std::vector<std::string> tried;
-    if (password && password->given) {
-        tried.push_back(password->password);
+    if (password && password->password.given) {
+        const std::string& text = password->password.text;
+        tried.push_back(text);
         std::string encoded;
-        if (QUtil::utf8_to_pdf_doc(password->password, encoded, '?') &&
-            encoded != password->password)
-            tried.push_back(encoded);
+        if (QUtil::utf8_to_pdf_doc(text, encoded, '?') && encoded != text) tried.push_back(encoded);
     }
     tried.emplace_back();
     return tried;
@@ -277,7 +276,8 @@ static void open_document(const general_source& source, general_document_ptr* do
     for (size_t i = 0; i < tried.size(); ++i) {
         try {
             open_with(source, tried[i], document);
-            if (password && password->given && i + 1 == tried.size()) password->unmatched = true;
+            if (password && password->password.given && i + 1 == tried.size())
+                password->unmatched = true;
             return;
         } catch (const QPDFExc& error) {
             if (error.getErrorCode() != qpdf_e_password || i + 1 == tried.size()) throw;
@@ -301,7 +301,7 @@ run_status read_general(const general_source& source, general_document_ptr* docu
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password) {
             if (password) password->needed = true;
-            bool given = password && password->given;
+            bool given = password && password->password.given;
             return refuse(given ? wrong_password_reason : needs_password_reason, messages);
         }
         return refuse(damaged_reason, error.what(), messages);

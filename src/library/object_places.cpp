@@ -1,4 +1,4 @@
-#include "update/object_places.h"
+#include "library/object_places.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,8 +6,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "library/qpdf_document.h"
 #include "reading/pdf_lexer.h"
-#include "update/qpdf_document.h"
 
 namespace {
 // The numbers an object stream's header gives, by index, as read once.

@@ -7,26 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "appending/planned_changes.h"
+#include "appending/section_check.h"
 #include "base/run_status.h"
+#include "library/general_reader.h"
 #include "numbering/numbering.h"
 #include "reading/outline_model.h"
-#include "update/general_reader.h"
-#include "update/section_check.h"
-
-// What changes in one item. The new title is made only as the item is
-// written, so a million of them are never held at once.
-struct item_change {
-    bool title = false;
-    bool count = false;
-    int64_t new_count = 0;
-};
 
 // The input as the update is laid on it.
 struct update_basis {
     std::string_view image;
-    int64_t header = 0;    // where %PDF- stands: offsets count from there
-    chain_report chain;    // the tool's own walk of its sections
-    std::string password;  // the one that opened the file, to read the output back with
+    int64_t header = 0;      // where %PDF- stands: offsets count from there
+    chain_report chain;      // the tool's own walk of its sections
+    file_password password;  // the one that opened the file, to read the output back with
 };
 
 struct update_text {
@@ -50,12 +43,6 @@ struct update_text {
 run_status write_update(const update_basis& basis, general_document* document,
                         const outline_model& model, const numbering& numbers, update_text* result,
                         message_log* messages);
-
-// Plans what changes in each item (by index, into `changes`): the titles
-// numbered (those that are no string are left, with a warning) and the
-// counts the numbering's rule changes. Returns the titles numbered.
-int64_t plan_changes(const outline_model& model, const numbering& numbers,
-                     std::vector<item_change>* changes, message_log* messages);
 
 // Where the header starts; readers look for it in the first 1024 bytes.
 int64_t header_offset(std::string_view image);

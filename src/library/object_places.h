@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "update/general_reader.h"
+#include "library/general_reader.h"
 
 // One object's place: type 1 (offset from the header, generation) or 2
 // (object stream, index).

@@ -1,4 +1,4 @@
-#include "update/update_messages.h"
+#include "appending/update_messages.h"
 
 #include <cstdio>
 

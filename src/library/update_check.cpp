@@ -1,10 +1,10 @@
-#include "update/update_check.h"
+#include "library/update_check.h"
 
 #include <new>
 
-#include "update/numbered_title.h"
-#include "update/qpdf_document.h"
-#include "update/update_messages.h"
+#include "appending/numbered_title.h"
+#include "appending/update_messages.h"
+#include "library/qpdf_document.h"
 
 static const char* check_failed = "the numbered output did not read back as planned: ";
 
@@ -108,7 +108,6 @@ static run_status read_back(const update_basis& basis, const std::string& name,
     outline_model after;
     message_log read_messages;
     password_attempt password;
-    password.given = !basis.password.empty();
     password.password = basis.password;
     run_status status = read_general({basis.image, text.appended, name}, &output, &after,
                                      &read_messages, &password);

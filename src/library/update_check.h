@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/run_status.h"
+#include "library/general_reader.h"
+#include "library/update_writer.h"
 #include "numbering/number_outline.h"
 #include "reading/outline_model.h"
-#include "update/general_reader.h"
-#include "update/update_writer.h"
 
 // Ok when the appended section holds (see check_appended_section) and the
 // library reads the output without a kind of warning the input did not

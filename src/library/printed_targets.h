@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_password.h"
 #include "base/run_status.h"
 
 // One bookmark, the outline in tree order (pre-order).
@@ -34,5 +35,4 @@ struct printed_targets {
 // /A GoTo action's /D, an explicit destination or a name looked up in the
 // catalog's /Dests or the /Names /Dests tree. Opens the file as the rest of
 // the tool does, with the password when given.
-printed_targets read_printed_targets(std::string_view image, bool password_given,
-                                     const std::string& password);
+printed_targets read_printed_targets(std::string_view image, const file_password& password);

@@ -1,4 +1,4 @@
-#include "update/object_text.h"
+#include "library/object_text.h"
 
 #include <cstdio>
 #include <map>

@@ -1,4 +1,4 @@
-#include "lean/flate.h"
+#include "appending/flate.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

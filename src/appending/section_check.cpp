@@ -1,10 +1,10 @@
-#include "update/section_check.h"
+#include "appending/section_check.h"
 
 #include <algorithm>
 #include <climits>
 #include <unordered_set>
 
-#include "lean/flate.h"
+#include "appending/flate.h"
 #include "reading/pdf_lexer.h"
 #include "reading/xref_chain.h"
 

@@ -1,4 +1,4 @@
-#include "update/pieces_input.h"
+#include "library/pieces_input.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "update/numbered_title.h"
+#include "appending/numbered_title.h"
 
 #include <algorithm>
 

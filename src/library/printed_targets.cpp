@@ -1,12 +1,12 @@
-#include "update/printed_targets.h"
+#include "library/printed_targets.h"
 
 #include <new>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <unordered_map>
 
-#include "update/general_reader.h"
-#include "update/qpdf_document.h"
+#include "library/general_reader.h"
+#include "library/qpdf_document.h"
 
 namespace {
 // What resolving a destination needs: the pages by object, and the two
@@ -139,14 +139,12 @@ static void walk_outline(general_document* document, const outline_model& model,
     }
 }
 
-printed_targets read_printed_targets(std::string_view image, bool password_given,
-                                     const std::string& password) {
+printed_targets read_printed_targets(std::string_view image, const file_password& password) {
     printed_targets out;
     general_document_ptr document;
     outline_model model;
     message_log messages;
     password_attempt attempt;
-    attempt.given = password_given;
     attempt.password = password;
     out.status = read_general({image, {}, "input"}, &document, &model, &messages, &attempt);
     out.needs_password = attempt.needed;
