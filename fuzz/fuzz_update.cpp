@@ -18,6 +18,7 @@
 
 #include "fuzz_settings.h"
 #include "numbering/number_outline.h"
+#include "reading/pdf_header.h"
 #include "update/general_reader.h"
 #include "update/numbered_title.h"
 #include "update/qpdf_document.h"

@@ -13,6 +13,7 @@
 #include "lean/lean_job.h"
 #include "lean_compare.h"
 #include "pdf_builder.h"
+#include "reading/pdf_header.h"
 #include "update/update_writer.h"
 #include "update_readers.h"
 

@@ -7,6 +7,7 @@
 #include "lean/lean_check.h"
 #include "lean/lean_decline.h"
 #include "numbering/number_outline.h"
+#include "reading/pdf_header.h"
 #include "update/update_messages.h"
 
 // While the lean path runs, the heaps keep what is freed, and a little free

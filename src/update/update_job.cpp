@@ -4,6 +4,7 @@
 
 #include "lean/lean_job.h"
 #include "numbering/number_outline.h"
+#include "reading/pdf_header.h"
 #include "update/general_reader.h"
 #include "update/section_check.h"
 #include "update/update_check.h"

@@ -5,6 +5,8 @@
 #include <map>
 #include <new>
 
+#include "reading/pdf_header.h"
+#include "reading/pdf_limits.h"
 #include "update/numbered_title.h"
 #include "update/object_places.h"
 #include "update/object_text.h"
@@ -22,11 +24,8 @@ struct section_row {
 };
 }  // namespace
 
-// PDF readers take no more objects than this; a larger /Size is not a count.
-static const int64_t max_objects = 8388607;
-// A table's entry holds ten digits of offset and five of generation.
+// A table's entry holds ten digits of offset (and five of generation).
 static const int64_t max_table_offset = 9999999999;
-static const int64_t max_generation = 65535;
 static const char* repair_hint = "repair it with: qpdf in.pdf repaired.pdf";
 
 // Every item the tree reaches whose /Count the numbering's rule changes
@@ -191,7 +190,7 @@ static int64_t object_limit(general_document* document, const outline_model& mod
     int64_t size = 0;
     QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
     if (declared.isInteger()) size = declared.getIntValue();
-    if (size <= 0 || size > max_objects + 1) size = 1;
+    if (size <= 0 || size > max_object_number + 1) size = 1;
     size = std::max(size, highest + 1);
     for (const outline_item& item : model.items)
         size = std::max(size, item_number(model, item) + 1);
@@ -276,14 +275,9 @@ static run_status append_stream(general_document* document, std::vector<section_
 // True when the file's version (its header, or the catalog's /Version)
 // allows cross-reference streams: from PDF 1.5 on.
 static bool allows_streams(general_document* document) {
-    auto at_least_1_5 = [](const std::string& version) {
-        int major = 0, minor = 0;
-        return std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2 &&
-               (major > 1 || (major == 1 && minor >= 5));
-    };
-    if (at_least_1_5(document->pdf.getPDFVersion())) return true;
+    if (version_at_least_1_5(document->pdf.getPDFVersion())) return true;
     QPDFObjectHandle version = document->pdf.getRoot().getKey("/Version");
-    return version.isName() && at_least_1_5(version.getName().substr(1));
+    return version.isName() && version_at_least_1_5(version.getName().substr(1));
 }
 
 static std::vector<section_row> rows_of(const std::vector<written_object>& objects) {
@@ -331,7 +325,7 @@ static run_status append_full_section(const update_basis& basis, general_documen
             document, {},
             std::max({size - 1, basis.chain.highest_stream, highest_header_number(basis.image)}));
     }
-    if (size > max_objects + 1) {
+    if (size > max_object_number + 1) {
         return refuse(
             std::string("the file is damaged, and holds an object number out of range; ") +
                 repair_hint,
@@ -440,11 +434,6 @@ int64_t plan_changes(const outline_model& model, const numbering& numbers,
         (*changes)[0].count = false;
     }
     return numbered;
-}
-
-int64_t header_offset(std::string_view image) {
-    size_t at = image.substr(0, 1024).find("%PDF-");
-    return at == std::string_view::npos ? 0 : static_cast<int64_t>(at);
 }
 
 run_status write_update(const update_basis& basis, general_document* document,

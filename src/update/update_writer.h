@@ -56,6 +56,3 @@ run_status write_update(const update_basis& basis, general_document* document,
 // counts the numbering's rule changes. Returns the titles numbered.
 int64_t plan_changes(const outline_model& model, const numbering& numbers,
                      std::vector<item_change>* changes, message_log* messages);
-
-// Where the header starts; readers look for it in the first 1024 bytes.
-int64_t header_offset(std::string_view image);
