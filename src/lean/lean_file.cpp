@@ -284,10 +284,8 @@ static bool ends_file(const lean_bytes& bytes, std::string_view text) {
 static bool more_follows(const lean_bytes& bytes, std::string_view text, int64_t end) {
     if (!ends_file(bytes, text)) return true;
     // The library skips the bytes isspace does: not a NUL, but a vertical tab.
-    for (auto at = static_cast<size_t>(end); at < text.size(); ++at) {
-        char c = text[at];
-        if (c == '\0' || !has_byte_class(c, byte_class_bits::trim_white)) return true;
-    }
+    for (auto at = static_cast<size_t>(end); at < text.size(); ++at)
+        if (!is_c_space(text[at])) return true;
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "lean/lean_check.h"
 #include "lean/lean_decline.h"
 #include "numbering/number_outline.h"
+#include "reading/byte_class.h"
 #include "reading/pdf_header.h"
 #include "update/update_messages.h"
 
@@ -59,9 +60,7 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     // Without a header ("%PDF-1.7") a reader repairs the file.
     int64_t header = header_offset(image);
     std::string_view version = image.substr(static_cast<size_t>(header));
-    auto digit = [&](size_t at) {
-        return at < version.size() && version[at] >= '0' && version[at] <= '9';
-    };
+    auto digit = [&](size_t at) { return at < version.size() && is_digit(version[at]); };
     if (version.substr(0, 5) != "%PDF-" || !digit(5) || version.size() < 8 || version[6] != '.' ||
         !digit(7)) {
         note_decline("no PDF header with its version");

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "reading/byte_class.h"
 #include "update/pieces_input.h"
 #include "update/qpdf_document.h"
 #include "update/update_messages.h"
@@ -39,7 +40,7 @@ int64_t object_key(QPDFObjGen id) {
 static std::string warning_kind(const std::string& detail) {
     std::string kind;
     for (char c : detail) {
-        bool digit = c >= '0' && c <= '9';
+        bool digit = is_digit(c);
         if (!digit || kind.empty() || kind.back() != '#') kind += digit ? '#' : c;
     }
     return kind;

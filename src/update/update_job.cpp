@@ -1,9 +1,8 @@
 #include "update/update_job.h"
 
-#include <cstring>
-
 #include "lean/lean_job.h"
 #include "numbering/number_outline.h"
+#include "reading/byte_class.h"
 #include "reading/pdf_header.h"
 #include "update/general_reader.h"
 #include "update/section_check.h"
@@ -30,8 +29,7 @@ byte_scan scan_names(std::string_view image) {
         std::string_view name = image.substr(at + 1, 10);
         if (name.substr(0, 9) == "ByteRange") found.signature = true;
         if (name.substr(0, 6) == "ObjStm") found.object_streams = true;
-        if (name.substr(0, 3) == "Sig" &&
-            (name.size() == 3 || std::strchr(" \t\r\n\f/<>[]()%", name[3]) != nullptr))
+        if (name.substr(0, 3) == "Sig" && (name.size() == 3 || !is_regular(name[3])))
             found.signature = true;
     }
     return found;
