@@ -57,8 +57,8 @@ static const char* unfilter(std::string_view raw, const xref_stream_keys& keys, 
 }
 
 const char* open_xref_rows(std::string_view raw, const xref_stream_keys& keys, xref_rows* rows) {
-    const char* why = open_layout(keys, rows);
-    return why ? why : unfilter(raw, keys, rows);
+    const char* why = unfilter(raw, keys, rows);
+    return why ? why : open_layout(keys, rows);
 }
 
 // A field of `width` bytes at `at`, first byte highest; -1 past 63 bits,
