@@ -151,9 +151,10 @@ bool fast_reader_takes(const made_file& file, std::string* entries) {
     std::string whole = file.image + file.appended;
     lean_file read;
     if (!read_lean_sections({whole, {}, 0}, &read)) return false;
-    for (size_t n = 1; n < read.entries.size(); ++n)
+    for (size_t n = 1; n < read.entries.size(); ++n) {
         *entries += std::to_string(n) + ":" + std::to_string(read.entries[n].type) + "," +
                     std::to_string(read.entries[n].field2) + " ";
+    }
     return true;
 }
 
@@ -167,9 +168,10 @@ bool library_takes(const made_file& file, std::string* entries) {
         pdf.getRoot();
         std::map<QPDFObjGen, QPDFXRefEntry> table = pdf.getXRefTable();
         if (pdf.anyWarnings()) return false;
-        for (const auto& [id, entry] : table)
+        for (const auto& [id, entry] : table) {
             *entries += std::to_string(id.getObj()) + ":" + std::to_string(entry.getType()) + "," +
                         std::to_string(entry.getType() == 1 ? entry.getOffset() : 0) + " ";
+        }
     } catch (const std::exception&) {
         return false;
     }
