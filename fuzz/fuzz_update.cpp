@@ -23,6 +23,7 @@
 #include "library/qpdf_document.h"
 #include "library/update_writer.h"
 #include "numbering/number_outline.h"
+#include "reading/pdf_header.h"
 #include "update/update_job.h"
 #include "update_oracle.h"
 

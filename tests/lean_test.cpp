@@ -14,6 +14,7 @@
 #include "lean_compare.h"
 #include "library/update_writer.h"
 #include "pdf_builder.h"
+#include "reading/pdf_header.h"
 #include "update/signature_check.h"
 #include "update_readers.h"
 

@@ -5,7 +5,10 @@
 #include <unordered_set>
 
 #include "appending/flate.h"
+#include "appending/xref_stream.h"
+#include "reading/byte_class.h"
 #include "reading/pdf_lexer.h"
+#include "reading/pdf_limits.h"
 #include "reading/xref_chain.h"
 
 // nb_update builds as C++17 under clang (see CMakeLists.txt): no std::ssize.
@@ -15,44 +18,20 @@ namespace {
 // The keys of a section's dictionary that the checks read.
 struct section_dict {
     int64_t prev = -1;
-    int64_t size = -1;
     int64_t xref_stream = -1;  // a hybrid table's /XRefStm
     int64_t length = -1;
-    bool is_xref = false;  // /Type /XRef
-    bool filtered = false;
-    bool flate = false;     // the filter is /FlateDecode
-    int64_t predictor = 1;  // and its /DecodeParms
-    int64_t columns = 1;
-    std::vector<int64_t> widths, index;
+    bool is_xref = false;     // /Type /XRef
+    xref_stream_keys layout;  // /Size, and a stream's rows
 };
 
-// One entry of a section: type 1 (offset, generation) or 2 (stream, index).
-// 24 bytes: a million of them are held.
-struct section_entry {
-    int64_t number = 0;
-    int64_t field2 = 0;
-    uint32_t field3 = 0;
-    uint8_t type = 0;
-};
-
+// The entries of types 1 and 2 are kept.
 struct read_section {
     section_dict dict;
-    std::vector<section_entry> entries;
+    std::vector<xref_row> entries;
     bool is_stream = false;
     int64_t number = -1;  // a stream's object number
 };
 }  // namespace
-
-// The integers of the array at `pos`; false when anything else stands in it.
-static bool read_integers(std::string_view text, int64_t pos, std::vector<int64_t>* out) {
-    pdf_token open = next_token(text, pos);
-    if (open.kind != token_kind::array_open) return false;
-    for (pdf_token t = next_token(text, open.end);; t = next_token(text, t.end)) {
-        if (t.kind == token_kind::array_close) return true;
-        if (t.kind != token_kind::integer) return false;
-        out->push_back(t.value);
-    }
-}
 
 // An integer value standing alone, or -1.
 static int64_t integer_value(const pdf_value& value) {
@@ -71,9 +50,9 @@ static bool read_parms(std::string_view text, const pdf_value& value, section_di
         pdf_value v = read_value(text, key.end);
         if (key.kind != token_kind::name || v.end < 0) return false;
         if (token_is(text, key, "/Predictor")) {
-            dict->predictor = integer_value(v);
+            dict->layout.predictor = integer_value(v);
         } else if (token_is(text, key, "/Columns")) {
-            dict->columns = integer_value(v);
+            dict->layout.columns = integer_value(v);
         } else {
             return false;
         }
@@ -98,7 +77,7 @@ static bool read_dict(std::string_view text, int64_t pos, section_dict* dict, in
             dict->prev = integer_value(value);
             if (dict->prev < 0) return false;
         } else if (token_is(text, key, "/Size")) {
-            dict->size = integer_value(value);
+            dict->layout.size = integer_value(value);
         } else if (token_is(text, key, "/XRefStm")) {
             dict->xref_stream = integer_value(value);
         } else if (token_is(text, key, "/Length")) {
@@ -106,12 +85,14 @@ static bool read_dict(std::string_view text, int64_t pos, section_dict* dict, in
         } else if (token_is(text, key, "/Type")) {
             dict->is_xref = token_is(text, value.first, "/XRef");
         } else if (token_is(text, key, "/Filter")) {
-            dict->filtered = true;
-            dict->flate = token_is(text, value.first, "/FlateDecode");
+            dict->layout.filtered = true;
+            dict->layout.flate = token_is(text, value.first, "/FlateDecode");
         } else if (token_is(text, key, "/DecodeParms")) {
             if (!read_parms(text, value, dict)) return false;
-        } else if ((token_is(text, key, "/W") && !read_integers(text, key.end, &dict->widths)) ||
-                   (token_is(text, key, "/Index") && !read_integers(text, key.end, &dict->index))) {
+        } else if ((token_is(text, key, "/W") &&
+                    !read_xref_integers(text, value, &dict->layout.widths)) ||
+                   (token_is(text, key, "/Index") &&
+                    !read_xref_integers(text, value, &dict->layout.index))) {
             return false;
         }
         pos = value.end;
@@ -134,42 +115,13 @@ static bool read_table(std::string_view text, int64_t pos, bool entries, read_se
     }
 }
 
-// The value of `width` bytes from `at`, first byte highest.
-static int64_t field_value(std::string_view data, size_t at, int64_t width) {
-    int64_t value = 0;
-    for (int64_t i = 0; i < width; ++i)
-        value = value * 256 + static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
-    return value;
-}
-
-static bool read_stream_entries(std::string_view data, read_section* section) {
-    const section_dict& d = section->dict;
-    if (d.widths.size() != 3) return false;
-    int64_t row = 0;
-    for (int64_t width : d.widths) {
-        if (width < 0 || width > 8) return false;
-        row += width;
-    }
-    std::vector<int64_t> index = d.index.empty() ? std::vector<int64_t>{0, d.size} : d.index;
-    if (index.size() % 2 != 0 || row == 0) return false;
-    section->entries.reserve(data.size() / static_cast<size_t>(row));
-    size_t at = 0;
-    for (size_t i = 0; i < index.size(); i += 2) {
-        if (index[i] < 0 || index[i + 1] < 0) return false;
-        for (int64_t k = 0; k < index[i + 1]; ++k, at += static_cast<size_t>(row)) {
-            if (at + static_cast<size_t>(row) > data.size()) return false;
-            int64_t type = d.widths[0] == 0 ? 1 : field_value(data, at, d.widths[0]);
-            int64_t two = field_value(data, at + static_cast<size_t>(d.widths[0]), d.widths[1]);
-            int64_t three =
-                field_value(data, at + static_cast<size_t>(d.widths[0] + d.widths[1]), d.widths[2]);
-            if (three < 0 || three > UINT32_MAX) return false;
-            if (type == 1 || type == 2) {
-                section->entries.push_back(
-                    {index[i] + k, two, static_cast<uint32_t>(three), static_cast<uint8_t>(type)});
-            }
-        }
-    }
-    return true;
+static bool read_stream_entries(std::string_view raw, read_section* section) {
+    xref_rows rows;
+    if (open_xref_rows(raw, section->dict.layout, &rows)) return false;
+    section->entries.reserve(rows.data.size() / rows.row_bytes);
+    for (xref_row row; next_xref_row(&rows, &row);)
+        if (row.type == 1 || row.type == 2) section->entries.push_back(row);
+    return !rows.broken;
 }
 
 // A cross-reference stream at `pos`: "N G obj", its dictionary, and (when
@@ -189,23 +141,13 @@ static bool read_stream_section(std::string_view text, int64_t pos, bool entries
     if (!entries) return true;
     pdf_token keyword = next_token(text, end);
     const section_dict& d = section->dict;
-    if (!token_is(text, keyword, "stream") || (d.filtered && !d.flate) || d.length < 0)
-        return false;
+    if (!token_is(text, keyword, "stream") || d.length < 0) return false;
     int64_t data = keyword.end;
     if (data < length_of(text) && text[static_cast<size_t>(data)] == '\r') ++data;
     if (data < length_of(text) && text[static_cast<size_t>(data)] == '\n') ++data;
     if (d.length > length_of(text) - data) return false;
-    std::string_view raw = text.substr(static_cast<size_t>(data), static_cast<size_t>(d.length));
-    if (!d.filtered) return d.predictor == 1 && read_stream_entries(raw, section);
-    // A section of entries only: no more than a few bytes an object.
-    std::string inflated;
-    if (!inflate_bytes(raw, &inflated, size_t{1} << 30)) return false;
-    if (d.predictor >= 10 && d.predictor <= 15) {
-        if (!undo_png_predictor(&inflated, d.columns)) return false;
-    } else if (d.predictor != 1) {
-        return false;
-    }
-    return read_stream_entries(inflated, section);
+    return read_stream_entries(
+        text.substr(static_cast<size_t>(data), static_cast<size_t>(d.length)), section);
 }
 
 static bool read_any_section(std::string_view text, int64_t pos, bool entries,
@@ -216,17 +158,9 @@ static bool read_any_section(std::string_view text, int64_t pos, bool entries,
     return read_stream_section(text, pos, entries, section);
 }
 
-// The integer after the last startxref; -1 when there is none.
-static int64_t startxref_value(std::string_view text) {
-    int64_t keyword = last_startxref(text);
-    if (keyword < 0) return -1;
-    pdf_token value = next_token(text, keyword + 9);
-    return value.kind == token_kind::integer ? value.value : -1;
-}
-
 chain_report read_chain(std::string_view image, int64_t header) {
     chain_report report;
-    report.last_offset = startxref_value(image);
+    report.last_offset = last_startxref_value(image);
     std::unordered_set<int64_t> visited;
     for (int64_t offset = report.last_offset; offset >= 0;) {
         // A loop is a chain no reader can follow to its end.
@@ -266,9 +200,7 @@ static int64_t digits_before(std::string_view text, int64_t end, bool white) {
     while (at > 0 && is_pdf_white(text[static_cast<size_t>(at - 1)])) --at;
     if (white && at == end) return -1;
     int64_t last = at;
-    while (at > 0 && text[static_cast<size_t>(at - 1)] >= '0' &&
-           text[static_cast<size_t>(at - 1)] <= '9')
-        --at;
+    while (at > 0 && is_digit(text[static_cast<size_t>(at - 1)])) --at;
     return at == last ? -1 : at;
 }
 
@@ -283,9 +215,9 @@ int64_t highest_header_number(std::string_view image) {
             continue;
         int64_t value = 0;
         size_t end = static_cast<size_t>(number);
-        while (end < image.size() && image[end] >= '0' && image[end] <= '9' && value <= 8388607)
+        while (end < image.size() && is_digit(image[end]) && value <= max_object_number)
             value = value * 10 + (image[end++] - '0');
-        if (value <= 8388607) highest = std::max(highest, value);
+        if (value <= max_object_number) highest = std::max(highest, value);
     }
     return highest;
 }
@@ -306,10 +238,10 @@ static bool object_lands(std::string_view image, std::string_view appended, int6
 }
 
 // The entries of `section` (sorted by number) for object `number`.
-static std::pair<const section_entry*, const section_entry*> entries_of(const read_section& section,
-                                                                        int64_t number) {
-    auto by_number = [](const section_entry& e, int64_t n) { return e.number < n; };
-    const std::vector<section_entry>& all = section.entries;
+static std::pair<const xref_row*, const xref_row*> entries_of(const read_section& section,
+                                                              int64_t number) {
+    auto by_number = [](const xref_row& e, int64_t n) { return e.number < n; };
+    const std::vector<xref_row>& all = section.entries;
     auto first = std::lower_bound(all.begin(), all.end(), number, by_number);
     auto last = first;
     while (last != all.end() && last->number == number) ++last;
@@ -318,7 +250,7 @@ static std::pair<const section_entry*, const section_entry*> entries_of(const re
 
 static bool lists_plain(const read_section& section, int64_t number) {
     auto [first, last] = entries_of(section, number);
-    for (const section_entry* e = first; e != last; ++e)
+    for (const xref_row* e = first; e != last; ++e)
         if (e->type == 1) return true;
     return false;
 }
@@ -327,9 +259,9 @@ static std::string check_entries(std::string_view image, std::string_view append
                                  const read_section& section) {
     // The objects of one stream stand together: its own entry is looked up once.
     int64_t listed_stream = -1;
-    for (const section_entry& e : section.entries) {
+    for (const xref_row& e : section.entries) {
         auto object = [&] { return "object " + std::to_string(e.number); };
-        if (e.number >= section.dict.size) return "/Size does not cover " + object();
+        if (e.number >= section.dict.layout.size) return "/Size does not cover " + object();
         if (e.type == 2 && e.field2 != listed_stream) {
             if (!lists_plain(section, e.field2))
                 return object() + " is listed in an object stream the section does not list";
@@ -344,27 +276,25 @@ static std::string check_entries(std::string_view image, std::string_view append
 
 std::string check_appended_section(std::string_view image, std::string_view appended,
                                    int64_t header, const section_expectation& expected) {
-    int64_t offset = startxref_value(appended);
+    int64_t offset = last_startxref_value(appended);
     int64_t at = offset < 0 || offset > INT64_MAX - header
                      ? -1
                      : header + offset - static_cast<int64_t>(image.size());
     read_section section;
     if (at < 0 || !read_any_section(appended, at, true, &section))
         return "the new cross-reference section does not read";
-    if (section.dict.size < 0 || section.dict.size > INT32_MAX)
+    if (section.dict.layout.size < 0 || section.dict.layout.size > INT32_MAX)
         return "the new cross-reference section's /Size is out of range";
     // Sorted by number (the last of a number standing), so that a section
     // of a million entries needs no map of them.
-    auto by_number = [](const section_entry& a, const section_entry& b) {
-        return a.number < b.number;
-    };
+    auto by_number = [](const xref_row& a, const xref_row& b) { return a.number < b.number; };
     if (!std::is_sorted(section.entries.begin(), section.entries.end(), by_number))
         std::stable_sort(section.entries.begin(), section.entries.end(), by_number);
     std::string fault = check_entries(image, appended, header, section);
     if (!fault.empty()) return "the new cross-reference section is wrong: " + fault;
     for (const written_object& object : expected.objects) {
         auto [first, last] = entries_of(section, object.number);
-        const section_entry* found = first == last ? nullptr : last - 1;
+        const xref_row* found = first == last ? nullptr : last - 1;
         if (!found || found->type != 1 || found->field2 != object.offset ||
             found->field3 != object.generation) {
             return "the new cross-reference section does not list object " +

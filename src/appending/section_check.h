@@ -1,7 +1,9 @@
 // The tool's own reading of cross-reference sections, independent of the PDF
 // library: whether the input's chain of sections holds as written, and
 // whether the section an update appends says what it must. Standard library
-// only, so that it is a second reader beside the library.
+// only, so that it is a second reader beside the library. A cross-reference
+// stream's rows it reads as the fast reader does (appending/xref_stream, with
+// the limits of reading/pdf_limits): what the rows say it checks on its own.
 #pragma once
 
 #include <cstdint>

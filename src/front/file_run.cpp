@@ -14,6 +14,7 @@
 #include "numbering/numbered_titles.h"
 #include "output/copied_output.h"
 #include "output/output_file.h"
+#include "reading/pdf_header.h"
 #include "update/signature_check.h"
 #include "update/update_job.h"
 
@@ -197,8 +198,7 @@ static bool run_in_place(file_job* j, in_place_job* job) {
 
 static file_start start_of(std::string_view image) {
     if (image.empty()) return file_start::empty;
-    return image.substr(0, 1024).find("%PDF-") == std::string_view::npos ? file_start::no_header
-                                                                         : file_start::pdf_header;
+    return find_header(image) < 0 ? file_start::no_header : file_start::pdf_header;
 }
 
 // What --list adds to each bookmark's line: its page, and the number found

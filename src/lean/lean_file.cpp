@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "appending/flate.h"
+#include "appending/xref_stream.h"
 #include "lean/lean_decline.h"
 #include "lean/lean_values.h"
 #include "reading/byte_class.h"
 #include "reading/pdf_lexer.h"
+#include "reading/pdf_limits.h"
 #include "reading/xref_chain.h"
 
 namespace {
@@ -15,22 +17,15 @@ namespace {
 struct section_keys {
     int64_t prev = -1;
     int64_t xref_stream = -1;
-    int64_t size = -1;
     int64_t length = -1;
-    int64_t predictor = 1;
-    int64_t columns = 1;
     bool is_xref = false;
-    bool flate = false;
-    bool odd = false;  // a key the reader cannot take as it stands
-    std::vector<int64_t> widths, index;
-    int64_t end = 0;      // after ">>"
-    int64_t number = -1;  // a cross-reference stream's object number
+    bool odd = false;         // a key the reader cannot take as it stands
+    xref_stream_keys layout;  // /Size, and a stream's rows and filter
+    int64_t end = 0;          // after ">>"
+    int64_t number = -1;      // a cross-reference stream's object number
 };
 }  // namespace
 
-// Readers take no more objects than this.
-static const int64_t max_objects = 8388608;
-static const int64_t max_generation = 65535;
 // No object stream or section of a real file inflates to more.
 static const size_t inflate_limit = size_t{1} << 30;
 // Object streams held at once, in bytes, before the oldest give way.
@@ -54,16 +49,6 @@ static int64_t integer_of(const pdf_value& value) {
     return value.first.value;
 }
 
-static bool read_integers(std::string_view text, const pdf_value& value,
-                          std::vector<int64_t>* out) {
-    if (value.first.kind != token_kind::array_open) return false;
-    for (pdf_token t = next_token(text, value.first.end);; t = next_token(text, t.end)) {
-        if (t.kind == token_kind::array_close) return t.end == value.end;
-        if (t.kind != token_kind::integer || t.value < 0) return false;
-        out->push_back(t.value);
-    }
-}
-
 // /DecodeParms of a cross-reference stream: PNG predictors of one byte per
 // sample and one colour, or none.
 static void read_parms(std::string_view text, const pdf_value& value, section_keys* keys) {
@@ -83,9 +68,9 @@ static void read_parms(std::string_view text, const pdf_value& value, section_ke
         }
         int64_t n = integer_of(v);
         if (token_is(text, key, "/Predictor")) {
-            keys->predictor = n;
+            keys->layout.predictor = n;
         } else if (token_is(text, key, "/Columns")) {
-            keys->columns = n;
+            keys->layout.columns = n;
         } else if ((token_is(text, key, "/Colors") || token_is(text, key, "/BitsPerComponent")) &&
                    n != (token_is(text, key, "/Colors") ? 1 : 8)) {
             note_decline("a predictor of other colours or bits than one and 8");
@@ -96,17 +81,19 @@ static void read_parms(std::string_view text, const pdf_value& value, section_ke
 }
 
 static void read_filter(std::string_view text, const pdf_value& value, section_keys* keys) {
+    bool& flate = keys->layout.flate;
+    keys->layout.filtered = true;
     if (token_is(text, value.first, "/FlateDecode") && value.end == value.first.end) {
-        keys->flate = true;
+        flate = true;
         return;
     }
     // [ /FlateDecode ] alone is the same filter.
     pdf_token name = next_token(text, value.first.end);
     pdf_token close = next_token(text, name.end);
-    keys->flate = value.first.kind == token_kind::array_open &&
-                  token_is(text, name, "/FlateDecode") && close.kind == token_kind::array_close;
-    if (!keys->flate) note_decline("a filter other than Flate");
-    keys->odd = keys->odd || !keys->flate;
+    flate = value.first.kind == token_kind::array_open && token_is(text, name, "/FlateDecode") &&
+            close.kind == token_kind::array_close;
+    if (!flate) note_decline("a filter other than Flate");
+    keys->odd = keys->odd || !flate;
 }
 
 static void take_key(std::string_view text, const pdf_token& key, const pdf_value& value,
@@ -120,7 +107,7 @@ static void take_key(std::string_view text, const pdf_token& key, const pdf_valu
         if (keys->xref_stream < 0) note_decline("an /XRefStm that is no offset");
         keys->odd = keys->odd || keys->xref_stream < 0;
     } else if (token_is(text, key, "/Size")) {
-        keys->size = integer_of(value);
+        keys->layout.size = integer_of(value);
     } else if (token_is(text, key, "/Length")) {
         keys->length = integer_of(value);
     } else if (token_is(text, key, "/Type")) {
@@ -130,10 +117,10 @@ static void take_key(std::string_view text, const pdf_token& key, const pdf_valu
     } else if (token_is(text, key, "/DecodeParms")) {
         read_parms(text, value, keys);
     } else if (token_is(text, key, "/W")) {
-        if (!read_integers(text, value, &keys->widths))
+        if (!read_xref_integers(text, value, &keys->layout.widths))
             keys->odd = !decline_because("a /W that does not read");
     } else if (token_is(text, key, "/Index")) {
-        if (!read_integers(text, value, &keys->index))
+        if (!read_xref_integers(text, value, &keys->layout.index))
             keys->odd = !decline_because("an /Index that does not read");
     }
 }
@@ -176,7 +163,7 @@ bool dictionary_value(std::string_view text, int64_t pos, std::string_view key, 
 // Records one entry of a section; the newest section's entry stands.
 static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, int64_t three) {
     if (number <= 0) return true;
-    if (number >= max_objects || three < 0 || three > UINT32_MAX)
+    if (number > max_object_number || three < 0 || three > UINT32_MAX)
         return decline_because("an entry past the objects readers take");
     if (static_cast<size_t>(number) >= file->entries.size())
         file->entries.resize(static_cast<size_t>(number) + 1);
@@ -208,7 +195,7 @@ static bool subsection_line(std::string_view text, int64_t pos) {
     auto at = static_cast<size_t>(pos);
     auto digits = [&] {
         size_t start = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        while (at < text.size() && is_digit(text[at])) ++at;
         return at > start;
     };
     auto spaces = [&] {
@@ -276,46 +263,12 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
     }
 }
 
-// A field of a cross-reference stream's row; -1 past 63 bits, a value no
-// entry holds.
-static int64_t field_value(std::string_view data, size_t at, int64_t width) {
-    uint64_t value = 0;
-    for (int64_t i = 0; i < width; ++i)
-        value = value << 8 | static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
-    return value > static_cast<uint64_t>(INT64_MAX) ? -1 : static_cast<int64_t>(value);
-}
-
-static bool stream_entries(std::string_view data, const section_keys& keys, lean_file* file) {
-    if (keys.widths.size() != 3 || keys.size < 0)
-        return decline_because("a cross-reference stream without three widths or a /Size");
-    int64_t row = 0;
-    for (int64_t width : keys.widths) {
-        if (width > 8) return decline_because("a cross-reference field wider than 8 bytes");
-        row += width;
-    }
-    std::vector<int64_t> index =
-        keys.index.empty() ? std::vector<int64_t>{0, keys.size} : keys.index;
-    if (index.size() % 2 != 0 || row == 0 || keys.widths[1] == 0)
-        return decline_because("a cross-reference stream's /Index or /W does not read");
-    size_t at = 0;
-    for (size_t i = 0; i < index.size(); i += 2) {
-        if (index[i] > max_objects || index[i + 1] > max_objects)
-            return decline_because("an /Index past the objects readers take");
-        for (int64_t k = 0; k < index[i + 1]; ++k, at += static_cast<size_t>(row)) {
-            if (at + static_cast<size_t>(row) > data.size())
-                return decline_because("a cross-reference stream shorter than its rows");
-            auto w0 = static_cast<size_t>(keys.widths[0]);
-            int64_t type = w0 == 0 ? 1 : field_value(data, at, keys.widths[0]);
-            int64_t two = field_value(data, at + w0, keys.widths[1]);
-            int64_t three =
-                field_value(data, at + w0 + static_cast<size_t>(keys.widths[1]), keys.widths[2]);
-            if (type < 0 || type > 2 || two < 0 || (type == 1 && three > max_generation))
-                return decline_because("a cross-reference row does not read");
-            if (!add_entry(file, index[i] + k, static_cast<int>(type), two, three)) return false;
-        }
-    }
-    // Data past the rows is one the library warns of, and repairs.
-    return at == data.size() || decline_because("bytes past a cross-reference stream's rows");
+static bool stream_entries(std::string_view raw, const section_keys& keys, lean_file* file) {
+    xref_rows rows;
+    if (const char* why = open_xref_rows(raw, keys.layout, &rows)) return decline_because(why);
+    for (xref_row row; next_xref_row(&rows, &row);)
+        if (!add_entry(file, row.number, row.type, row.field2, row.field3)) return false;
+    return !rows.broken || decline_because(rows.broken);
 }
 
 // True when `text`, a view of the bytes that ends where one of their
@@ -331,10 +284,8 @@ static bool ends_file(const lean_bytes& bytes, std::string_view text) {
 static bool more_follows(const lean_bytes& bytes, std::string_view text, int64_t end) {
     if (!ends_file(bytes, text)) return true;
     // The library skips the bytes isspace does: not a NUL, but a vertical tab.
-    for (auto at = static_cast<size_t>(end); at < text.size(); ++at) {
-        char c = text[at];
-        if (c == '\0' || !has_byte_class(c, byte_class_bits::trim_white)) return true;
-    }
+    for (auto at = static_cast<size_t>(end); at < text.size(); ++at)
+        if (!is_c_space(text[at])) return true;
     return false;
 }
 
@@ -379,25 +330,11 @@ static bool read_stream_section(std::string_view text, int64_t pos, lean_file* f
     if (!keys->is_xref) return decline_because("a section stream that is no /XRef");
     if (!stream_data(file->bytes, text, keys->end, keys->length, &data)) return false;
     // The newest section's /Size is the table's: no growth while it fills.
-    if (file->entries.empty() && keys->size > 0 && keys->size <= max_objects)
-        file->entries.reserve(static_cast<size_t>(keys->size));
-    std::string_view raw =
-        text.substr(static_cast<size_t>(data), static_cast<size_t>(keys->length));
-    std::string inflated;
-    if (keys->flate) {
-        if (!inflate_bytes(raw, &inflated, inflate_limit))
-            return decline_because("a cross-reference stream does not inflate");
-        if (keys->predictor >= 10 && keys->predictor <= 15) {
-            if (!undo_png_predictor(&inflated, keys->columns))
-                return decline_because("a predictor's rows do not read");
-        } else if (keys->predictor != 1) {
-            return decline_because("a predictor other than PNG");
-        }
-        raw = inflated;
-    } else if (keys->predictor != 1) {
-        return decline_because("a predictor without a filter");
-    }
-    return stream_entries(raw, *keys, file);
+    int64_t size = keys->layout.size;
+    if (file->entries.empty() && size > 0 && size <= max_object_number + 1)
+        file->entries.reserve(static_cast<size_t>(size));
+    return stream_entries(text.substr(static_cast<size_t>(data), static_cast<size_t>(keys->length)),
+                          *keys, file);
 }
 
 // The integer after the last startxref of the bytes; -1 when there is none.
@@ -405,15 +342,16 @@ static int64_t startxref_value(const lean_bytes& bytes) {
     std::string_view text = bytes.appended.empty() ? bytes.image : bytes.appended;
     int64_t keyword = last_startxref(text);
     // Readers look for it near the end only, a word of its own; else they repair.
-    if (keyword < 0 || static_cast<int64_t>(text.size()) - keyword > 1024) return -1;
+    if (keyword < 0 || static_cast<int64_t>(text.size()) - keyword > startxref_tail) return -1;
     auto at = static_cast<size_t>(keyword);
-    if ((at > 0 && is_regular(text[at - 1])) || at + 9 >= text.size() ||
-        !is_pdf_white(text[at + 9]))
+    size_t after = at + startxref_word.size();
+    if ((at > 0 && is_regular(text[at - 1])) || after >= text.size() || !is_pdf_white(text[after]))
         return -1;
-    pdf_token value = next_token(text, keyword + 9);
+    pdf_token value = startxref_number(text, keyword);
     // A later startxref was passed over for what follows it (a number past
     // 64 bits, which the library refuses): the library reads that one.
-    if (text.find("startxref", static_cast<size_t>(value.end)) != std::string_view::npos) return -1;
+    if (text.find(startxref_word, static_cast<size_t>(value.end)) != std::string_view::npos)
+        return -1;
     return value.kind == token_kind::integer ? value.value : -1;
 }
 
@@ -497,7 +435,7 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         if (!dictionary_pairs(slice(text, dict_start, keys.end), &pairs)) return false;
         if (visited.size() == 1) {
             file->last_is_stream = stream;
-            file->size = keys.size;
+            file->size = keys.layout.size;
             file->trailer = std::string(text.substr(static_cast<size_t>(dict_start),
                                                     static_cast<size_t>(keys.end - dict_start)));
         }
@@ -514,7 +452,7 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         offset = keys.prev;
     }
     if (file->last_offset < 0) return decline_because("no startxref near the end it reads");
-    if (file->size <= 0 || file->size > max_objects)
+    if (file->size <= 0 || file->size > max_object_number + 1)
         return decline_because("a /Size readers do not take");
     if (!streams_numbered_apart(*file, streams))
         return decline_because("a cross-reference stream's number given to another object");
@@ -607,11 +545,11 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     section_keys keys;
     int64_t count = -1, first = -1, start = 0, end = 0;
     if (!read_keys(object.text, 0, &keys)) return nullptr;
-    if (!keys.flate) {
+    if (!keys.layout.flate) {
         note_decline("a filter other than Flate");
         return nullptr;
     }
-    if (keys.predictor != 1 || !dictionary_value(object.text, 0, "/N", &start, &end) ||
+    if (keys.layout.predictor != 1 || !dictionary_value(object.text, 0, "/N", &start, &end) ||
         !parse_int64(
             object.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)),
             &count) ||

@@ -1,7 +1,9 @@
 // The lean reader's view of a file: its cross-reference sections read into
 // one entry per object number, and objects found by their entries, plain or
 // in object streams, with nothing of the file's content model built. Any
-// surprise makes it decline, and the general reader reads the file.
+// surprise makes it decline, and the general reader reads the file. A
+// cross-reference stream's rows it reads as the section check does
+// (appending/xref_stream), the check keeping its own reading of the rest.
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,9 @@
 #include "appending/update_messages.h"
 #include "lean/lean_check.h"
 #include "lean/lean_decline.h"
-#include "library/update_writer.h"  // header_offset
 #include "numbering/number_outline.h"
+#include "reading/byte_class.h"
+#include "reading/pdf_header.h"
 
 // While the lean path runs, the heaps keep what is freed, and a little free
 // room at their tops, rather than giving pages back and faulting them in
@@ -61,9 +62,7 @@ static lean_run number_lean(std::string_view image, const lean_settings& setting
     // Without a header ("%PDF-1.7") a reader repairs the file.
     int64_t header = header_offset(image);
     std::string_view version = image.substr(static_cast<size_t>(header));
-    auto digit = [&](size_t at) {
-        return at < version.size() && version[at] >= '0' && version[at] <= '9';
-    };
+    auto digit = [&](size_t at) { return at < version.size() && is_digit(version[at]); };
     if (version.substr(0, 5) != "%PDF-" || !digit(5) || version.size() < 8 || version[6] != '.' ||
         !digit(7)) {
         note_decline("no PDF header with its version");

@@ -12,6 +12,7 @@
 #include "lean/read_ahead.h"
 #include "reading/find_bytes.h"
 #include "reading/input_image.h"
+#include "reading/pdf_header.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
 
@@ -444,12 +445,6 @@ static bool open_encryption(lean_file* file, const file_password& password) {
     return open_lean_crypt(dict, id, password, &file->crypt);
 }
 
-static bool at_least_1_5(std::string_view version) {
-    if (version.size() < 3 || version[1] != '.') return false;
-    return version[0] > '1' || (version[0] == '1' && version[2] >= '5' && version[2] <= '9') ||
-           (version[0] == '1' && version.size() > 3 && version[3] >= '0' && version[3] <= '9');
-}
-
 static bool read_catalog(lean_file* file, lean_outline* outline, reference* root) {
     pdf_value ref = read_value(trailer_value(*file, "/Root"), 0);
     if (!ref.reference) return decline_because("no /Root reference in the trailer");
@@ -463,7 +458,7 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
     std::vector<dict_pair> pairs;
     if (!dictionary_pairs(text, &pairs)) return decline_because("the catalog does not read");
     std::string_view header = file->bytes.image.substr(static_cast<size_t>(file->bytes.header));
-    outline->version_allows_streams = header.size() > 8 && at_least_1_5(header.substr(5, 4));
+    outline->version_allows_streams = version_at_least_1_5(header.substr(5));
     for (const dict_pair& pair : pairs) {
         std::string_view name = pair_name(text, pair);
         if (name == "/Outlines") {
@@ -473,7 +468,7 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
                 return decline_because("an outline given directly in the catalog");
         } else if (name == "/Version") {
             std::string_view version = pair_value(text, pair);
-            if (version.size() > 1 && version[0] == '/' && at_least_1_5(version.substr(1)))
+            if (version.size() > 1 && version[0] == '/' && version_at_least_1_5(version.substr(1)))
                 outline->version_allows_streams = true;
         }
     }

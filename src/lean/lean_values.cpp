@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lean/lean_decline.h"
+#include "reading/byte_class.h"
 #include "reading/pdf_string.h"
 
 // The keys the walk reads: spelled otherwise (with # escapes), a reader
@@ -17,7 +18,7 @@ static bool is_walk_key(std::string_view decoded) {
 }
 
 static int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (is_digit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
@@ -60,7 +61,7 @@ static bool plain_real(std::string_view word) {
     size_t i = word.size() > 0 && (word[0] == '+' || word[0] == '-') ? 1 : 0;
     bool point = false, digit = false;
     for (; i < word.size(); ++i) {
-        if (word[i] >= '0' && word[i] <= '9') {
+        if (is_digit(word[i])) {
             digit = true;
         } else if (word[i] == '.' && !point) {
             point = true;

@@ -9,6 +9,7 @@
 #include "lean/lean_item.h"
 #include "lean/lean_values.h"
 #include "lean/parallel.h"
+#include "reading/pdf_limits.h"
 
 namespace {
 // One entry of the new section: type 1 (offset, generation) or 2 (stream, index).
@@ -454,7 +455,7 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
     // The new numbers must stay within what readers take.
     update->stream_objects = objects_a_stream(streamed.size());
     if (w.next_number + static_cast<int64_t>(streamed.size() / update->stream_objects) + 2 >
-        8388607)
+        max_object_number)
         return decline_because("the update's numbers would pass the objects readers take");
     std::vector<size_t>().swap(order);
     if (!write_streams(&w, streamed)) return false;

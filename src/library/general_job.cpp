@@ -5,6 +5,7 @@
 #include "library/update_check.h"
 #include "library/update_writer.h"
 #include "numbering/number_outline.h"
+#include "reading/pdf_header.h"
 
 static run_status number_and_write(std::string_view image, general_document* document,
                                    const update_settings& settings,

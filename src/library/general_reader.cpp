@@ -16,6 +16,7 @@
 #include "appending/update_messages.h"
 #include "library/pieces_input.h"
 #include "library/qpdf_document.h"
+#include "reading/byte_class.h"
 
 void general_document_deleter::operator()(general_document* document) const { delete document; }
 
@@ -39,7 +40,7 @@ int64_t object_key(QPDFObjGen id) {
 static std::string warning_kind(const std::string& detail) {
     std::string kind;
     for (char c : detail) {
-        bool digit = c >= '0' && c <= '9';
+        bool digit = is_digit(c);
         if (!digit || kind.empty() || kind.back() != '#') kind += digit ? '#' : c;
     }
     return kind;

@@ -11,7 +11,8 @@
 #include "library/general_reader.h"
 
 // One object's place: type 1 (offset from the header, generation) or 2
-// (object stream, index).
+// (object stream, index); as an entry of a section the update writes, also
+// type 0 (free, the next generation).
 struct object_place {
     int64_t number = 0;
     int type = 1;

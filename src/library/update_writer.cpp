@@ -10,23 +10,11 @@
 #include "library/object_places.h"
 #include "library/object_text.h"
 #include "library/qpdf_document.h"
+#include "reading/pdf_header.h"
+#include "reading/pdf_limits.h"
 
-namespace {
-// One entry of a new section: type 0 (free), 1 (offset, generation) or 2
-// (object stream, index), by object number.
-struct section_row {
-    int64_t number = 0;
-    int type = 1;
-    int64_t field2 = 0;
-    int64_t field3 = 0;
-};
-}  // namespace
-
-// PDF readers take no more objects than this; a larger /Size is not a count.
-static const int64_t max_objects = 8388607;
-// A table's entry holds ten digits of offset and five of generation.
+// A table's entry holds ten digits of offset (and five of generation).
 static const int64_t max_table_offset = 9999999999;
-static const int64_t max_generation = 65535;
 static const char* repair_hint = "repair it with: qpdf in.pdf repaired.pdf";
 
 static std::string item_name(const outline_model& model, const outline_item& item) {
@@ -157,7 +145,7 @@ static int64_t object_limit(general_document* document, const outline_model& mod
     int64_t size = 0;
     QPDFObjectHandle declared = document->pdf.getTrailer().getKey("/Size");
     if (declared.isInteger()) size = declared.getIntValue();
-    if (size <= 0 || size > max_objects + 1) size = 1;
+    if (size <= 0 || size > max_object_number + 1) size = 1;
     size = std::max(size, highest + 1);
     for (const outline_item& item : model.items)
         size = std::max(size, item_number(model, item) + 1);
@@ -165,9 +153,9 @@ static int64_t object_limit(general_document* document, const outline_model& mod
 }
 
 // Runs of consecutive object numbers, as subsections: first, count.
-static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<section_row>& rows) {
+static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<object_place>& rows) {
     std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const section_row& row : rows) {
+    for (const object_place& row : rows) {
         if (!runs.empty() && runs.back().first + runs.back().second == row.number) {
             ++runs.back().second;
         } else {
@@ -181,7 +169,7 @@ static std::string prev_text(int64_t prev) {
     return prev < 0 ? std::string() : "/Prev " + std::to_string(prev) + "\n";
 }
 
-static run_status append_table(general_document* document, const std::vector<section_row>& rows,
+static run_status append_table(general_document* document, const std::vector<object_place>& rows,
                                int64_t size, int64_t prev, int64_t section_offset, std::string* out,
                                message_log* messages) {
     *out += "xref\n";
@@ -189,7 +177,7 @@ static run_status append_table(general_document* document, const std::vector<sec
     for (auto [first, count] : subsections(rows)) {
         *out += std::to_string(first) + " " + std::to_string(count) + "\n";
         for (int64_t i = 0; i < count; ++i, ++at) {
-            const section_row& row = rows[at];
+            const object_place& row = rows[at];
             if (row.type == 2 || row.field2 > max_table_offset)
                 return refuse("the file is too large for its cross-reference table", messages);
             char entry[40];
@@ -213,18 +201,18 @@ static void put_field(int64_t value, int width, std::string* data) {
 
 // A cross-reference stream, itself a new object numbered `number`,
 // unfiltered and never encrypted.
-static run_status append_stream(general_document* document, std::vector<section_row> rows,
+static run_status append_stream(general_document* document, std::vector<object_place> rows,
                                 int64_t number, int64_t prev, int64_t section_offset,
                                 std::string* out, message_log* messages) {
     std::string keys;
     if (!trailer_keys(document, &keys)) return refuse_trailer(messages);
     rows.push_back({number, 1, section_offset, 0});
     int64_t widest = 0;
-    for (const section_row& row : rows) widest = std::max(widest, row.field2);
+    for (const object_place& row : rows) widest = std::max(widest, row.field2);
     int width = 1;
     while (width < 8 && (widest >> (width * 8)) != 0) ++width;
     std::string data, index;
-    for (const section_row& row : rows) {
+    for (const object_place& row : rows) {
         put_field(row.type, 1, &data);
         put_field(row.field2, width, &data);
         put_field(row.field3, 2, &data);
@@ -242,18 +230,13 @@ static run_status append_stream(general_document* document, std::vector<section_
 // True when the file's version (its header, or the catalog's /Version)
 // allows cross-reference streams: from PDF 1.5 on.
 static bool allows_streams(general_document* document) {
-    auto at_least_1_5 = [](const std::string& version) {
-        int major = 0, minor = 0;
-        return std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2 &&
-               (major > 1 || (major == 1 && minor >= 5));
-    };
-    if (at_least_1_5(document->pdf.getPDFVersion())) return true;
+    if (version_at_least_1_5(document->pdf.getPDFVersion())) return true;
     QPDFObjectHandle version = document->pdf.getRoot().getKey("/Version");
-    return version.isName() && at_least_1_5(version.getName().substr(1));
+    return version.isName() && version_at_least_1_5(version.getName().substr(1));
 }
 
-static std::vector<section_row> rows_of(const std::vector<written_object>& objects) {
-    std::vector<section_row> rows;
+static std::vector<object_place> rows_of(const std::vector<written_object>& objects) {
+    std::vector<object_place> rows;
     rows.reserve(objects.size());
     for (const written_object& object : objects)
         rows.push_back({object.number, 1, object.offset, object.generation});
@@ -272,17 +255,17 @@ static run_status append_full_section(const update_basis& basis, general_documen
     std::string fault = place_objects(document, basis.image, basis.header, &places);
     if (!fault.empty())
         return refuse(std::string("the file is damaged: ") + fault + "; " + repair_hint, messages);
-    std::map<int64_t, section_row> rows;
+    std::map<int64_t, object_place> rows;
     rows[0] = {0, 0, 0, max_generation};
     for (const object_place& place : places) {
         if (place.field3 < 0 || place.field3 > max_generation)
             return refuse(std::string("the file is damaged; ") + repair_hint, messages);
-        rows[place.number] = {place.number, place.type, place.field2, place.field3};
+        rows[place.number] = place;
     }
     bool streams = false;
     for (const written_object& object : objects)
         rows[object.number] = {object.number, 1, object.offset, object.generation};
-    std::vector<section_row> listed;
+    std::vector<object_place> listed;
     listed.reserve(rows.size());
     for (const auto& [number, row] : rows) {
         listed.push_back(row);
@@ -297,7 +280,7 @@ static run_status append_full_section(const update_basis& basis, general_documen
             document, {},
             std::max({size - 1, basis.chain.highest_stream, highest_header_number(basis.image)}));
     }
-    if (size > max_objects + 1) {
+    if (size > max_object_number + 1) {
         return refuse(
             std::string("the file is damaged, and holds an object number out of range; ") +
                 repair_hint,
@@ -393,11 +376,6 @@ static run_status write_sections(const update_basis& basis, general_document* do
     }
     return append_table(document, rows_of(objects), std::max(limit, objects.back().number + 1),
                         prev, section_offset, &out, messages);
-}
-
-int64_t header_offset(std::string_view image) {
-    size_t at = image.substr(0, 1024).find("%PDF-");
-    return at == std::string_view::npos ? 0 : static_cast<int64_t>(at);
 }
 
 run_status write_update(const update_basis& basis, general_document* document,

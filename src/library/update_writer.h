@@ -43,6 +43,3 @@ struct update_text {
 run_status write_update(const update_basis& basis, general_document* document,
                         const outline_model& model, const numbering& numbers, update_text* result,
                         message_log* messages);
-
-// Where the header starts; readers look for it in the first 1024 bytes.
-int64_t header_offset(std::string_view image);

@@ -1,8 +1,8 @@
 #include "numbering/numbered_titles.h"
 
+#include "reading/byte_class.h"
 #include "reading/title_text.h"
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
 static bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';

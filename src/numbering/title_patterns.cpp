@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include "reading/byte_class.h"
 #include "reading/title_text.h"
 
 static RE2::Options pattern_options() {
@@ -16,11 +17,11 @@ std::string pattern_error(const std::string& pattern) {
     return compiled.ok() ? std::string() : compiled.error();
 }
 
+// Trimmed of what isspace takes.
 static std::string_view trimmed(std::string_view text) {
-    const char* space = " \t\r\n\f\v";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
+    while (!text.empty() && is_c_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_c_space(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 std::vector<bool> match_titles(const outline_model& model, std::string_view image,

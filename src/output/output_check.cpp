@@ -227,8 +227,7 @@ static int64_t output_startxref(const output_view& view, const document_map& map
     int64_t at = moved(map, delta, chain.startxref_keyword);
     read_window(view, at, view.size - at, &tail);
     if (last_startxref(tail.text) != 0) return -1;
-    pdf_token number = next_token(tail.text, 9);
-    return number.value;
+    return startxref_number(tail.text, 0).value;
 }
 
 // A revision's startxref that names a cross-reference section in the input
@@ -237,18 +236,15 @@ static int64_t output_startxref(const output_view& view, const document_map& map
 static run_status check_revision_startxref(const output_view& view, std::string_view image,
                                            const document_map& map, int64_t keyword, int64_t delta,
                                            message_log* log) {
-    const int64_t reach = 9 + 4096;  // as far as a reader looks for the number
-    std::string_view in =
-        image.substr(0, std::min(image.size(), static_cast<size_t>(keyword + reach)));
-    pdf_token number = next_token(in, keyword + 9);
+    pdf_token number = startxref_number(image, keyword);
     xref_cursor probe;
     int64_t section = 0;
     if (!open_xref_section(image, number.value, &probe, &section)) return run_status::ok;
     int64_t at = moved(map, delta, keyword);
     window w;
     read_window(view, at, number.end - keyword + 32, &w);
-    pdf_token out_number = next_token(w.text, 9);
-    if (!w.text.starts_with("startxref") || out_number.kind != token_kind::integer)
+    pdf_token out_number = startxref_number(w.text, 0);
+    if (!w.text.starts_with(startxref_word) || out_number.kind != token_kind::integer)
         return fail(log, "a revision's startxref moved", at);
     window named;
     read_window(view, out_number.value, section - number.value + 16, &named);

@@ -7,10 +7,11 @@
 
 namespace byte_class_bits {
 enum : uint8_t {
-    pdf_white = 1,  // PDF's white space: NUL, tab, line feed, form feed, CR, space
-    line_end = 2,   // what ends a line for the line pass: CR and NUL
-    delimiter = 4,  // ( ) < > [ ] { } / %
-    trim_white = 8  // PDF's white space and the vertical tab, which isspace also trims
+    pdf_white = 1,   // PDF's white space: NUL, tab, line feed, form feed, CR, space
+    line_end = 2,    // what ends a line for the line pass: CR and NUL
+    delimiter = 4,   // ( ) < > [ ] { } / %
+    trim_white = 8,  // PDF's white space and the vertical tab, which isspace also trims
+    c_space = 16     // what isspace takes in the C locale: not a NUL, but the vertical tab
 };
 
 struct byte_classes {
@@ -22,6 +23,7 @@ struct byte_classes {
         set(std::string_view(" \r\n\t\f\0", 6), pdf_white | trim_white);
         set(std::string_view("\r\0", 2), line_end);
         set("\v", trim_white);
+        set(" \t\n\v\f\r", c_space);
         set("()<>[]{}/%", delimiter);
     }
 };
@@ -54,3 +56,8 @@ inline bool is_inline_white(char c) { return is_pdf_white(c) && !is_line_end(c);
 // The white space that line rules trim around a line's words: also the
 // vertical tab, as a writer's text tools would take it for a space.
 inline bool is_trim_white(char c) { return has_byte_class(c, byte_class_bits::trim_white); }
+
+// What C's isspace takes, as the PDF library and text tools skip it.
+inline bool is_c_space(char c) { return has_byte_class(c, byte_class_bits::c_space); }
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -1,5 +1,6 @@
 #include "reading/object_header.h"
 
+#include "reading/byte_class.h"
 #include "reading/line_buffer.h"
 
 bool begins_line(std::string_view text, int64_t pos) {
@@ -21,7 +22,7 @@ static bool may_hold_header(std::string_view text, int64_t pos) {
     if (pos >= size) return true;
     char c = text[static_cast<size_t>(pos)];
     if (is_line_end(c)) return true;
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%';
+    return is_digit(c) || c == '+' || c == '-' || c == '%';
 }
 
 // The end of the line at `pos`, as line_end finds it: a header's line is

@@ -56,7 +56,7 @@ static int64_t literal_end(std::string_view text, int64_t pos) {
 static pdf_token classify_regular(std::string_view text, pdf_token token) {
     std::string_view word = token_text(text, token);
     char c = word[0];
-    bool numeric = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    bool numeric = is_digit(c) || c == '+' || c == '-' || c == '.';
     if (!numeric) {
         token.kind = token_kind::keyword;
     } else if (parse_int64(word, &token.value)) {
@@ -282,7 +282,7 @@ static tail plain_reference_tail(std::string_view text, int64_t pos, int64_t* ge
     int64_t after = regular_end(text, pos);
     *generation = plain_digits(text, pos, after);
     if (*generation < 0) {
-        bool numeric = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        bool numeric = is_digit(c) || c == '+' || c == '-' || c == '.';
         return numeric ? tail::unsure : tail::none;
     }
     int64_t r = skip_plain_white(text, after);

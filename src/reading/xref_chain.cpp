@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "reading/pdf_lexer.h"
+#include "reading/pdf_limits.h"
 #include "reading/xref_entries.h"
 
 bool open_xref_section(std::string_view text, int64_t offset, xref_cursor* cursor,
@@ -95,12 +96,10 @@ bool read_chain_trailer(xref_cursor* c, number_site* prev, int64_t* end) {
 // run of such keywords, each followed by a long comment, from costing more
 // than one pass.
 static bool integer_follows(std::string_view text, size_t keyword_end) {
-    std::string_view window = text.substr(0, std::min(text.size(), keyword_end + 4096));
+    std::string_view window = text.substr(
+        0, std::min(text.size(), keyword_end + static_cast<size_t>(startxref_number_reach)));
     return next_token(window, static_cast<int64_t>(keyword_end)).kind == token_kind::integer;
 }
-
-// The keyword before the number that names the last section.
-constexpr std::string_view startxref_word = "startxref";
 
 int64_t last_startxref(std::string_view text) {
     size_t at = text.size();
@@ -113,6 +112,17 @@ int64_t last_startxref(std::string_view text) {
         at = found + startxref_word.size() - 1;
     }
     return -1;
+}
+
+pdf_token startxref_number(std::string_view text, int64_t keyword) {
+    return next_token(text, keyword + std::ssize(startxref_word));
+}
+
+int64_t last_startxref_value(std::string_view text) {
+    int64_t keyword = last_startxref(text);
+    if (keyword < 0) return -1;
+    pdf_token value = startxref_number(text, keyword);
+    return value.kind == token_kind::integer ? value.value : -1;
 }
 
 int64_t revision_startxref(std::string_view text, int64_t end) {
@@ -213,10 +223,7 @@ static bool read_section(std::string_view text, int64_t offset, document_map* ma
 // Takes into the map the value of the startxref at `keyword`, unless it
 // holds it already; refused when the value lies inside the outline region.
 static run_status take_startxref_value(chain_walk* w, int64_t keyword, const char* which) {
-    std::string_view window = w->image.substr(
-        0, std::min(w->image.size(),
-                    static_cast<size_t>(keyword + std::ssize(startxref_word)) + 4096));
-    pdf_token number = next_token(window, keyword + std::ssize(startxref_word));
+    pdf_token number = startxref_number(w->image, keyword);
     if (in_region(*w->map, number.start)) {
         log_refusal(w->log, printf_text("the %s startxref, at offset %" PRId64
                                         ", lies inside the outline region",
@@ -318,7 +325,7 @@ static run_status take_last_startxref(chain_walk* w, int64_t* offset) {
     run_status status = take_startxref_value(w, keyword, "last");
     if (status != run_status::ok) return status;
     w->chain->startxref_keyword = keyword;
-    *offset = next_token(w->image, keyword + std::ssize(startxref_word)).value;
+    *offset = startxref_number(w->image, keyword).value;
     return run_status::ok;
 }
 

@@ -63,9 +63,20 @@ bool next_plain_entry(xref_cursor* cursor, xref_entry* entry);
 // dictionary ends. False when no whole dictionary follows.
 bool read_chain_trailer(xref_cursor* cursor, number_site* prev, int64_t* end);
 
+// The keyword before the number that names the last section.
+inline constexpr std::string_view startxref_word = "startxref";
+
 // The position of the last startxref followed by an integer, searched back
 // from the end of `text`; -1 when there is none.
 int64_t last_startxref(std::string_view text);
+
+// The token after the startxref keyword at `keyword`: the number a reader
+// takes, where it is an integer. Every reader of a startxref value reads it here.
+pdf_token startxref_number(std::string_view text, int64_t keyword);
+
+// The value after the last startxref of `text` (see last_startxref); -1
+// when there is none.
+int64_t last_startxref_value(std::string_view text);
 
 // True when the tokens at `pos` read `number` G obj, as a reader looking up
 // an entry's object expects them.

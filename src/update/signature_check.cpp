@@ -1,9 +1,8 @@
 #include "update/signature_check.h"
 
-#include <cstring>
-
 #include "lean/lean_job.h"
 #include "library/general_job.h"
+#include "reading/byte_class.h"
 
 // The lean reader's answer where it can give one: a signature field, or a
 // /ByteRange in any revision's dictionaries, found without reading stream
@@ -24,8 +23,7 @@ byte_scan scan_names(std::string_view image) {
         std::string_view name = image.substr(at + 1, 10);
         if (name.substr(0, 9) == "ByteRange") found.signature = true;
         if (name.substr(0, 6) == "ObjStm") found.object_streams = true;
-        if (name.substr(0, 3) == "Sig" &&
-            (name.size() == 3 || std::strchr(" \t\r\n\f/<>[]()%", name[3]) != nullptr))
+        if (name.substr(0, 3) == "Sig" && (name.size() == 3 || !is_regular(name[3])))
             found.signature = true;
     }
     return found;

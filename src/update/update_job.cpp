@@ -3,7 +3,7 @@
 #include "appending/section_check.h"
 #include "lean/lean_job.h"
 #include "library/general_job.h"
-#include "library/update_writer.h"
+#include "reading/pdf_header.h"
 #include "update/signature_check.h"
 
 update_run run_lean_update(std::string_view image, const update_settings& settings, bool* declined,
