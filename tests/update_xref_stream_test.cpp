@@ -43,9 +43,10 @@ struct made_file {
 std::string big_endian(int64_t value, int64_t width) {
     std::string bytes;
     // Past 8 bytes, leading zeros.
-    for (int64_t i = width - 1; i >= 0; --i)
+    for (int64_t i = width - 1; i >= 0; --i) {
         bytes +=
             i >= 8 ? '\0' : static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+    }
     return bytes;
 }
 
