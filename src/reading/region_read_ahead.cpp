@@ -144,9 +144,10 @@ static void pass_chunks(region_read_ahead* ahead, int64_t k) {
     std::lock_guard<std::mutex> lock(ahead->mutex);
     ahead->passed.store(k);
     ahead->next_chunk = std::max(ahead->next_chunk, k);
-    for (region_chunk& chunk : ahead->slots)
+    for (region_chunk& chunk : ahead->slots) {
         if (chunk.now == region_chunk::state::ready && chunk.index < k)
             chunk.now = region_chunk::state::free;
+    }
     ahead->changed.notify_all();
 }
 
