@@ -104,19 +104,24 @@ static bool may_take(const region_read_ahead& ahead) {
 static void read_ahead_thread(std::stop_token stop, region_read_ahead* ahead) {
     std::unique_lock<std::mutex> lock(ahead->mutex);
     for (;;) {
-        if (!ahead->changed.wait(lock, stop, [&] { return may_take(*ahead); })) return;
+        if (!ahead->more_to_read.wait(lock, stop, [&] { return may_take(*ahead); })) return;
         int64_t k = ahead->next_chunk;
         if (k >= ahead->chunk_count) return;
         ++ahead->next_chunk;
+        if (may_take(*ahead)) ahead->more_to_read.notify_one();
         region_chunk& chunk = ahead->slots[static_cast<size_t>(k) % ahead->slots.size()];
         chunk.now = region_chunk::state::reading;
         chunk.index = k;
         lock.unlock();
         read_chunk(ahead, k, &chunk, stop);
         lock.lock();
-        chunk.now =
-            k < ahead->passed.load() ? region_chunk::state::free : region_chunk::state::ready;
-        ahead->changed.notify_all();
+        if (k < ahead->passed.load()) {
+            chunk.now = region_chunk::state::free;
+            ahead->more_to_read.notify_one();
+        } else {
+            chunk.now = region_chunk::state::ready;
+            ahead->chunk_read.notify_one();
+        }
     }
 }
 
@@ -148,7 +153,7 @@ static void pass_chunks(region_read_ahead* ahead, int64_t k) {
         if (chunk.now == region_chunk::state::ready && chunk.index < k)
             chunk.now = region_chunk::state::free;
     }
-    ahead->changed.notify_all();
+    ahead->more_to_read.notify_all();
 }
 
 // Gives the warnings of the chunk's object `i` to `log`, as it gave them.
@@ -171,7 +176,7 @@ const region_object* take_read_ahead(region_read_ahead* ahead, int64_t pos, mess
     if (k != ahead->waited) {
         if (k > ahead->passed.load()) pass_chunks(ahead, k);
         std::unique_lock<std::mutex> lock(ahead->mutex);
-        ahead->changed.wait(
+        ahead->chunk_read.wait(
             lock, [&] { return chunk.index == k && chunk.now == region_chunk::state::ready; });
         ahead->waited = k;
     }

@@ -56,10 +56,11 @@ struct region_read_ahead {
     int64_t chunk_count = 0;
     std::vector<region_chunk> slots;  // chunk k in slot k % size
     std::mutex mutex;
-    std::condition_variable_any changed;
-    int64_t next_chunk = 0;          // the next one a thread takes
-    std::atomic<int64_t> passed{0};  // chunks before it are behind the region's reader
-    int64_t waited = -1;             // the chunk the region's reader last found ready
+    std::condition_variable_any more_to_read;  // a chunk may be taken up
+    std::condition_variable chunk_read;        // a chunk is ready
+    int64_t next_chunk = 0;                    // the next one a thread takes
+    std::atomic<int64_t> passed{0};            // chunks before it are behind the region's reader
+    int64_t waited = -1;                       // the chunk the region's reader last found ready
     // Last, so that they are stopped and joined before the rest goes.
     std::vector<std::jthread> threads;
 };
