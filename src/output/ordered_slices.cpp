@@ -63,7 +63,8 @@ bool make_slices_in_order(size_t count, size_t threads,
     slice_round round;
     round.make = &make;
     round.count = count;
-    round.slots.resize(2 * threads);
+    // A slice a maker, and two made ahead for the taker.
+    round.slots.resize(threads + 2);
     std::vector<std::jthread> makers;
     try {
         for (size_t t = 0; t < threads; ++t) makers.emplace_back(make_slices, &round);

@@ -395,10 +395,13 @@ static void measure_records(const outline_section& section, size_t begin, size_t
 
 // The records are measured in a few runs on threads of their own where
 // there are enough of them; nothing but the sizes depends on the order.
+// Each run keeps a few MiB of the region mapped behind it: a run is at least
+// a hundred thousand records, so that a smaller outline is measured on one.
 static void measure_all_records(const outline_section& section, int64_t* sizes) {
     size_t count = section.outline->records.size();
     unsigned cores = std::thread::hardware_concurrency();
-    size_t runs = count < 50000 ? 1 : std::min<size_t>(cores > 1 ? cores - 1 : 1, 8);
+    size_t runs = std::clamp<size_t>(count / 100000, 1, std::max(cores, 2u) - 1);
+    runs = std::min<size_t>(runs, 8);
     std::vector<std::jthread> threads;
     size_t measured = 0;  // runs before this one have a thread
     try {

@@ -16,8 +16,10 @@ region_reading default_region_reading(int64_t bytes) {
     return reading;
 }
 
-// The chunks read ahead of the one the region's reader is in.
-static size_t slots_for(size_t threads) { return 2 * threads; }
+// The chunks read at a time: one a thread, and two ready for the region's
+// reader. Each holds its bytes' pages and its objects at full width, which
+// the outline of a hundred thousand bookmarks would feel more of.
+static size_t slots_for(size_t threads) { return threads + 2; }
 
 static void clear_chunk(region_chunk* chunk) {
     chunk->objects.clear();
