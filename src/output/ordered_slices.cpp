@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "reading/usable_cores.h"
+
 namespace {
 struct slice_slot {
     std::string bytes;
@@ -91,6 +93,6 @@ bool make_slices_in_order(size_t count, size_t threads,
 }
 
 size_t slice_threads(size_t count) {
-    unsigned cores = std::thread::hardware_concurrency();
+    size_t cores = usable_cores();
     return std::min<size_t>({count, cores > 2 ? cores - 2 : 1, 6});
 }

@@ -10,6 +10,7 @@
 #include "reading/byte_class.h"
 #include "reading/input_image.h"
 #include "reading/pdf_string.h"
+#include "reading/usable_cores.h"
 
 // The fixed bytes of a rewritten object, each named once: the writers put
 // them and the sizes are counted from them (a byte put alone counts 1).
@@ -399,8 +400,7 @@ static void measure_records(const outline_section& section, size_t begin, size_t
 // a hundred thousand records, so that a smaller outline is measured on one.
 static void measure_all_records(const outline_section& section, int64_t* sizes) {
     size_t count = section.outline->records.size();
-    unsigned cores = std::thread::hardware_concurrency();
-    size_t runs = std::clamp<size_t>(count / 100000, 1, std::max(cores, 2u) - 1);
+    size_t runs = std::clamp<size_t>(count / 100000, 1, std::max<size_t>(usable_cores(), 2) - 1);
     runs = std::min<size_t>(runs, 8);
     std::vector<std::jthread> threads;
     size_t measured = 0;  // runs before this one have a thread

@@ -5,14 +5,14 @@
 #include "reading/line_buffer.h"
 #include "reading/object_header.h"
 #include "reading/pdf_lexer.h"
+#include "reading/usable_cores.h"
 
 region_reading default_region_reading(int64_t bytes) {
     region_reading reading;
     // Below a few chunks the threads cost more than they save; past eight,
     // the region's reader, joining the objects, is what takes the time.
     if (bytes < 8 * reading.chunk_bytes) return reading;
-    unsigned cores = std::thread::hardware_concurrency();
-    reading.threads = std::min<size_t>(cores > 1 ? cores - 1 : 0, 8);
+    reading.threads = std::min<size_t>(usable_cores() - 1, 8);
     return reading;
 }
 
