@@ -17,5 +17,5 @@ bool make_slices_in_order(size_t count, size_t threads,
                           const std::function<void(size_t, std::string*)>& make,
                           const std::function<bool(size_t, std::string_view)>& take);
 
-// Threads worth making `count` slices of half a MiB or more on, on this machine.
+// Threads worth making `count` slices of a quarter of a MiB or more on, here.
 size_t slice_threads(size_t count);

@@ -102,10 +102,10 @@ struct span_writer {
 };
 }  // namespace
 
-// The section's slices: half a MiB or so each (several are made at once),
+// The section's slices: a quarter of a MiB or so each (several are made at once),
 // ending where no rewritten object is cut, so that none is made twice.
 static std::vector<byte_span> section_slices(const outline_section& section, int64_t length) {
-    constexpr int64_t slice_size = 512 << 10;
+    constexpr int64_t slice_size = 256 << 10;
     std::vector<byte_span> slices;
     for (int64_t from = 0; from < length;) {
         int64_t to = std::min(length, from + slice_size);
@@ -147,7 +147,7 @@ static bool write_image_piece(const span_writer& w, const output_piece& piece) {
 }
 
 // The stretches of a patched piece: those without a patch long enough to be
-// a write of their own are `direct`, the rest slices of half a MiB at most.
+// a write of their own are `direct`, the rest slices of a quarter of a MiB at most.
 namespace {
 struct patched_stretch {
     byte_span span;
@@ -157,7 +157,7 @@ struct patched_stretch {
 
 static std::vector<patched_stretch> patched_stretches(const span_writer& w,
                                                       const output_piece& piece) {
-    constexpr int64_t slice_size = 512 << 10;
+    constexpr int64_t slice_size = 256 << 10;
     constexpr int64_t direct = 1 << 16;
     std::vector<patched_stretch> stretches;
     for (int64_t from = 0; from < piece.length;) {

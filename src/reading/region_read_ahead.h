@@ -29,7 +29,7 @@
 // a chunk of `chunk_bytes` at a time; with none the region's reader reads
 // every object itself.
 struct region_reading {
-    int64_t chunk_bytes = 128 << 10;
+    int64_t chunk_bytes = 64 << 10;
     size_t threads = 0;
 };
 
