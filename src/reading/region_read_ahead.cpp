@@ -10,9 +10,13 @@
 region_reading default_region_reading(int64_t bytes) {
     region_reading reading;
     // Below a few chunks the threads cost more than they save; past eight,
-    // the region's reader, joining the objects, is what takes the time.
+    // the region's reader, joining the objects, is what takes the time. A
+    // thread a 4 MiB of what may be the region: each holds its chunks, which
+    // beside a small file would show in its peak memory.
     if (bytes < 8 * reading.chunk_bytes) return reading;
-    reading.threads = std::min<size_t>(usable_cores() - 1, 8);
+    int64_t worth = bytes / (4 << 20);
+    reading.threads =
+        std::min<size_t>({usable_cores() - 1, 8, static_cast<size_t>(std::max<int64_t>(worth, 1))});
     return reading;
 }
 
