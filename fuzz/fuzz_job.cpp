@@ -8,7 +8,8 @@
 // from the file's end; and the bytes outside the outline region differ from
 // the input's only inside the numbers that were patched. The tool's own
 // check of its output must agree: it refuses what the oracle finds misleading
-// and nothing else.
+// and nothing else. The outline region read ahead on threads must read as
+// the region read alone.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_string.h"
 #include "reading/xref_entries.h"
+#include "region_reads.h"
 
 static void fail(const char* what) {
     std::fprintf(stderr, "oracle failed: %s\n", what);
@@ -361,6 +363,17 @@ static void check_unchanged(std::string_view in, const in_place_job& before, std
     }
 }
 
+// The region read with readers ahead of its own, in chunks far smaller than
+// the tool's so that chunks begin anywhere in an object, reads as the
+// region's reader reads it alone.
+static void check_read_ahead(std::string_view input, int64_t start) {
+    if (start < 0) return;
+    std::string differ = region_reads_differ(input, start, 48, 3);
+    if (differ.empty()) return;
+    std::fprintf(stderr, "%s", differ.c_str());
+    fail("the region read ahead differs from the region read alone");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     run_settings settings;
@@ -377,6 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     output_plan plan;
     if (status == run_status::ok) status = assemble_in_place(input, &job, &plan, &run_log);
     if (input != copy) fail("input changed");
+    check_read_ahead(input, job.map.outline_start);
     if (status != run_status::ok) return 0;
     std::string output = plan_to_string(plan, input);
     // The tool's check refuses exactly the outputs a reader would be misled

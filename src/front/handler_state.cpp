@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -42,6 +43,10 @@ static void write_all(int fd, const char* text, size_t size) {
 }
 
 static void on_out_of_memory() {
+    // Threads that run out together tell it once: the first one tells it
+    // and ends the process, the others wait for that.
+    static std::atomic_flag telling = ATOMIC_FLAG_INIT;
+    while (telling.test_and_set()) ::pause();
     std::fflush(stdout);
     // A list being appended to when memory ran out still holds its old events.
     if (state.held) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "output/ordered_slices.h"
 #include "reading/input_image.h"
 
 static std::string directory_of(const std::string& path) {
@@ -101,26 +102,38 @@ struct span_writer {
 };
 }  // namespace
 
-// The section is made and written a slice at a time, each object once.
-static bool write_section_piece(const span_writer& w, const output_piece& piece) {
-    constexpr int64_t slice_size = 1 << 20;
-    std::string buffer;
-    buffer.reserve(slice_size + 4096);
-    for (int64_t from = 0; from < piece.length;) {
-        // Ending where no rewritten object is cut, so that none is made twice.
-        int64_t to = std::min(piece.length, from + slice_size);
-        if (to < piece.length) to = section_slice_end(w.plan->section, to - 1);
-        buffer.clear();
-        piece_bytes(*w.plan, piece, w.image, from, to, &buffer);
-        if (!write_all(w.fd, buffer)) return false;
-        // What the slices have read of the outline region (titles, keys,
-        // objects copied whole) is given back now and then.
-        const document_map* map = w.plan->section.map;
-        if (map && from / release_stretch != to / release_stretch)
-            release_read_pages(w.image, map->outline_start, map->outline_end);
+// The section's slices: a quarter of a MiB or so each (several are made at once),
+// ending where no rewritten object is cut, so that none is made twice.
+static std::vector<byte_span> section_slices(const outline_section& section, int64_t length) {
+    constexpr int64_t slice_size = 256 << 10;
+    std::vector<byte_span> slices;
+    for (int64_t from = 0; from < length;) {
+        int64_t to = std::min(length, from + slice_size);
+        if (to < length) to = section_slice_end(section, to - 1);
+        slices.push_back({from, to});
         from = to;
     }
-    return true;
+    return slices;
+}
+
+// The section is made a slice at a time on a few threads, each object once,
+// and written in order.
+static bool write_section_piece(const span_writer& w, const output_piece& piece) {
+    std::vector<byte_span> slices = section_slices(w.plan->section, piece.length);
+    const document_map* map = w.plan->section.map;
+    auto make = [&](size_t k, std::string* out) {
+        out->reserve(static_cast<size_t>(slices[k].end - slices[k].start) + 4096);
+        piece_bytes(*w.plan, piece, w.image, slices[k].start, slices[k].end, out);
+    };
+    auto take = [&](size_t k, std::string_view bytes) {
+        if (!write_all(w.fd, bytes)) return false;
+        // What the slices have read of the outline region (titles, keys,
+        // objects copied whole) is given back now and then.
+        if (map && slices[k].start / release_stretch != slices[k].end / release_stretch)
+            release_read_pages(w.image, map->outline_start, map->outline_end);
+        return true;
+    };
+    return make_slices_in_order(slices.size(), slice_threads(slices.size()), make, take);
 }
 
 // Each span of the image is written straight from the mapping, whose pages
@@ -133,29 +146,52 @@ static bool write_image_piece(const span_writer& w, const output_piece& piece) {
     return write_all(w.fd, piece_text(piece, w.image));
 }
 
-// Stretches without a patch are written straight from the mapping; the rest,
-// such as a cross-reference table, is made a slice at a time.
-static bool write_patched_piece(const span_writer& w, const output_piece& piece) {
-    constexpr int64_t slice_size = 1 << 20;
-    constexpr int64_t direct = 1 << 16;  // no shorter stretch is a write of its own
-    std::string buffer;
+// The stretches of a patched piece: those without a patch long enough to be
+// a write of their own are `direct`, the rest slices of a quarter of a MiB at most.
+namespace {
+struct patched_stretch {
+    byte_span span;
+    bool direct = false;
+};
+}  // namespace
+
+static std::vector<patched_stretch> patched_stretches(const span_writer& w,
+                                                      const output_piece& piece) {
+    constexpr int64_t slice_size = 256 << 10;
+    constexpr int64_t direct = 1 << 16;
+    std::vector<patched_stretch> stretches;
     for (int64_t from = 0; from < piece.length;) {
         int64_t patched = next_patched_byte(*w.plan, piece, w.image, from, piece.length);
         if (patched - from >= direct) {
-            std::string_view text = piece_text(piece, w.image);
-            if (!write_all(w.fd, text.substr(static_cast<size_t>(from),
-                                             static_cast<size_t>(patched - from))))
-                return false;
+            stretches.push_back({{from, patched}, true});
             from = patched;
             continue;
         }
         int64_t to = std::min(piece.length, from + slice_size);
-        buffer.clear();
-        piece_bytes(*w.plan, piece, w.image, from, to, &buffer);
-        if (!write_all(w.fd, buffer)) return false;
+        stretches.push_back({{from, to}, false});
         from = to;
     }
-    return true;
+    return stretches;
+}
+
+// Stretches without a patch are written straight from the mapping; the rest,
+// such as a cross-reference table, is made a slice at a time on a few threads.
+static bool write_patched_piece(const span_writer& w, const output_piece& piece) {
+    std::vector<patched_stretch> stretches = patched_stretches(w, piece);
+    std::string_view text = piece_text(piece, w.image);
+    auto make = [&](size_t k, std::string* out) {
+        const patched_stretch& stretch = stretches[k];
+        if (!stretch.direct)
+            piece_bytes(*w.plan, piece, w.image, stretch.span.start, stretch.span.end, out);
+    };
+    auto take = [&](size_t k, std::string_view bytes) {
+        const patched_stretch& stretch = stretches[k];
+        if (!stretch.direct) return write_all(w.fd, bytes);
+        return write_all(w.fd,
+                         text.substr(static_cast<size_t>(stretch.span.start),
+                                     static_cast<size_t>(stretch.span.end - stretch.span.start)));
+    };
+    return make_slices_in_order(stretches.size(), slice_threads(stretches.size()), make, take);
 }
 
 bool write_output(output_file* file, const output_plan& plan, std::string_view image) {

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "reading/byte_class.h"
 #include "reading/input_image.h"
 #include "reading/pdf_string.h"
+#include "reading/usable_cores.h"
 
 // The fixed bytes of a rewritten object, each named once: the writers put
 // them and the sizes are counted from them (a byte put alone counts 1).
@@ -372,6 +376,45 @@ static void put_record(std::string* out, const outline_section& section, size_t 
     assert(sink.at == out->data() + out->size());
 }
 
+// Sets sizes[i], for the records in [begin, end), to the bytes record i
+// takes in the section: what lies before its object, and the object.
+static void measure_records(const outline_section& section, size_t begin, size_t end,
+                            int64_t* sizes) {
+    // The region's pages, given back behind the measure (the first run's
+    // from the file's start).
+    forward_release release{begin == 0 ? 0 : record_end(*section.outline, begin - 1)};
+    object_parts parts;
+    for (size_t i = begin; i < end; ++i) {
+        parts_of(section, i, &parts);
+        release_behind(section.image, parts.record.object.start, &release);
+        int64_t gap = parts.gap.end - parts.gap.start;
+        sizes[i] =
+            gap + (parts.rewritten ? object_size(section.image, *section.outline, parts, i == 0)
+                                   : parts.record.object.end - parts.record.object.start);
+    }
+}
+
+// The records are measured in a few runs on threads of their own where
+// there are enough of them; nothing but the sizes depends on the order.
+// Each run keeps a few MiB of the region mapped behind it: a run is at least
+// a hundred thousand records, so that a smaller outline is measured on one.
+static void measure_all_records(const outline_section& section, int64_t* sizes) {
+    size_t count = section.outline->records.size();
+    size_t runs = std::clamp<size_t>(count / 100000, 1, std::max<size_t>(usable_cores(), 2) - 1);
+    runs = std::min<size_t>(runs, 8);
+    std::vector<std::jthread> threads;
+    size_t measured = 0;  // runs before this one have a thread
+    try {
+        for (; measured + 1 < runs; ++measured) {
+            threads.emplace_back(measure_records, std::cref(section), count * measured / runs,
+                                 count * (measured + 1) / runs, sizes);
+        }
+    } catch (...) {
+        // The runs without a thread are measured here.
+    }
+    measure_records(section, count * measured / runs, count, sizes);
+}
+
 void measure_section(std::string_view image, const document_map& map,
                      const inplace_outline& outline, const numbering& numbers,
                      outline_section* section) {
@@ -381,17 +424,16 @@ void measure_section(std::string_view image, const document_map& map,
     section->numbers = &numbers;
     plan_outline_table(outline.model, &section->bookmark_offsets);
     section->starts.resize(outline.records.size());
+    measure_all_records(*section, section->starts.data());
+    // The sizes become starts, and each object's offset is noted by its number.
     int64_t size = 0;
-    forward_release release;  // the region's pages, given back behind the measure
-    object_parts parts;
     for (size_t i = 0; i < outline.records.size(); ++i) {
-        parts_of(*section, i, &parts);
-        release_behind(image, parts.record.object.start, &release);
+        int64_t record_size = section->starts[i];
         section->starts[i] = size;
-        int64_t gap = parts.gap.end - parts.gap.start;
-        set_table_value(&section->bookmark_offsets, parts.item.object_number, size + gap);
-        size += gap + (parts.rewritten ? object_size(image, outline, parts, i == 0)
-                                       : parts.record.object.end - parts.record.object.start);
+        set_table_value(&section->bookmark_offsets,
+                        item_number(outline.model, outline.model.items[i]),
+                        size + record_gap(outline, i));
+        size += record_size;
     }
     section->size = size;
 }

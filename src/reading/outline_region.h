@@ -10,6 +10,7 @@
 #include "base/run_status.h"
 #include "reading/document_map.h"
 #include "reading/outline_record.h"
+#include "reading/region_read_ahead.h"
 
 // Reads the region whose root header starts at `start` into `outline`, with
 // every value as the file writes it, and sets map->outline_start and
@@ -17,3 +18,7 @@
 // the region does not end as a run of whole objects.
 run_status scan_outline_region(std::string_view text, int64_t start, inplace_outline* outline,
                                document_map* map, message_log* log);
+
+// The same, read as `reading` says; what is read does not depend on it.
+run_status scan_outline_region(std::string_view text, int64_t start, const region_reading& reading,
+                               inplace_outline* outline, document_map* map, message_log* log);
