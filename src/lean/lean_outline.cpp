@@ -536,6 +536,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, bool password_given,
         return lean_status::declined;
     walk.links.push_back(links_of(item));
     push_link(&walk, item.first);
+    foresee_walk(*file, item.first.number, &walk.ahead);
     read_reached(&walk);
     if (walk.declined || !check_referenced(&walk)) return lean_status::declined;
     if (walk.ahead.pairs.keeping) outline->pair_blocks = std::move(walk.ahead.pairs.blocks);
