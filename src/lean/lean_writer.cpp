@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "lean/flate.h"
 #include "lean/lean_decline.h"
@@ -205,8 +206,17 @@ static bool append_stream(writer* w, stream_job* job) {
     return true;
 }
 
+// Room in the update for the streams to come, at the rate of the first
+// and a twentieth more, so that it seldom moves as it grows.
+static void reserve_for_streams(writer* w, const stream_job& first, size_t jobs, size_t items) {
+    size_t rest = (first.data.size() + 128) * jobs;
+    w->update->appended.reserve(w->update->appended.size() + rest + rest / 20 + items + 4096);
+}
+
 // The items of generation 0 in object streams of `stream_objects` each,
-// made and deflated on a few threads, then appended in order.
+// made and deflated on a few threads, each appended as soon as those before
+// it are: only the streams done ahead of their turn wait, a few for each
+// thread, where a big outline's would otherwise wait whole.
 static bool write_streams(writer* w, const std::vector<size_t>& order) {
     w->first_stream = w->next_number;
     std::vector<stream_job> jobs;
@@ -215,26 +225,23 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
         jobs.push_back({begin, std::min(order.size(), begin + objects), 0, {}});
     // The library's ciphers, which read an encrypted file again, are kept on this thread.
     size_t threads = w->file->crypt.encrypted ? 1 : worth_threads(jobs.size(), objects);
-    // In waves, so that only a wave's deflated streams wait to be appended:
-    // large ones, as each wave's last streams leave threads waiting.
-    const size_t wave = 1024;
-    for (size_t start = 0; start < jobs.size(); start += wave) {
-        size_t count = std::min(wave, jobs.size() - start);
-        if (!run_parallel(count, threads,
-                          [&](size_t j) { return fill_stream(*w, order, &jobs[start + j]); }))
-            return decline_because("an object stream of the update could not be written");
-        // After the first wave, room for the rest at its rate and a twentieth
-        // more, so that the update seldom moves as it grows.
-        if (start == 0) {
-            size_t made = 0;
-            for (size_t j = 0; j < count; ++j) made += jobs[j].data.size() + 128;
-            size_t rest = made / count * jobs.size();
-            w->update->appended.reserve(w->update->appended.size() + rest + rest / 20 +
-                                        order.size() + 4096);
+    std::mutex appending;
+    std::vector<bool> made(jobs.size(), false);
+    size_t appended = 0;
+    bool append_failed = false;
+    bool filled = run_parallel(jobs.size(), threads, [&](size_t j) {
+        if (!fill_stream(*w, order, &jobs[j])) return false;
+        std::lock_guard<std::mutex> lock(appending);
+        made[j] = true;
+        for (; !append_failed && appended < jobs.size() && made[appended]; ++appended) {
+            if (appended == 0) reserve_for_streams(w, jobs[0], jobs.size(), order.size());
+            append_failed = !append_stream(w, &jobs[appended]);
         }
-        for (size_t j = start; j < start + count; ++j)
-            if (!append_stream(w, &jobs[j])) return false;
-    }
+        return true;
+    });
+    if (append_failed) return false;
+    if (!filled || appended < jobs.size())
+        return decline_because("an object stream of the update could not be written");
     return true;
 }
 
