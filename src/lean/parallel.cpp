@@ -1,5 +1,9 @@
 #include "lean/parallel.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -109,10 +113,23 @@ bool run_parallel(size_t count, size_t threads, const std::function<bool(size_t)
     return round.ok;
 }
 
+// The cores this process may run on: fewer than the machine's where it
+// is bound to some (taskset, a container's share), and more threads than
+// cores only wait on each other.
+static size_t usable_cores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 size_t worth_threads(size_t count, size_t items) {
     // A thread pays for itself past some thousands of items; past sixteen,
     // the walk and the writing of the update gain little more.
     if (count < 2 || count * items < 20000) return 1;
-    size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const size_t cores = usable_cores();
     return std::min<size_t>({cores, 16, count});
 }
