@@ -9,6 +9,7 @@
 #include "lean/lean_item.h"
 #include "lean/lean_values.h"
 #include "lean/parallel.h"
+#include "reading/input_image.h"
 #include "update/numbered_title.h"
 
 namespace {
@@ -179,6 +180,8 @@ static bool fill_stream(const writer& w, const std::vector<size_t>& order, strea
     header += "\n";
     job->first = static_cast<int64_t>(header.size());
     header += body;
+    // Let go of before the deflate: each thread holds one stream's text at a time.
+    std::string().swap(body);
     // libdeflate's level 5: smaller than zlib's 9, at three times zlib's 6.
     return deflate_bytes(header, &job->data, 5);
 }
@@ -465,6 +468,10 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
         return decline_because("the update's numbers would pass the objects readers take");
     std::vector<size_t>().swap(order);
     if (!write_streams(&w, streamed)) return false;
+    // The input's pages the items were read from are read no more (the
+    // update is checked from its own bytes): given back, they no longer
+    // count while the check runs.
+    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
     std::string keys;
     if (!trailer_keys(file, &keys)) return false;
     update->section.prev = file.last_offset;
