@@ -5,6 +5,7 @@
 #include "lean/lean_decline.h"
 #include "lean/lean_item.h"
 #include "lean/parallel.h"
+#include "reading/byte_class.h"
 
 namespace {
 // An object's /First and /Next as the scan found them; 0 for none.
@@ -21,20 +22,23 @@ static int32_t link_number(std::string_view text, int64_t pos, size_t entries) {
     return static_cast<int32_t>(ref.number);
 }
 
-// The top-level /First and /Next of the dictionary `object` holds, if any.
+// The link after the first `key` in `text` that ends where a name ends.
+static int32_t link_after(std::string_view text, std::string_view key, size_t entries) {
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        size_t after = at + key.size();
+        if (after < text.size() && is_regular(text[after])) continue;
+        return link_number(text, static_cast<int64_t>(after), entries);
+    }
+    return 0;
+}
+
+// The /First and /Next of the dictionary `object` holds, if any, found by
+// their names alone: a name in a string or a nested dictionary misleads
+// the forecast, never the walk.
 static foreseen_links scan_links(const lean_object& object, size_t entries) {
     std::string_view text = object.text.substr(0, static_cast<size_t>(object.value_end));
-    foreseen_links links;
-    pdf_token open = next_token(text, 0);
-    if (open.kind != token_kind::dict_open) return links;
-    for (int64_t pos = open.end;;) {
-        pdf_token name = next_token(text, pos);
-        if (name.kind != token_kind::name) return links;
-        if (token_is(text, name, "/First")) links.first = link_number(text, name.end, entries);
-        if (token_is(text, name, "/Next")) links.next = link_number(text, name.end, entries);
-        pos = skip_value(text, name.end);
-        if (pos < 0) return links;
-    }
+    if (next_token(text, 0).kind != token_kind::dict_open) return {};
+    return {link_after(text, "/First", entries), link_after(text, "/Next", entries)};
 }
 
 // Scans the objects object stream `stream` holds where their entries
