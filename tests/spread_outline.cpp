@@ -19,7 +19,6 @@ struct object_writer {
 }  // namespace
 
 static const int64_t top_items = 10;
-static const int64_t pages = 1000;
 
 static void put(object_writer* w, int64_t number, const std::string& body) {
     if (static_cast<size_t>(number) >= w->offsets.size())
@@ -99,7 +98,7 @@ static std::vector<spread_item> spread_tree(int64_t count, int64_t first_number,
 }
 
 static std::string item_body(const spread_item& item, int64_t index, int64_t count,
-                             int64_t first_page) {
+                             int64_t first_page, int64_t pages) {
     static const char* const kinds[] = {"Chapter", "Section", "Subsection"};
     std::string body = "<< /Title (" + std::string(kinds[item.level]) + " results " +
                        std::to_string(index + 1) + ") /Parent " + ref(item.parent);
@@ -137,7 +136,7 @@ static void put_page(object_writer* w, int64_t number, int64_t tree) {
             std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream");
 }
 
-std::string spread_outline_pdf(int64_t count) {
+std::string spread_outline_pdf(int64_t count, int64_t pages) {
     object_writer w;
     w.out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     const int64_t outline = 3, first_item = 4, tree = 2;
@@ -152,7 +151,8 @@ std::string spread_outline_pdf(int64_t count) {
     if (root.first) root_body += " /First " + ref(root.first) + " /Last " + ref(root.last);
     put(&w, outline, root_body + " /Count " + std::to_string(count) + " >>");
     for (int64_t i = 0; i < count; ++i)
-        put(&w, first_item + i, item_body(items[static_cast<size_t>(i)], i, count, first_page));
+        put(&w, first_item + i,
+            item_body(items[static_cast<size_t>(i)], i, count, first_page, pages));
     for (int64_t p = 0; p < pages; ++p) put_page(&w, first_page + 3 * p, tree);
     auto xref = static_cast<int64_t>(w.out.size());
     w.out += "xref\n0 " + std::to_string(w.offsets.size()) + "\n0000000000 65535 f \n";
