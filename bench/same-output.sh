@@ -3,10 +3,15 @@
 # input where their standard output, exit status or output file differ: the
 # check that a change to how the tool works leaves what it writes alone.
 #   bench/same-output.sh OLD_TOOL NEW_TOOL [FILE...]
-# Without files: every kept fuzz input (settings bytes stripped) and the
-# benchmark's generated documents, each with three sets of answers.
+#   bench/same-output.sh --big OLD_TOOL NEW_TOOL
+# Without files: every kept fuzz input, the update path's and the lean
+# reader's included (settings bytes stripped), and the benchmark's generated
+# documents, each with three sets of answers; --big adds bench/lean.sh's two
+# millions in object streams (a few minutes more).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+big=false
+if [ "${1:-}" = "--big" ]; then big=true; shift; fi
 old=$(realpath "$1"); new=$(realpath "$2"); shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,12 +23,23 @@ if [ ${#inputs[@]} -eq 0 ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" -j4 --target make-fixture >/dev/null
   n=0
-  for f in "$root"/fuzz/regressions/* "$root"/fuzz/seeds/* "$root"/fuzz/corpus/*; do
+  for f in "$root"/fuzz/regressions/* "$root"/fuzz/seeds/* "$root"/fuzz/corpus/* \
+           "$root"/fuzz/update-regressions/* "$root"/fuzz/update-seeds/* \
+           "$root"/fuzz/update-corpus/* "$root"/fuzz/lean-regressions/*; do
     n=$((n + 1)); tail -c +4 "$f" > "$work/in/k$n.pdf"
   done
   "$build/make-fixture" sample "$work/in/sample.pdf"
   "$build/make-fixture" outline 20000 "$work/in/outline.pdf"
   "$build/make-fixture" streams 8 1000 "$work/in/streams.pdf"
+  "$build/make-fixture" spread 30000 "$work/plain.pdf"
+  qpdf --object-streams=generate "$work/plain.pdf" "$work/in/spread.pdf"
+  if $big; then
+    "$build/make-fixture" outline 1000000 "$work/plain.pdf"
+    qpdf --object-streams=generate "$work/plain.pdf" "$work/in/million.pdf"
+    "$build/make-fixture" spread 1000000 "$work/plain.pdf"
+    qpdf --object-streams=generate "$work/plain.pdf" "$work/in/spread-million.pdf"
+  fi
+  rm -f "$work/plain.pdf"
   inputs=("$work"/in/*.pdf)
 fi
 
