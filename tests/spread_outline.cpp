@@ -122,7 +122,7 @@ static void put_page(object_writer* w, int64_t number, int64_t tree) {
     put(w, number + 1,
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
     // 64 by 64 grey pixels of noise, which no filter makes smaller.
-    std::string pixels(64 * 64, '\0');
+    std::string pixels(size_t{64} * 64, '\0');
     auto state = static_cast<uint32_t>(number) * 2654435761u | 1u;
     for (char& pixel : pixels) {
         state ^= state << 13;
@@ -150,9 +150,10 @@ std::string spread_outline_pdf(int64_t count, int64_t pages) {
     std::string root_body = "<< /Type /Outlines";
     if (root.first) root_body += " /First " + ref(root.first) + " /Last " + ref(root.last);
     put(&w, outline, root_body + " /Count " + std::to_string(count) + " >>");
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < count; ++i) {
         put(&w, first_item + i,
             item_body(items[static_cast<size_t>(i)], i, count, first_page, pages));
+    }
     for (int64_t p = 0; p < pages; ++p) put_page(&w, first_page + 3 * p, tree);
     auto xref = static_cast<int64_t>(w.out.size());
     w.out += "xref\n0 " + std::to_string(w.offsets.size()) + "\n0000000000 65535 f \n";
