@@ -3,12 +3,16 @@
 # input where their standard output, exit status or output file differ: the
 # check that a change to how the tool works leaves what it writes alone.
 #   [JOBS=N] bench/same-output.sh OLD_TOOL NEW_TOOL [FILE...]
+#   [JOBS=N] bench/same-output.sh --big OLD_TOOL NEW_TOOL
 # Without files: every kept fuzz input of both paths (settings bytes
 # stripped), the examples and the benchmark's generated documents, each
 # through the dialogue with three sets of answers and through the command
-# line (-f, --append, -c --append -v, --password-file).
+# line (-f, --append, -c --append -v, --password-file); --big adds
+# bench/lean.sh's two millions in object streams (a few minutes more).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+big=false
+if [ "${1:-}" = "--big" ]; then big=true; shift; fi
 old=$(realpath "$1"); new=$(realpath "$2"); shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +31,15 @@ if [ ${#inputs[@]} -eq 0 ]; then
   "$build/make-fixture" sample "$work/in/sample.pdf"
   "$build/make-fixture" outline 20000 "$work/in/outline.pdf"
   "$build/make-fixture" streams 8 1000 "$work/in/streams.pdf"
+  "$build/make-fixture" spread 30000 "$work/plain.pdf"
+  qpdf --object-streams=generate "$work/plain.pdf" "$work/in/spread.pdf"
+  if $big; then
+    "$build/make-fixture" outline 1000000 "$work/plain.pdf"
+    qpdf --object-streams=generate "$work/plain.pdf" "$work/in/million.pdf"
+    "$build/make-fixture" spread 1000000 "$work/plain.pdf"
+    qpdf --object-streams=generate "$work/plain.pdf" "$work/in/spread-million.pdf"
+  fi
+  rm -f "$work/plain.pdf"
   inputs=("$work"/in/*.pdf)
 fi
 

@@ -4,6 +4,7 @@
 //   make-fixture seeds DIR      (each seed: three settings bytes, then the file)
 //   make-fixture streams MIB BOOKMARKS OUT   (bookmarks in three levels, binary streams)
 //   make-fixture outline BOOKMARKS OUT       (the same shape, no streams)
+//   make-fixture spread BOOKMARKS OUT        (line feeds, three levels spread evenly, pages)
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "pdf_builder.h"
+#include "spread_outline.h"
 
 static std::string sample() {
     std::vector<fixture_bookmark> outline = {
@@ -137,6 +139,9 @@ int main(int argc, char** argv) {
         options.extra_objects = binary_streams(mib, 3 + count + 2);
         bytes = build_outline_pdf(three_levels(count), options);
         argv[2] = argv[argc - 1];
+    } else if (kind == "spread" && argc == 4) {
+        bytes = spread_outline_pdf(std::stoll(argv[2]));
+        argv[2] = argv[3];
     } else if (kind == "seeds") {
         for (const auto& [name, seed] : seeds()) {
             std::ofstream out(std::string(argv[2]) + "/" + name, std::ios::binary);

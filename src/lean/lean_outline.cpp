@@ -145,7 +145,7 @@ static bool title_through(outline_walk* walk, reference ref, item_values* values
                         string_key(*walk->file, ref.number, ref.generation), bytes);
 }
 
-static void store_title(outline_model* model, const std::string& bytes, item_values* values) {
+static void store_title(outline_model* model, std::string_view bytes, item_values* values) {
     values->title_raw.start = static_cast<int64_t>(model->title_store.size());
     model->title_store += bytes;
     values->title_raw.end = static_cast<int64_t>(model->title_store.size());
@@ -155,7 +155,7 @@ static void store_title(outline_model* model, const std::string& bytes, item_val
 // its /Title's text when no string into the arena, its other keys while
 // they are kept, and marks what its values name.
 static bool take_item(outline_walk* walk, const parsed_item& parsed, const item_text& text,
-                      std::string* title, const value_ref* references, size_t reference_count,
+                      std::string_view title, const value_ref* references, size_t reference_count,
                       pending_item* item) {
     std::string_view title_text = text.title_text;
     // What the keys name is checked once the walk is done (see check_referenced).
@@ -193,9 +193,12 @@ static bool take_item(outline_walk* walk, const parsed_item& parsed, const item_
     }
     if (parsed.title_ref.number > 0) {
         values.title = title_form::none;
-        if (!title_through(walk, parsed.title_ref, &values, title)) return false;
+        std::string through;
+        if (!title_through(walk, parsed.title_ref, &values, &through)) return false;
+        if (values.title == title_form::bytes) store_title(&outline->model, through, &values);
+    } else if (values.title == title_form::bytes) {
+        store_title(&outline->model, title, &values);
     }
-    if (values.title == title_form::bytes) store_title(&outline->model, *title, &values);
     set_item_values(&outline->model, index, values);
     outline->keys[index] = k;
     if (walk->ahead.pairs.keeping) keep_pairs(walk, text);
@@ -220,7 +223,7 @@ static bool read_item(outline_walk* walk, const lean_object& object, int64_t num
     item_text text;
     text.pairs = std::string_view(keys).substr(0, parsed.keys_length);
     text.title_text = std::string_view(keys).substr(parsed.keys_length);
-    return take_item(walk, parsed, text, &title, walk->item.references.data(), count, item);
+    return take_item(walk, parsed, text, title, walk->item.references.data(), count, item);
 }
 
 // Takes an item read ahead, from its stream's text.
@@ -230,12 +233,12 @@ static bool take_ahead(outline_walk* walk, const ahead_item& ahead, const ahead_
     if (walk->ahead.pairs.keeping && !ahead.has_pairs)
         return decline_because("an item read ahead without its keys");
     const parsed_item& parsed = ahead.item;
-    std::string title = stream.titles.substr(ahead.title, ahead.title_size);
+    std::string_view title = std::string_view(stream.titles).substr(ahead.title, ahead.title_size);
     std::string_view keys = stream_keys(walk->ahead, stream).substr(ahead.keys);
     size_t pairs = ahead.has_pairs ? parsed.keys_length : 0;
     item_text text{keys.substr(0, pairs), keys.substr(pairs, parsed.title_length),
                    static_cast<int64_t>(stream.keys_block), ahead.keys};
-    return take_item(walk, parsed, text, &title, stream.references.data() + ahead.references,
+    return take_item(walk, parsed, text, title, stream.references.data() + ahead.references,
                      ahead.reference_count, item);
 }
 
@@ -531,6 +534,7 @@ lean_status read_lean_outline(const lean_bytes& bytes, const file_password& pass
         return lean_status::declined;
     walk.links.push_back(links_of(item));
     push_link(&walk, item.first);
+    foresee_walk(*file, item.first.number, &walk.ahead);
     read_reached(&walk);
     if (walk.declined || !check_referenced(&walk)) return lean_status::declined;
     if (walk.ahead.pairs.keeping) outline->pair_blocks = std::move(walk.ahead.pairs.blocks);

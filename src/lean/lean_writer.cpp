@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "appending/flate.h"
 #include "appending/numbered_title.h"
@@ -9,6 +10,7 @@
 #include "lean/lean_item.h"
 #include "lean/lean_values.h"
 #include "lean/parallel.h"
+#include "reading/input_image.h"
 #include "reading/pdf_limits.h"
 
 namespace {
@@ -179,6 +181,8 @@ static bool fill_stream(const writer& w, const std::vector<size_t>& order, strea
     header += "\n";
     job->first = static_cast<int64_t>(header.size());
     header += body;
+    // Let go of before the deflate: each thread holds one stream's text at a time.
+    std::string().swap(body);
     // libdeflate's level 5: smaller than zlib's 9, at three times zlib's 6.
     return deflate_bytes(header, &job->data, 5);
 }
@@ -206,8 +210,17 @@ static bool append_stream(writer* w, stream_job* job) {
     return true;
 }
 
+// Room in the update for the streams to come, at the rate of the first
+// and a twentieth more, so that it seldom moves as it grows.
+static void reserve_for_streams(writer* w, const stream_job& first, size_t jobs, size_t items) {
+    size_t rest = (first.data.size() + 128) * jobs;
+    w->update->appended.reserve(w->update->appended.size() + rest + rest / 20 + items + 4096);
+}
+
 // The items of generation 0 in object streams of `stream_objects` each,
-// made and deflated on a few threads, then appended in order.
+// made and deflated on a few threads, each appended as soon as those before
+// it are: only the streams done ahead of their turn wait, a few for each
+// thread, where a big outline's would otherwise wait whole.
 static bool write_streams(writer* w, const std::vector<size_t>& order) {
     w->first_stream = w->next_number;
     std::vector<stream_job> jobs;
@@ -216,26 +229,23 @@ static bool write_streams(writer* w, const std::vector<size_t>& order) {
         jobs.push_back({begin, std::min(order.size(), begin + objects), 0, {}});
     // The library's ciphers, which read an encrypted file again, are kept on this thread.
     size_t threads = w->file->crypt.encrypted ? 1 : worth_threads(jobs.size(), objects);
-    // In waves, so that only a wave's deflated streams wait to be appended:
-    // large ones, as each wave's last streams leave threads waiting.
-    const size_t wave = 1024;
-    for (size_t start = 0; start < jobs.size(); start += wave) {
-        size_t count = std::min(wave, jobs.size() - start);
-        if (!run_parallel(count, threads,
-                          [&](size_t j) { return fill_stream(*w, order, &jobs[start + j]); }))
-            return decline_because("an object stream of the update could not be written");
-        // After the first wave, room for the rest at its rate and a twentieth
-        // more, so that the update seldom moves as it grows.
-        if (start == 0) {
-            size_t made = 0;
-            for (size_t j = 0; j < count; ++j) made += jobs[j].data.size() + 128;
-            size_t rest = made / count * jobs.size();
-            w->update->appended.reserve(w->update->appended.size() + rest + rest / 20 +
-                                        order.size() + 4096);
+    std::mutex appending;
+    std::vector<bool> made(jobs.size(), false);
+    size_t appended = 0;
+    bool append_failed = false;
+    bool filled = run_parallel(jobs.size(), threads, [&](size_t j) {
+        if (!fill_stream(*w, order, &jobs[j])) return false;
+        std::lock_guard<std::mutex> lock(appending);
+        made[j] = true;
+        for (; !append_failed && appended < jobs.size() && made[appended]; ++appended) {
+            if (appended == 0) reserve_for_streams(w, jobs[0], jobs.size(), order.size());
+            append_failed = !append_stream(w, &jobs[appended]);
         }
-        for (size_t j = start; j < start + count; ++j)
-            if (!append_stream(w, &jobs[j])) return false;
-    }
+        return true;
+    });
+    if (append_failed) return false;
+    if (!filled || appended < jobs.size())
+        return decline_because("an object stream of the update could not be written");
     return true;
 }
 
@@ -459,6 +469,10 @@ bool write_lean_update(const lean_file& file, const lean_outline& outline, const
         return decline_because("the update's numbers would pass the objects readers take");
     std::vector<size_t>().swap(order);
     if (!write_streams(&w, streamed)) return false;
+    // The input's pages the items were read from are read no more (the
+    // update is checked from its own bytes): given back, they no longer
+    // count while the check runs.
+    release_read_pages(image, 0, static_cast<int64_t>(image.size()));
     std::string keys;
     if (!trailer_keys(file, &keys)) return false;
     update->section.prev = file.last_offset;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "reading/usable_cores.h"
+
 namespace {
 // One call's jobs: each thread takes the next until none is left.
 struct round_of_jobs {
@@ -113,6 +115,6 @@ size_t worth_threads(size_t count, size_t items) {
     // A thread pays for itself past some thousands of items; past sixteen,
     // the walk and the writing of the update gain little more.
     if (count < 2 || count * items < 20000) return 1;
-    size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const size_t cores = usable_cores();
     return std::min<size_t>({cores, 16, count});
 }

@@ -7,8 +7,15 @@
 
 #include "lean/lean_decline.h"
 #include "lean/parallel.h"
+#include "lean/walk_order.h"
 
 static const size_t most_streams = 256;  // a batch's, when the walk takes what it reads
+
+// Each stream's place in `order`.
+static void place_streams(read_ahead* ahead) {
+    for (size_t p = 0; p < ahead->order.size(); ++p)
+        ahead->place_of[static_cast<size_t>(ahead->order[p])] = static_cast<int32_t>(p);
+}
 
 void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, read_ahead* ahead) {
     *ahead = read_ahead{};
@@ -34,8 +41,7 @@ void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, re
     std::vector<int64_t>().swap(lowest);
     if (ahead->order.empty() || ahead->order.size() > INT32_MAX) return;
     ahead->place_of.assign(entries.size(), -1);
-    for (size_t p = 0; p < ahead->order.size(); ++p)
-        ahead->place_of[static_cast<size_t>(ahead->order[p])] = static_cast<int32_t>(p);
+    place_streams(ahead);
     ahead->taken.assign(ahead->order.size(), false);
     ahead->kept_at.assign(ahead->order.size(), ahead_place{});
     ahead->threads = threads;
@@ -263,6 +269,12 @@ static void read_batch(read_ahead* ahead, const lean_file& file, size_t place) {
     if (!batch) return;
     land(ahead, read_streams(file, ahead->threads, ahead->pairs.keeping, batch));
     send_next(ahead, file);
+}
+
+void foresee_walk(const lean_file& file, int64_t first, read_ahead* ahead) {
+    if (!ahead->enabled) return;
+    ahead->order = foreseen_stream_order(file, first, ahead->order, ahead->threads);
+    place_streams(ahead);
 }
 
 std::string_view stream_keys(const read_ahead& ahead, const ahead_stream& stream) {

@@ -82,7 +82,7 @@ struct read_ahead {
     bool enabled = false;
     size_t budget = 0;  // bytes the batches may hold
     size_t threads = 1;
-    std::vector<int64_t> order;        // the object streams, by the lowest number each holds
+    std::vector<int64_t> order;        // the object streams, in the order the walk needs them
     std::vector<int32_t> place_of;     // by object number: a stream's place in `order`, or -1
     std::vector<bool> taken;           // by place: read ahead already
     size_t batch = 0;                  // streams a batch reads
@@ -103,6 +103,10 @@ struct read_ahead {
 // Sets reading ahead up for `file` where `limits` say it is worth it: an
 // unencrypted file of many objects.
 void start_read_ahead(const lean_file& file, const read_ahead_limits& limits, read_ahead* ahead);
+
+// Puts the streams in the order a walk from item `first` will need them,
+// before any is read ahead.
+void foresee_walk(const lean_file& file, int64_t first, read_ahead* ahead);
 
 // The keys read ahead of `stream`, a stream of a batch still kept.
 std::string_view stream_keys(const read_ahead& ahead, const ahead_stream& stream);

@@ -33,11 +33,15 @@ bool write_copied_output(output_file* file, const std::string& source, uint64_t 
                                                static_cast<int64_t>(image.size()));
     if (source_fd >= 0) ::close(source_fd);
     output_plan plan;
-    if (!copied) {
-        // Start again from nothing: a partial copy may have written some bytes.
-        if (::ftruncate(file->fd, 0) != 0 || ::lseek(file->fd, 0, SEEK_SET) != 0) return false;
-        plan_image(&plan, 0, static_cast<int64_t>(image.size()));
+    if (copied) {
+        // The update written from where it stands: a copy of a big one
+        // would be the run's largest block of memory.
+        plan_image(&plan, 0, static_cast<int64_t>(appended.size()));
+        return write_output(file, plan, appended);
     }
+    // Start again from nothing: a partial copy may have written some bytes.
+    if (::ftruncate(file->fd, 0) != 0 || ::lseek(file->fd, 0, SEEK_SET) != 0) return false;
+    plan_image(&plan, 0, static_cast<int64_t>(image.size()));
     plan_bytes(&plan, std::string(appended));
     return write_output(file, plan, image);
 }

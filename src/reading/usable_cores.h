@@ -1,6 +1,7 @@
 // How many cores the process may run on: those its CPU affinity allows
 // (taskset, a container's cpuset), which std::thread::hardware_concurrency
-// does not count. The in-place stages size their threads by it.
+// does not count. The in-place stages and the lean path size their threads
+// by it: more threads than cores only wait on each other.
 #pragma once
 
 #include <cstddef>
