@@ -107,7 +107,7 @@ TEST(region_read_ahead, gives_the_objects_read_at_their_headers) {
     region_read_ahead ahead;
     start_read_ahead(text, 0, region_reading{128, 2}, &ahead);
     message_log log;
-    std::span<const byte_span> keys;
+    span_run keys;
     EXPECT_EQ(take_read_ahead(&ahead, 0, &log, &keys), nullptr);  // the root is the reader's own
     size_t taken = 0;
     for (int64_t n = 4; n < 54; ++n) {
@@ -118,7 +118,7 @@ TEST(region_read_ahead, gives_the_objects_read_at_their_headers) {
         EXPECT_EQ(object->item.object_number, n);
         EXPECT_EQ(object->record.object.start, pos);
         ASSERT_EQ(keys.size(), 1u);  // /F, which no rule captures
-        EXPECT_EQ(text.substr(static_cast<size_t>(keys[0].start), 4), "/F 2");
+        EXPECT_EQ(text.substr(static_cast<size_t>(keys.begin()->start), 4), "/F 2");
     }
     // Only an object whose chunk begins inside it, or just at its header, is left.
     EXPECT_GE(taken, 40u);

@@ -2,6 +2,7 @@
 // into the image without copying it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -9,6 +10,16 @@
 struct byte_span {
     int64_t start = 0;
     int64_t end = 0;
+};
+
+// Consecutive spans held elsewhere, as std::span would give them: these
+// headers are also read as C++17 by the code built on qpdf's headers.
+struct span_run {
+    const byte_span* first = nullptr;
+    size_t count = 0;
+    const byte_span* begin() const { return first; }
+    const byte_span* end() const { return first + count; }
+    size_t size() const { return count; }
 };
 
 // The bytes [start, end) of `text`; the caller keeps them within it. The one

@@ -34,8 +34,8 @@ int64_t record_gap(const inplace_outline& outline, size_t i) {
 }
 
 // Packs `record` into `packed`; false when a value does not fit.
-static bool pack(const inplace_outline& outline, const outline_record& record,
-                 std::span<const byte_span> keys, packed_record* packed) {
+static bool pack(const inplace_outline& outline, const outline_record& record, span_run keys,
+                 packed_record* packed) {
     for (size_t r = 0; r < 5; ++r) {
         const object_ref& ref = record.*ref_fields[r];
         if (ref.generation != 0 || !fits<uint32_t>(ref.number)) return false;
@@ -68,7 +68,7 @@ static bool pack(const inplace_outline& outline, const outline_record& record,
 }
 
 void add_outline_object(inplace_outline* outline, const item_values& item,
-                        const outline_record& record, std::span<const byte_span> keys) {
+                        const outline_record& record, span_run keys) {
     add_item(&outline->model, item);
     packed_record packed;
     bool packs = pack(*outline, record, keys, &packed);

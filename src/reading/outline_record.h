@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <span>
 #include <vector>
 
 #include "reading/byte_span.h"
@@ -74,7 +73,7 @@ struct inplace_outline {
 // Appends the item and the record of an object, with the keys no rule
 // captured, in order; the record's own key indices are not read.
 void add_outline_object(inplace_outline* outline, const item_values& item,
-                        const outline_record& record, std::span<const byte_span> keys);
+                        const outline_record& record, span_run keys);
 
 // Record i as its readers see it.
 outline_record record_at(const inplace_outline& outline, size_t i);

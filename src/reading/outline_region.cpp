@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -93,8 +92,7 @@ static run_status check_region_whole(const inplace_outline& outline, const unrea
 // after the refusal when none reads there. `start` is the region's.
 static const region_object* next_region_object(region_read_ahead* ahead, region_object_reader* own,
                                                int64_t start, int64_t pos, bool root,
-                                               region_object* object,
-                                               std::span<const byte_span>* keys) {
+                                               region_object* object, span_run* keys) {
     if (const region_object* read = take_read_ahead(ahead, pos, own->log, keys)) return read;
     object_header header;
     int64_t after = 0;
@@ -106,7 +104,7 @@ static const region_object* next_region_object(region_read_ahead* ahead, region_
     }
     own->keys.clear();
     if (!read_region_object(own, header, after, root, object)) return nullptr;
-    *keys = own->keys;
+    *keys = span_run{own->keys.data(), own->keys.size()};
     return object;
 }
 
@@ -125,7 +123,7 @@ run_status scan_outline_region(std::string_view text, int64_t start, const regio
     for (;;) {
         release_behind(text, pos, &release);
         int64_t at = skip_white(text, pos);
-        std::span<const byte_span> keys;
+        span_run keys;
         const region_object* object = next_region_object(
             &ahead, &own, start, at, outline->records.empty(), &own_object, &keys);
         if (!object) return run_status::refused;

@@ -173,7 +173,7 @@ static void replay_warnings(const region_chunk& chunk, size_t i, message_log* lo
 }
 
 const region_object* take_read_ahead(region_read_ahead* ahead, int64_t pos, message_log* log,
-                                     std::span<const byte_span>* keys) {
+                                     span_run* keys) {
     // The root is the region's reader's own: every chunk's objects follow its line.
     if (ahead->threads.empty() || pos <= ahead->first) return nullptr;
     int64_t k = (pos - ahead->first) / ahead->chunk_bytes;
@@ -194,8 +194,7 @@ const region_object* take_read_ahead(region_read_ahead* ahead, int64_t pos, mess
     const region_object& object = chunk.objects[i];
     replay_warnings(chunk, i, log);
     const outline_record& record = object.record;
-    *keys = std::span<const byte_span>(chunk.keys)
-                .subspan(static_cast<size_t>(record.other_begin),
-                         static_cast<size_t>(record.other_end - record.other_begin));
+    *keys = span_run{chunk.keys.data() + record.other_begin,
+                     static_cast<size_t>(record.other_end - record.other_begin)};
     return &object;
 }

@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -75,4 +74,4 @@ void start_read_ahead(std::string_view text, int64_t start, const region_reading
 // nullptr when none was read from there: the caller reads it. Positions
 // asked must rise from one call to the next.
 const region_object* take_read_ahead(region_read_ahead* ahead, int64_t pos, message_log* log,
-                                     std::span<const byte_span>* keys);
+                                     span_run* keys);
