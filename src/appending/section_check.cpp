@@ -117,7 +117,9 @@ static bool read_table(std::string_view text, int64_t pos, bool entries, read_se
 
 static bool read_stream_entries(std::string_view raw, read_section* section) {
     xref_rows rows;
-    if (open_xref_rows(raw, section->dict.layout, &rows)) return false;
+    // An update keeps the numbers the file gave its objects, even past those
+    // every reader takes: the bound is that of /Size, checked below.
+    if (open_xref_rows(raw, section->dict.layout, INT32_MAX, &rows)) return false;
     section->entries.reserve(rows.data.size() / rows.row_bytes);
     for (xref_row row; next_xref_row(&rows, &row);)
         if (row.type == 1 || row.type == 2) section->entries.push_back(row);
