@@ -225,13 +225,14 @@ int64_t highest_header_number(std::string_view image) {
 }
 
 // True when "number generation obj" starts at `pos` of the output, which is
-// `image` followed by `appended`: a reader takes an entry for the object's first byte.
+// `image` followed by `appended`: a reader takes an entry for the object's
+// first byte. Its words are looked for as far as the writer looked for them.
 static bool object_lands(std::string_view image, std::string_view appended, int64_t pos,
                          int64_t number, int64_t generation) {
     std::string_view text = pos < length_of(image) ? image : appended;
     if (pos >= length_of(image)) pos -= length_of(image);
     if (pos < 0 || pos >= length_of(text)) return false;
-    text = text.substr(0, std::min(text.size(), static_cast<size_t>(pos) + 64));
+    text = text.substr(0, std::min(text.size(), static_cast<size_t>(pos + object_header_reach)));
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);
     pdf_token obj = next_token(text, g.end);
