@@ -133,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!run.appended.empty()) fail("update after a failure");
         if (run.outcome.status == run_status::refused && run.outcome.reason.empty())
             fail("a refusal without a reason");
+        // The writer and the section check read one layout: the check
+        // refusing what the writer wrote is a fault of one of them.
+        if (run.outcome.reason.find("the new cross-reference section") != std::string::npos)
+            fail("the tool's own reader refuses the section the writer wrote");
         return 0;
     }
     if (run.appended.empty()) return 0;

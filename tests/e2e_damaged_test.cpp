@@ -84,6 +84,14 @@ std::string linearized_cut_at_table() {
     return pdf.substr(0, pdf.rfind("\nxref") + 1);
 }
 
+// The catalog's header with its number a hundred spaces before the rest,
+// which moves every later object off its entry.
+std::string header_words_apart(const std::string& pdf) {
+    size_t at = pdf.find("\n1 0 obj");
+    if (at == std::string::npos) return "";
+    return pdf.substr(0, at + 2) + std::string(100, ' ') + pdf.substr(at + 2);
+}
+
 std::string absurd_size(const std::string& pdf) {
     return std::regex_replace(pdf, std::regex("/Size [0-9]+"), "/Size 2147483647");
 }
@@ -126,6 +134,7 @@ TEST(e2e_damaged, repaired_inputs_are_numbered_with_every_object_listed_anew) {
         {"/Prev inside a table", prev_inside_table(), findings},
         {"truncated linearized file", linearized_cut_at_table(), numbered},
         {"absurd /Size", absurd_size(pdf), numbered},
+        {"an object header's words far apart", header_words_apart(pdf), numbered},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

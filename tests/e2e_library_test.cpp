@@ -1,12 +1,15 @@
 // What the PDF library tolerates and says, through the built binary: an
-// encrypted file whose trailer has no /ID, and the warnings of the form walk
-// that looks for a signature, with the outputs read back by qpdf and MuPDF.
+// encrypted file whose trailer has no /ID, the warnings of the form walk
+// that looks for a signature, and object numbers past those every reader
+// takes, with the outputs read back by qpdf and MuPDF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_harness.h"
@@ -223,6 +226,62 @@ TEST(e2e_library, the_form_walks_warnings_are_the_tools_lines) {
     }
     EXPECT_EQ(warnings, 2);
     EXPECT_EQ(read_file(again + "/doc.num.pdf"), read_file(out));
+}
+
+// A one-page file whose bookmark is object `item`, its only section a
+// cross-reference stream (the object after it), so that the update is one too.
+std::string stream_file_with_item(int64_t item) {
+    std::vector<std::pair<int64_t, std::string>> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>"},
+        {2, "<< /Type /Pages /Kids [ 4 0 R ] /Count 1 >>"},
+        {3, "<< /Type /Outlines /First " + std::to_string(item) + " 0 R /Last " +
+                std::to_string(item) + " 0 R /Count 1 >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] >>"},
+        {item, "<< /Title (Intro) /Parent 3 0 R /Dest [ 4 0 R /Fit ] >>"},
+    };
+    std::string pdf = "%PDF-1.7\n";
+    // Rows of widths 1 3 2: object 0 free, then each object and the stream.
+    std::string rows("\0\0\0\0\xff\xff", 6);
+    auto row = [&rows](size_t offset) {
+        rows += '\x01';
+        for (int shift = 16; shift >= 0; shift -= 8) rows += static_cast<char>(offset >> shift);
+        rows += std::string(2, '\0');
+    };
+    for (const auto& [number, body] : objects) {
+        row(pdf.size());
+        pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    size_t section = pdf.size();
+    row(section);
+    pdf += std::to_string(item + 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(item + 2) +
+           " /Root 1 0 R /W [ 1 3 2 ] /Index [ 0 5 " + std::to_string(item) + " 2 ] /Length " +
+           std::to_string(rows.size()) + " >>\nstream\n" + rows +
+           "\nendstream\nendobj\nstartxref\n" + std::to_string(section) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The library reads object numbers past those every reader takes (MuPDF
+// refuses them, and the fast reader leaves them to the library): the update
+// lists the bookmark under its own number, and the check of the new section
+// takes what the writer kept.
+TEST(e2e_library, an_object_number_past_what_readers_take) {
+    std::string pdf = stream_file_with_item(9000000);
+    std::string dir = make_temp_dir();
+    write_file(dir + "/doc.pdf", pdf);
+    ASSERT_EQ(titles_of(qpdf_outline(dir + "/doc.pdf")), std::vector<std::string>{"Intro"});
+    command_run run = run_with_args(dir, {"-v", "doc.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "number-bookmarks: doc.pdf: library update: the fast reader declined: an /Index "
+              "past the objects readers take\n");
+    EXPECT_EQ(run.out, "doc.pdf: 1 bookmark numbered into doc.num.pdf (update appended)\n");
+    std::string out = dir + "/doc.num.pdf";
+    std::string bytes = read_file(out);
+    EXPECT_EQ(bytes.substr(0, pdf.size()), pdf);
+    EXPECT_NE(bytes.find("/Type /XRef", pdf.size()), std::string::npos);
+    EXPECT_EQ(qpdf_check(out, false), qpdf_check(dir + "/doc.pdf", false));
+    EXPECT_EQ(titles_of(qpdf_outline(out)), std::vector<std::string>{"1 Intro"});
+    EXPECT_EQ(mutool_outline(out), mutool_outline(dir + "/doc.pdf"));
 }
 
 }  // namespace

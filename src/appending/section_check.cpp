@@ -117,7 +117,9 @@ static bool read_table(std::string_view text, int64_t pos, bool entries, read_se
 
 static bool read_stream_entries(std::string_view raw, read_section* section) {
     xref_rows rows;
-    if (open_xref_rows(raw, section->dict.layout, &rows)) return false;
+    // An update keeps the numbers the file gave its objects, even past those
+    // every reader takes: the bound is that of /Size, checked below.
+    if (open_xref_rows(raw, section->dict.layout, INT32_MAX, &rows)) return false;
     section->entries.reserve(rows.data.size() / rows.row_bytes);
     for (xref_row row; next_xref_row(&rows, &row);)
         if (row.type == 1 || row.type == 2) section->entries.push_back(row);
@@ -223,13 +225,14 @@ int64_t highest_header_number(std::string_view image) {
 }
 
 // True when "number generation obj" starts at `pos` of the output, which is
-// `image` followed by `appended`: a reader takes an entry for the object's first byte.
+// `image` followed by `appended`: a reader takes an entry for the object's
+// first byte. Its words are looked for as far as the writer looked for them.
 static bool object_lands(std::string_view image, std::string_view appended, int64_t pos,
                          int64_t number, int64_t generation) {
     std::string_view text = pos < length_of(image) ? image : appended;
     if (pos >= length_of(image)) pos -= length_of(image);
     if (pos < 0 || pos >= length_of(text)) return false;
-    text = text.substr(0, std::min(text.size(), static_cast<size_t>(pos) + 64));
+    text = text.substr(0, std::min(text.size(), static_cast<size_t>(pos + object_header_reach)));
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);
     pdf_token obj = next_token(text, g.end);

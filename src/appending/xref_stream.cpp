@@ -17,7 +17,8 @@ bool read_xref_integers(std::string_view text, const pdf_value& value, std::vect
     }
 }
 
-static const char* open_layout(const xref_stream_keys& keys, xref_rows* rows) {
+static const char* open_layout(const xref_stream_keys& keys, int64_t highest_number,
+                               xref_rows* rows) {
     if (keys.widths.size() != 3 || keys.size < 0)
         return "a cross-reference stream without three widths or a /Size";
     rows->row_bytes = 0;
@@ -32,7 +33,7 @@ static const char* open_layout(const xref_stream_keys& keys, xref_rows* rows) {
         return "a cross-reference stream's /Index or /W does not read";
     for (size_t i = 0; i < rows->index.size(); i += 2) {
         int64_t first = rows->index[i], count = rows->index[i + 1];
-        if (first < 0 || count < 0 || first > max_object_number + 1 - count)
+        if (first < 0 || count < 0 || first > highest_number + 1 - count)
             return "an /Index past the objects readers take";
     }
     return nullptr;
@@ -56,9 +57,10 @@ static const char* unfilter(std::string_view raw, const xref_stream_keys& keys, 
     return nullptr;
 }
 
-const char* open_xref_rows(std::string_view raw, const xref_stream_keys& keys, xref_rows* rows) {
+const char* open_xref_rows(std::string_view raw, const xref_stream_keys& keys,
+                           int64_t highest_number, xref_rows* rows) {
     const char* why = unfilter(raw, keys, rows);
-    return why ? why : open_layout(keys, rows);
+    return why ? why : open_layout(keys, highest_number, rows);
 }
 
 // A field of `width` bytes at `at`, first byte highest; -1 past 63 bits,

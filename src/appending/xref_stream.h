@@ -54,10 +54,13 @@ struct xref_rows {
 
 // Opens the rows of `raw`, the stream's data as the file holds it: three
 // widths of up to 8 bytes, a second field of at least one (it has no
-// default), /Index pairs (or 0 and /Size) naming no number past the limit,
-// Flate or no filter, PNG predictors or none. Null when the rows may be
-// walked, else why not, a static phrase.
-const char* open_xref_rows(std::string_view raw, const xref_stream_keys& keys, xref_rows* rows);
+// default), /Index pairs (or 0 and /Size) naming no number past
+// `highest_number`, Flate or no filter, PNG predictors or none. Null when
+// the rows may be walked, else why not, a static phrase. The highest number
+// is the caller's: the fast reader takes what every reader does, while the
+// check of an update takes what the writer kept of the file's own numbers.
+const char* open_xref_rows(std::string_view raw, const xref_stream_keys& keys,
+                           int64_t highest_number, xref_rows* rows);
 
 // The next row into `*row`; false after the last. A field past 63 bits, a
 // type past 2, a generation past the limit, data short of the rows or

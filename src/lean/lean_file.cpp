@@ -265,7 +265,8 @@ static bool read_table(std::string_view text, int64_t pos, lean_file* file, sect
 
 static bool stream_entries(std::string_view raw, const section_keys& keys, lean_file* file) {
     xref_rows rows;
-    if (const char* why = open_xref_rows(raw, keys.layout, &rows)) return decline_because(why);
+    if (const char* why = open_xref_rows(raw, keys.layout, max_object_number, &rows))
+        return decline_because(why);
     for (xref_row row; next_xref_row(&rows, &row);)
         if (!add_entry(file, row.number, row.type, row.field2, row.field3)) return false;
     return !rows.broken || decline_because(rows.broken);

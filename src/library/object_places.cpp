@@ -8,6 +8,7 @@
 
 #include "library/qpdf_document.h"
 #include "reading/pdf_lexer.h"
+#include "reading/pdf_limits.h"
 
 namespace {
 // The numbers an object stream's header gives, by index, as read once.
@@ -19,11 +20,11 @@ using stream_headers = std::unordered_map<int64_t, std::vector<int64_t>>;
 // token stands first.
 static int64_t header_start(std::string_view image, int64_t header, int64_t offset, int64_t number,
                             int64_t generation) {
-    if (offset < 0 || offset > INT64_MAX - header - 1024) return -1;
+    if (offset < 0 || offset > INT64_MAX - header - object_header_reach) return -1;
     int64_t pos = header + offset;
     if (pos >= static_cast<int64_t>(image.size())) return -1;
     std::string_view text =
-        image.substr(0, std::min(image.size(), static_cast<size_t>(pos) + 1024));
+        image.substr(0, std::min(image.size(), static_cast<size_t>(pos + object_header_reach)));
     pdf_token n = next_token(text, pos);
     pdf_token g = next_token(text, n.end);
     pdf_token obj = next_token(text, g.end);

@@ -12,6 +12,11 @@ inline constexpr int64_t max_object_number = 8388607;
 // The highest generation: a table's entry holds five digits of it.
 inline constexpr int64_t max_generation = 65535;
 
+// Readers take an object's header, "N G obj", from the offset its entry
+// gives, white space and comments between its words and before them; the
+// tool's readers look for its words among this many bytes from the offset.
+inline constexpr int64_t object_header_reach = 1024;
+
 // Readers look for %PDF- in the file's first bytes, this many.
 inline constexpr int64_t header_window = 1024;
 
