@@ -15,11 +15,17 @@
 // data. Elsewhere one pass over every name in the file's bytes: a signature
 // is found in any revision, even one a later update replaced, and in any
 // layout but inside object streams, which only the reader can open.
+// Where the objects are many beside the bytes, a look at the names first
+// may spare reading them: it costs a pass over every byte, and reading an
+// object as much as looking at a few thousand bytes.
 byte_scan scan_bytes(std::string_view image) {
-    if (!names_may_sign(image)) return {};
+    constexpr size_t bytes_worth_an_object = 1024;
+    auto ruled_out = [image](size_t objects) {
+        return image.size() / bytes_worth_an_object < objects && !names_may_sign(image);
+    };
     byte_scan found;
     bool known = false;
-    found.signature = lean_signed(image, &known);
+    found.signature = lean_signed(image, &known, ruled_out);
     return known ? found : scan_names(image);
 }
 

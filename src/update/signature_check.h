@@ -17,7 +17,8 @@ struct byte_scan {
 // /ByteRange in any revision's dictionaries), else scan_names. Both find a
 // signature only by a name the bytes spell out (or one inside an object
 // stream), so where names_may_sign finds none the answer is "unsigned"
-// without reading an object.
+// without reading an object: asked first where the objects are more than
+// one to a KiB of the file.
 byte_scan scan_bytes(std::string_view image);
 
 // False when no name in the bytes begins /Sig, /ByteRange or /ObjStm, nor
