@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 
 #include "lean/lean_job.h"
 #include "lean/parallel.h"
@@ -17,7 +16,7 @@
 // layout but inside object streams, which only the reader can open.
 // Where the objects are many beside the bytes, a look at the names first
 // may spare reading them: it costs a pass over every byte, and reading an
-// object as much as looking at a few thousand bytes.
+// object about as much as looking at a thousand bytes (the measure below).
 byte_scan scan_bytes(std::string_view image) {
     constexpr size_t bytes_worth_an_object = 1024;
     auto ruled_out = [image](size_t objects) {
