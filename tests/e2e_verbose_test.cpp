@@ -98,6 +98,38 @@ TEST(e2e_verbose, each_path_says_its_name_and_a_numbered_file_reads_back) {
     EXPECT_TRUE(qpdf_problems(dir + "/hex.pdf", true).empty());
 }
 
+// Which files the signature question keeps from the in-place path: a
+// signature dictionary's /ByteRange does; names that only decode to /Sig and
+// /ByteRange, and /Sig in stream data, which the readers of the dictionaries
+// never take for a signature, do not.
+TEST(e2e_verbose, only_a_signature_keeps_a_file_from_the_in_place_path) {
+    std::string dir = make_temp_dir();
+    struct case_row {
+        std::string file, extra, line;
+    };
+    const case_row rows[] = {
+        {"signed.pdf", "<< /Type /Sig /ByteRange [ 0 10 20 30 ] /Contents <00> >>",
+         line("signed.pdf", "lean update")},
+        {"escaped.pdf", "<< /Type /S#69g /Byte#52ange [ 0 10 20 30 ] /Contents <00> >>",
+         line("escaped.pdf", "in place")},
+        {"in-data.pdf", "<< /Length 27 >>\rstream\r\n/Type /Sig /ByteRange [ 1 ]\rendstream",
+         line("in-data.pdf", "in place")},
+        {"none.pdf", "<< /Type /Annot /Subtype /Text /Contents (Sig ByteRange) >>",
+         line("none.pdf", "in place")},
+    };
+    for (const case_row& row : rows) {
+        outline_fixture_options options;
+        options.extra_objects = {{20, 0, row.extra}};
+        write_file(dir + "/" + row.file, build_outline_pdf(chapters, options));
+        std::string out = dir + "/out-" + row.file;
+        command_run run = run_with_args(dir, {"-v", "-o", out, row.file});
+        EXPECT_EQ(run.status, 0) << row.file << run.err;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), row.line) << run.err;
+        EXPECT_EQ(summary_of_file(out), numbered) << row.file;
+        EXPECT_TRUE(qpdf_problems(out, true).empty()) << row.file;
+    }
+}
+
 TEST(e2e_verbose, declines_for_encryption_and_damage_say_why_before_the_outcome) {
     std::string dir = make_temp_dir();
     write_streamed(dir);

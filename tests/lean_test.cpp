@@ -248,6 +248,96 @@ TEST(lean, signatures_as_before_or_without_false_positives) {
     EXPECT_GT(files, 0);
 }
 
+// The signature answer as it was made before the names were looked at first.
+static byte_scan scan_reading_objects(const std::string& file) {
+    bool known = false;
+    byte_scan found;
+    found.signature = lean_signed(file, &known);
+    return known ? found : scan_names(file);
+}
+
+// Where no name could show a signature the objects are not read: the answer
+// is the one reading them gives, on every layout and on the files that try
+// the shortcut hardest (a name that decodes to /Sig, a /ByteRange only in an
+// object stream, a signed file encrypted, /Sig only in stream data, plain or
+// compressed).
+TEST(lean, signatures_answered_from_the_names_as_from_the_objects) {
+    std::vector<std::pair<std::string, std::string>> docs = documents();
+    auto outline = [](std::vector<fixture_object> objects) {
+        objects.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+        objects.push_back({5, 0, "<< /Title (One) /Parent 4 0 R >>"});
+        return objects;
+    };
+    std::vector<fixture_object> escaped = outline(page_objects());
+    escaped[0].body = "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /AcroForm 7 0 R >>";
+    escaped.push_back({7, 0, "<< /Fields [ 8 0 R ] >>"});
+    escaped.push_back({8, 0, "<< /T (field) /FT /S#69g /V 9 0 R >>"});
+    escaped.push_back({9, 0, "<< /Type /S#69g /Byte#52ange [ 0 10 20 30 ] /Contents <00> >>"});
+    docs.push_back({"/Sig and /ByteRange with escapes", build_pdf(escaped)});
+    // Referred to, the field and its value outlive qpdf's rewriting.
+    std::vector<fixture_object> field = escaped;
+    field[6].body = "<< /T (field) /FT /Sig /V 9 0 R >>";
+    field[7].body = "<< /Type /Sig /ByteRange [ 0 10 20 30 ] /Contents <00> >>";
+    docs.push_back({"a signature field and its value", build_pdf(field)});
+    std::vector<fixture_object> in_data = outline(page_objects());
+    in_data.push_back({6, 0, "<< /Length 26 >>\rstream\r\n/Type /Sig /ByteRange [ 1 ]\rendstream"});
+    docs.push_back({"/Sig in stream data", build_pdf(in_data)});
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, pdf] : docs) {
+        for (const std::string& args : layouts)
+            files.push_back({name + ", qpdf " + args, converted(pdf, args)});
+    }
+    // /Sig and /ByteRange in a content stream qpdf compresses: the shortcut
+    // is taken, and reading the objects says unsigned too.
+    files.push_back(
+        {"/Sig in compressed stream data", converted(build_pdf(in_data), "--compress-streams=y")});
+    int shortcut = 0;
+    for (const auto& [name, file] : files) {
+        ASSERT_FALSE(file.empty()) << name;
+        byte_scan before = scan_reading_objects(file);
+        byte_scan now = scan_bytes(file);
+        EXPECT_EQ(now.signature, before.signature) << name;
+        EXPECT_EQ(now.object_streams, before.object_streams) << name;
+        EXPECT_EQ(has_signature(file, now), has_signature(file, before)) << name;
+        if (!names_may_sign(file)) {
+            ++shortcut;
+            EXPECT_FALSE(before.signature || before.object_streams) << name;
+        }
+        // Whatever hides the signature from a plain reading of the bytes
+        // (an object stream, encryption, an escape) keeps the shortcut off.
+        if (name.starts_with("a signature field") || name.starts_with("/Sig and")) {
+            EXPECT_TRUE(names_may_sign(file)) << name;
+        }
+        if (name.starts_with("a signature field")) {
+            EXPECT_TRUE(has_signature(file, now)) << name;
+        }
+    }
+    EXPECT_FALSE(names_may_sign(files.back().second));
+    EXPECT_GT(shortcut, 1);
+}
+
+// The names are read in blocks on threads: one that begins at a block's
+// last bytes is read across into the next, wherever it stands.
+TEST(lean, names_that_may_sign_are_found_across_blocks) {
+    constexpr size_t block = size_t{1} << 22;
+    std::string bytes(2 * block + 100, ' ');
+    EXPECT_FALSE(names_may_sign(bytes));
+    EXPECT_FALSE(names_may_sign(""));
+    for (const char* name : {"/ByteRange", "/Sig", "/SigFlags", "/ObjStm", "/A#42"}) {
+        for (size_t at : {size_t{0}, block - 3, block - 1, 2 * block - 2, bytes.size() - 4}) {
+            std::string with = bytes;
+            with.replace(at, std::string_view(name).size(), name);
+            with.resize(std::max(bytes.size(), at + std::string_view(name).size()));
+            EXPECT_TRUE(names_may_sign(with)) << name << " at " << at;
+        }
+    }
+    for (const char* name : {"/Si", "/Byte", "/Obj", "/Type", "/SiG"}) {
+        std::string with = bytes;
+        with.replace(block - 2, std::string_view(name).size(), name);
+        EXPECT_FALSE(names_may_sign(with)) << name;
+    }
+}
+
 // Values that lex but that the library reads only with a repair or a guess:
 // the lean path leaves each file to the general one.
 TEST(lean, declines_what_the_library_reads_by_guessing_and_says_why) {

@@ -151,8 +151,8 @@ lean_run run_lean(std::string_view image, const lean_settings& settings) {
     return lean;
 }
 
-bool lean_signed(std::string_view image, bool* known) {
-    signature_answer answer = lean_signature_of(image, header_offset(image));
+bool lean_signed(std::string_view image, bool* known, const signature_ruled_out& ruled_out) {
+    signature_answer answer = lean_signature_of(image, header_offset(image), ruled_out);
     *known = answer != signature_answer::unknown;
     return answer == signature_answer::signed_file;
 }

@@ -9,6 +9,7 @@
 
 #include "appending/update_run.h"
 #include "base/file_password.h"
+#include "lean/lean_outline.h"
 #include "lean/read_ahead.h"
 #include "numbering/numbering.h"
 
@@ -32,5 +33,6 @@ struct lean_run {
 lean_run run_lean(std::string_view image, const lean_settings& settings);
 
 // The same signature answer the lean path gives, for a file not read yet;
-// false in `*known` when the lean reader cannot tell.
-bool lean_signed(std::string_view image, bool* known);
+// false in `*known` when the lean reader cannot tell. `ruled_out`, where
+// given, may answer unsigned once the objects are counted.
+bool lean_signed(std::string_view image, bool* known, const signature_ruled_out& ruled_out = {});

@@ -715,12 +715,14 @@ signature_answer lean_signature(lean_file* file, const lean_outline& outline) {
     return field_signed(file, fields);
 }
 
-signature_answer lean_signature_of(std::string_view image, int64_t header) {
+signature_answer lean_signature_of(std::string_view image, int64_t header,
+                                   const signature_ruled_out& ruled_out) {
     lean_file file;
     lean_outline outline;
     reference root;
-    if (!read_lean_sections({image, {}, header}, &file) || !read_catalog(&file, &outline, &root))
-        return signature_answer::unknown;
+    if (!read_lean_sections({image, {}, header}, &file)) return signature_answer::unknown;
+    if (ruled_out && ruled_out(file.entries.size())) return signature_answer::unsigned_file;
+    if (!read_catalog(&file, &outline, &root)) return signature_answer::unknown;
     // An encrypted file's objects in object streams need its key: the field
     // walk may meet them.
     if (!trailer_value(file, "/Encrypt").empty()) return signature_answer::unknown;

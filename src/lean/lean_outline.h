@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,8 +78,14 @@ std::string_view item_title_text(const lean_outline& outline, size_t index);
 // Item `index`'s other keys, where kept.
 std::string_view item_pairs(const lean_outline& outline, size_t index);
 
-// The same on a file not read yet, unencrypted, whose header stands at `header`.
-signature_answer lean_signature_of(std::string_view image, int64_t header);
+// A test the caller may make once the file's objects are counted, before
+// any is read: true rules a signature out (the answer is then unsigned_file).
+using signature_ruled_out = std::function<bool(size_t objects)>;
+
+// The same on a file not read yet, unencrypted, whose header stands at
+// `header`; `ruled_out`, where given, is asked first.
+signature_answer lean_signature_of(std::string_view image, int64_t header,
+                                   const signature_ruled_out& ruled_out = {});
 
 // Reads the one item `number` `generation` of `file` into `into` (cleared
 // first) as the walk reads it, its links not followed. False when it does

@@ -14,8 +14,17 @@ struct byte_scan {
 };
 
 // The lean reader's answer where it can give one (a /FT /Sig field, or a
-// /ByteRange in any revision's dictionaries), else scan_names.
+// /ByteRange in any revision's dictionaries), else scan_names. Both find a
+// signature only by a name the bytes spell out (or one inside an object
+// stream), so where names_may_sign finds none the answer is "unsigned"
+// without reading an object: asked first where the objects are more than
+// one to a KiB of the file.
 byte_scan scan_bytes(std::string_view image);
+
+// False when no name in the bytes begins /Sig, /ByteRange or /ObjStm, nor
+// holds a # escape: then neither the lean reader nor scan_names can find a
+// signature or object streams.
+bool names_may_sign(std::string_view image);
 
 // The pass over every name of the file's bytes that scan_bytes makes where
 // the lean reader cannot tell: /ByteRange, or /Sig as a name, anywhere.
