@@ -214,4 +214,19 @@ TEST(object_header, plain_and_general_headers_read_alike) {
     }
 }
 
+// Where an entry's offset lands: inside a number's digits is no token's start.
+TEST(pdf_lexer, inside_a_number) {
+    struct row {
+        const char* text;
+        int64_t pos;
+        bool inside;
+    };
+    const std::vector<row> rows = {
+        {"71 0 obj", 1, true},    {"x -71 0 obj", 4, true},  {"\n1 0 obj", 1, false},
+        {"1 0 obj", 0, false},    {"\3771 0 obj", 1, false}, {"/N71 0 obj", 3, false},
+        {"(a)71 0 obj", 4, true}, {"7-1 0 obj", 2, false},
+    };
+    for (const row& r : rows) EXPECT_EQ(inside_a_number(r.text, r.pos), r.inside) << r.text;
+}
+
 }  // namespace

@@ -485,6 +485,9 @@ static bool plain_object(const lean_bytes& bytes, std::string_view text, int64_t
     if (n.kind != token_kind::integer || n.value != number || g.kind != token_kind::integer ||
         g.value != generation || !token_is(text, obj, "obj"))
         return decline_because("an entry's offset that does not lead to its object");
+    // Inside a longer number, it leads to another object's header.
+    if (n.start == pos && inside_a_number(text, pos))
+        return decline_because("an entry's offset inside a number");
     pdf_value value = read_value(text, obj.end);
     if (value.end < 0) return decline_because("an object's value does not read");
     pdf_token after = next_token(text, value.end);

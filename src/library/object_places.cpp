@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "library/qpdf_document.h"
-#include "reading/byte_class.h"
 #include "reading/pdf_lexer.h"
 #include "reading/pdf_limits.h"
 
@@ -32,9 +31,8 @@ static int64_t header_start(std::string_view image, int64_t header, int64_t offs
     if (n.kind != token_kind::integer || n.value != number || g.kind != token_kind::integer ||
         g.value != generation || !token_is(text, obj, "obj"))
         return -1;
-    // An offset inside a longer token ("1 0 obj" within "71 0 obj") leads to
-    // no header: a reader that looks at the byte before takes it for damage.
-    if (n.start == pos && pos > 0 && is_regular(image[static_cast<size_t>(pos - 1)])) return -1;
+    // An offset inside a longer number leads to another object's header.
+    if (n.start == pos && inside_a_number(image, pos)) return -1;
     return n.start - header;
 }
 
