@@ -486,7 +486,7 @@ static bool plain_object(const lean_bytes& bytes, std::string_view text, int64_t
         g.value != generation || !token_is(text, obj, "obj"))
         return decline_because("an entry's offset that does not lead to its object");
     // Inside a longer number, it leads to another object's header.
-    if (n.start == pos && inside_a_number(text, pos))
+    if (n.start == pos && number_start(text, pos) < 0)
         return decline_because("an entry's offset inside a number");
     pdf_value value = read_value(text, obj.end);
     if (value.end < 0) return decline_because("an object's value does not read");
