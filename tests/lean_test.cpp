@@ -393,6 +393,15 @@ TEST(lean, declines_what_the_library_reads_by_guessing_and_says_why) {
     std::string pdf = file("");
     EXPECT_STREQ(run_lean(pdf.substr(0, pdf.rfind("startxref")), {}).why,
                  "no startxref with an offset");
+    // An update listing another generation of an object: the library keeps
+    // both, and reads a reference to the older one as that object.
+    std::vector<fixture_object> objects = page_objects();
+    objects.push_back({4, 0, "<< /First 5 0 R /Last 5 0 R /Count 1 >>"});
+    objects.push_back({5, 0, "<< /Title (One) /Parent 4 0 R >>"});
+    objects.push_back({6, 0, "<< /Old 1 >>"});
+    std::string two = append_update(build_pdf(objects), {{6, 1, "<< /New 1 >>"}}, 1, 7);
+    EXPECT_STREQ(run_lean(two, {}).why, "sections that list two generations of an object");
+    EXPECT_EQ(compare_lean(two, {}).fault, "");
 }
 
 // The PNG predictors of cross-reference streams, each of the five filters

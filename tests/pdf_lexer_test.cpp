@@ -214,4 +214,20 @@ TEST(object_header, plain_and_general_headers_read_alike) {
     }
 }
 
+// Where an entry's offset lands: inside a number's digits, the header is
+// that number's, the same object only after zeros.
+TEST(pdf_lexer, number_start) {
+    struct row {
+        const char* text;
+        int64_t pos;
+        int64_t start;
+    };
+    const std::vector<row> rows = {
+        {"71 0 obj", 1, -1}, {"x -71 0 obj", 4, -1}, {"-1 0 obj", 1, -1},  {"\n1 0 obj", 1, 1},
+        {"1 0 obj", 0, 0},   {"\3771 0 obj", 1, 1},  {"/N71 0 obj", 3, 3}, {"(a)71 0 obj", 4, -1},
+        {"7-1 0 obj", 2, 2}, {" 006 0 obj", 3, 1},
+    };
+    for (const row& r : rows) EXPECT_EQ(number_start(r.text, r.pos), r.start) << r.text;
+}
+
 }  // namespace

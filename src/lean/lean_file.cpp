@@ -160,6 +160,15 @@ bool dictionary_value(std::string_view text, int64_t pos, std::string_view key, 
     }
 }
 
+// True when an entry of an older section names another generation of an
+// object that a newer one lists in use: the library keeps both, and takes
+// a reference to the older generation for that object, not for null.
+static bool other_generation(const lean_entry& newer, int type, int64_t three) {
+    if ((newer.type != 1 && newer.type != 2) || (type != 1 && type != 2)) return false;
+    int64_t generation = type == 1 ? three : 0;
+    return generation != (newer.type == 1 ? int64_t{newer.field3} : 0);
+}
+
 // Records one entry of a section; the newest section's entry stands.
 static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, int64_t three) {
     if (number <= 0) return true;
@@ -174,6 +183,8 @@ static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, in
     if (entry.type != 0 && entry.section == file->section && !file->hybrid)
         return decline_because("a section lists an object twice");
     if (entry.type != 0 && !gives_way) {
+        if (other_generation(entry, type, three))
+            return decline_because("sections that list two generations of an object");
         if (type == 1) file->replaced.push_back(two);
         return true;
     }
@@ -386,6 +397,8 @@ static bool take_older_sections(lean_file* older, lean_file* file) {
     for (size_t n = 0; n < entries.size(); ++n) {
         lean_entry& entry = entries[n];
         if (n < newer && file->entries[n].type != 0) {
+            if (other_generation(file->entries[n], entry.type, entry.field3))
+                return decline_because("sections that list two generations of an object");
             if (entry.type == 1) file->replaced.push_back(entry.field2);
             entry = file->entries[n];
         } else if (entry.type != 0) {
@@ -472,6 +485,9 @@ static bool plain_object(const lean_bytes& bytes, std::string_view text, int64_t
     if (n.kind != token_kind::integer || n.value != number || g.kind != token_kind::integer ||
         g.value != generation || !token_is(text, obj, "obj"))
         return decline_because("an entry's offset that does not lead to its object");
+    // Inside a longer number, it leads to another object's header.
+    if (n.start == pos && number_start(text, pos) < 0)
+        return decline_because("an entry's offset inside a number");
     pdf_value value = read_value(text, obj.end);
     if (value.end < 0) return decline_because("an object's value does not read");
     pdf_token after = next_token(text, value.end);

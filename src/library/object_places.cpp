@@ -31,7 +31,9 @@ static int64_t header_start(std::string_view image, int64_t header, int64_t offs
     if (n.kind != token_kind::integer || n.value != number || g.kind != token_kind::integer ||
         g.value != generation || !token_is(text, obj, "obj"))
         return -1;
-    return n.start - header;
+    // Inside a longer number, the header is another object's.
+    int64_t start = n.start == pos ? number_start(image, pos) : n.start;
+    return start < 0 ? -1 : start - header;
 }
 
 // True for an entry "in use" at offset 0 (where no object of its number

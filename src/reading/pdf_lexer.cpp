@@ -5,6 +5,18 @@
 
 #include "reading/find_bytes.h"
 
+int64_t number_start(std::string_view text, int64_t pos) {
+    int64_t start = pos;
+    while (start > 0 && is_regular(text[static_cast<size_t>(start - 1)])) --start;
+    bool zeros = true;
+    for (int64_t i = start; i < pos; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (!is_digit(c) && !(i == start && (c == '+' || c == '-'))) return pos;
+        zeros = zeros && c == '0';
+    }
+    return zeros ? start : -1;
+}
+
 int64_t skip_white(std::string_view text, int64_t pos) {
     int64_t size = static_cast<int64_t>(text.size());
     while (pos < size) {

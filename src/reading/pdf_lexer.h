@@ -39,6 +39,13 @@ int64_t skip_white(std::string_view text, int64_t pos);
 // The token that starts at or after `pos`.
 pdf_token next_token(std::string_view text, int64_t pos);
 
+// Where the number that `pos` may stand inside begins, from the bytes just
+// before it back to white space or a delimiter: `pos` when they are no
+// number's digits; their first when they are zeros, which leave the value
+// as it is ("6" within "06"); -1 when they make another number ("1 0 obj"
+// within "71 0 obj", or after a sign).
+int64_t number_start(std::string_view text, int64_t pos);
+
 // True when `token` is the keyword or name spelled `word`.
 bool token_is(std::string_view text, const pdf_token& token, std::string_view word);
 
