@@ -210,11 +210,9 @@ int64_t highest_header_number(std::string_view image) {
     int64_t highest = -1;
     for (size_t at = image.find("obj"); at != std::string_view::npos;
          at = image.find("obj", at + 3)) {
-        if (at + 3 < image.size() && is_regular(image[at + 3])) continue;
         int64_t generation = digits_before(image, static_cast<int64_t>(at), true);
         int64_t number = generation < 0 ? -1 : digits_before(image, generation, true);
-        if (number < 0 || (number > 0 && is_regular(image[static_cast<size_t>(number - 1)])))
-            continue;
+        if (number < 0) continue;
         int64_t value = 0;
         size_t end = static_cast<size_t>(number);
         while (end < image.size() && is_digit(image[end]) && value <= max_object_number)

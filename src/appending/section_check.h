@@ -26,7 +26,10 @@ chain_report read_chain(std::string_view image, int64_t header);
 
 // The highest number of an "N G obj" header anywhere in `image` (past
 // 8388607, which no reader takes, none counts), or -1: where a damaged
-// file's sections do not read, the numbers its objects hold.
+// file's sections do not read, the numbers its objects hold. Loose on
+// purpose, as a reader that repairs is: a header run into the bytes around
+// it ("14 0 objobj", "\xff8 0 obj") counts, and a bound too high costs
+// nothing.
 int64_t highest_header_number(std::string_view image);
 
 // One object the update wrote, where it wrote it.
