@@ -97,9 +97,7 @@ struct read_back {
 // own; "" when each reads as planned.
 static std::string read_range(const read_back& r, size_t begin, size_t end) {
     lean_file reader;
-    reader.bytes = r.output->bytes;
-    reader.crypt = r.output->crypt;
-    reader.shared = &r.output->entries;
+    share_file(*r.output, &reader);
     lean_outline after;
     const outline_model& model = *r.model;
     for (size_t k = begin; k < end; ++k) {

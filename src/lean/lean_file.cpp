@@ -675,6 +675,12 @@ static int64_t stream_length(lean_file* file, const lean_object& object) {
     return integer_of(length);
 }
 
+void share_file(const lean_file& file, lean_file* reader) {
+    reader->bytes = file.bytes;
+    reader->crypt = file.crypt;
+    reader->shared = &file.entries;
+}
+
 lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {
     lookup found = find_value(file, number, generation, object);
     if (found != lookup::found || !object->is_stream) return found;

@@ -90,6 +90,10 @@ bool dictionary_value(std::string_view text, int64_t pos, std::string_view key, 
 
 enum class lookup { found, missing, declined };
 
+// Makes `reader` read `file`'s bytes with its key and its entries, with
+// object streams of its own: a reader for a thread of its own.
+void share_file(const lean_file& file, lean_file* reader);
+
 // Finds object `number` `generation`: missing when no entry lists it (a
 // reader takes it as null), declined when its entry does not lead to it.
 lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object);

@@ -64,9 +64,7 @@ static int64_t here(const writer& w) {
 }
 
 static void start_key_reader(const lean_file& input, key_reader* reader) {
-    reader->file.bytes = input.bytes;
-    reader->file.crypt = input.crypt;
-    reader->file.shared = &input.entries;
+    share_file(input, &reader->file);
 }
 
 // Item `index`'s other keys into the reader's `pairs`: as the walk kept

@@ -96,9 +96,7 @@ static void read_one(lean_file* reader, int64_t number, bool keep_pairs, stream_
 static void read_stream(const lean_file& file, int64_t stream, bool keep_pairs, ahead_stream* out) {
     out->keys = std::make_unique<std::string>();
     lean_file reader;
-    reader.bytes = file.bytes;
-    reader.crypt = file.crypt;
-    reader.shared = &file.entries;
+    share_file(file, &reader);
     const std::vector<int64_t>* held = stream_numbers(&reader, stream);
     if (!held) return;
     const std::vector<lean_entry>& entries = file.entries;

@@ -45,9 +45,7 @@ static foreseen_links scan_links(const lean_object& object, size_t entries) {
 // place them, on a reader of `file` of its own.
 static void scan_stream(const lean_file& file, int64_t stream, std::vector<foreseen_links>* links) {
     lean_file reader;
-    reader.bytes = file.bytes;
-    reader.crypt = file.crypt;
-    reader.shared = &file.entries;
+    share_file(file, &reader);
     const std::vector<int64_t>* held = stream_numbers(&reader, stream);
     if (!held) return;
     const std::vector<lean_entry>& entries = file.entries;
@@ -95,9 +93,7 @@ std::vector<int64_t> foreseen_stream_order(const lean_file& file, int64_t first,
     const char* noted = noted_decline();
     std::vector<foreseen_links> links = scan_streams(file, streams, threads);
     lean_file reader;
-    reader.bytes = file.bytes;
-    reader.crypt = file.crypt;
-    reader.shared = &file.entries;
+    share_file(file, &reader);
     const std::vector<lean_entry>& entries = file.entries;
     std::vector<bool> met(entries.size(), false), placed(entries.size(), false);
     std::vector<int64_t> order;
