@@ -36,23 +36,12 @@ std::string list_outline(const outline_model& model, std::string_view image,
                          const numbering& numbers, const std::vector<int64_t>& counts,
                          const std::unordered_map<int64_t, std::string>* notes) {
     std::string out;
-    std::vector<bool> seen(model.items.size(), false);
-    // The path from the top: each entry the next item to list at that level.
-    std::vector<int32_t> path = {model.items[0].first_child};
-    while (!path.empty()) {
-        int32_t current = path.back();
-        if (current < 0 || seen[static_cast<size_t>(current)]) {
-            path.pop_back();
-            continue;
-        }
-        auto index = static_cast<size_t>(current);
-        seen[index] = true;
+    for (const tree_place& place : tree_order(model)) {
+        auto index = static_cast<size_t>(place.index);
         const outline_item& item = model.items[index];
         bool has_children = item.first_child >= 0;
-        list_line(&out, path.size(), counts[index], has_children,
+        list_line(&out, static_cast<size_t>(place.depth), counts[index], has_children,
                   numbered_title(model, image, numbers, index), note_of(notes, model, item));
-        path.back() = item.next_sibling;
-        path.push_back(item.first_child);
     }
     return out;
 }

@@ -106,22 +106,13 @@ static void set_up(general_document* document, destination_context* context, pri
 // The items in tree order, each reached once, with their parents.
 static void walk_outline(general_document* document, const outline_model& model,
                          destination_context* context, printed_targets* out) {
-    std::vector<bool> seen(model.items.size(), false);
-    // The path from the top: each entry the next item at that level, and its parent's index.
-    std::vector<std::pair<int32_t, int32_t>> path = {{model.items[0].first_child, -1}};
-    while (!path.empty()) {
-        auto [current, parent] = path.back();
-        if (current < 0 || seen[static_cast<size_t>(current)]) {
-            path.pop_back();
-            continue;
-        }
-        auto index = static_cast<size_t>(current);
-        seen[index] = true;
+    for (const tree_place& place : tree_order(model)) {
+        auto index = static_cast<size_t>(place.index);
         const outline_item& item = model.items[index];
         printed_target target;
         target.object_number = item_number(model, item);
         target.generation = item_generation(model, item);
-        target.parent = parent;
+        target.parent = place.parent;
         QPDFObjectHandle object = document->items[index];
         QPDFObjectHandle title = object.getKey("/Title");
         if (title.isString()) target.title = title.getUTF8Value();
@@ -132,10 +123,7 @@ static void walk_outline(general_document* document, const outline_model& model,
             target.page = -1;
             target.has_top = false;
         }
-        auto self = static_cast<int32_t>(out->items.size());
         out->items.push_back(std::move(target));
-        path.back().first = item.next_sibling;
-        path.emplace_back(item.first_child, self);
     }
 }
 

@@ -10,7 +10,7 @@ struct visit {
 };
 }  // namespace
 
-static std::vector<visit> tree_order(const outline_model& model) {
+static std::vector<visit> visits_in_order(const outline_model& model) {
     std::vector<visit> order;
     std::vector<bool> seen(model.items.size(), false);
     std::vector<visit> stack = {{0, -1, 0}};
@@ -33,7 +33,7 @@ static std::vector<visit> tree_order(const outline_model& model) {
 }
 
 std::vector<int64_t> counts_for_open_level(const outline_model& model, int64_t open_level) {
-    std::vector<visit> order = tree_order(model);
+    std::vector<visit> order = visits_in_order(model);
     // shown[i]: the descendants item i shows when it is open.
     std::vector<int64_t> shown(model.items.size(), 0);
     std::vector<int64_t> counts(model.items.size(), 0);

@@ -61,3 +61,25 @@ std::string title_bytes(const outline_model& model, std::string_view image,
     }
     return std::string();
 }
+
+std::vector<tree_place> tree_order(const outline_model& model) {
+    std::vector<tree_place> order;
+    std::vector<bool> seen(model.items.size(), false);
+    // The path from the top: each entry the next item at that level, and
+    // its parent's place in the order.
+    std::vector<std::pair<int32_t, int32_t>> path = {{model.items[0].first_child, -1}};
+    while (!path.empty()) {
+        auto [current, parent] = path.back();
+        if (current < 0 || seen[static_cast<size_t>(current)]) {
+            path.pop_back();
+            continue;
+        }
+        seen[static_cast<size_t>(current)] = true;
+        auto self = static_cast<int32_t>(order.size());
+        order.push_back({current, static_cast<int32_t>(path.size()), parent});
+        const outline_item& item = model.items[static_cast<size_t>(current)];
+        path.back().first = item.next_sibling;
+        path.emplace_back(item.first_child, self);
+    }
+    return order;
+}

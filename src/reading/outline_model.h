@@ -59,6 +59,17 @@ void set_item_values(outline_model* model, size_t index, const item_values& valu
 // The values of `item`, an item of `model`.
 item_values values_of(const outline_model& model, const outline_item& item);
 
+// One item as a walk of the tree from the root's first child meets it.
+struct tree_place {
+    int32_t index = 0;    // the item's
+    int32_t depth = 1;    // 1 for a top-level item
+    int32_t parent = -1;  // the parent's place in the order, -1 at the top
+};
+
+// The items the tree reaches, in tree order, each once: a loop in the links
+// ends where it meets an item already reached.
+std::vector<tree_place> tree_order(const outline_model& model);
+
 inline int64_t item_number(const outline_model& model, const outline_item& item) {
     return item.wide ? model.wide[item.number].object_number : item.number;
 }
