@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # CI's fuzzing step: build the four targets, replay every kept reproducer and
-# seed, then fuzz the four targets from their committed corpora for a
-# while. Any finding fails.
-#   fuzz/run-ci.sh [SECONDS]   (the total, shared by the four targets)
+# seed, then fuzz the four targets from their committed corpora for a fixed
+# number of runs from a fixed seed. Any finding fails. The same commit fuzzes
+# the same inputs on every machine, so a run that passed before a push passes
+# in CI; finding new faults is the campaigns' work (fuzz/README.md).
+#   fuzz/run-ci.sh [SCALE]   (runs per target times SCALE, 1 unless given)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-seconds=${1:-75}
+scale=${1:-1}
+seed=${NB_FUZZ_SEED:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$here/build.sh" "$work/bin" ${NB_FUZZ_CMAKE_ARGS:-} >/dev/null
@@ -31,14 +34,18 @@ show_findings() {
   done
 }
 trap 'show_findings; rm -rf "$work"' EXIT
-share=$(( seconds / 4 ))
-"$job" -max_total_time="$share" -dict="$here/pdf.dict" -max_len=8192 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 "$work/corpus" "$here/seeds" "$here/corpus" "$here/regressions"
-"$update" -max_total_time="$share" -dict="$here/pdf.dict" -max_len=8192 \
-  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/update-corpus" "$here/update-seeds" \
-  "$here/update-corpus" "$here/update-regressions"
-"$lean" -max_total_time="$share" -dict="$here/pdf.dict" -max_len=8192 \
-  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work/lean-corpus" "$here/update-seeds" \
-  "$here/update-corpus" "$here/update-regressions" "$here/lean-regressions"
-"$printed" -max_total_time="$(( seconds - 3 * share ))" -max_len=4096 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 "$work/printed-corpus" "$here/printed-seeds"
+# Each run count includes the replay of the target's corpora; about 30 s each
+# on one core. The time limit only stops a run that hangs.
+fuzz() {
+  local target=$1 runs=$2; shift 2
+  "$target" -seed="$seed" -runs="$(( runs * scale ))" -max_total_time=900 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 "$@"
+}
+fuzz "$job" 12000 -dict="$here/pdf.dict" -max_len=8192 \
+  "$work/corpus" "$here/seeds" "$here/corpus" "$here/regressions"
+fuzz "$update" 10000 -dict="$here/pdf.dict" -max_len=8192 \
+  "$work/update-corpus" "$here/update-seeds" "$here/update-corpus" "$here/update-regressions"
+fuzz "$lean" 150000 -dict="$here/pdf.dict" -max_len=8192 \
+  "$work/lean-corpus" "$here/update-seeds" "$here/update-corpus" "$here/update-regressions" \
+  "$here/lean-regressions"
+fuzz "$printed" 100000 -max_len=4096 "$work/printed-corpus" "$here/printed-seeds"

@@ -15,11 +15,12 @@ namespace {
 using stream_headers = std::unordered_map<int64_t, std::vector<int64_t>>;
 }  // namespace
 
-// Where "number generation obj" starts at or after `pos` of `image` (white
-// space and comments between, as every reader skips them); -1 when another
-// token stands first.
-static int64_t header_start(std::string_view image, int64_t header, int64_t offset, int64_t number,
-                            int64_t generation) {
+// Where "number generation obj" is read from `offset`, as a reader that
+// seeks there reads it (white space and comments before it skipped); -1
+// when another token stands first. The number may run on from bytes before
+// the offset.
+static int64_t header_read_at(std::string_view image, int64_t header, int64_t offset,
+                              int64_t number, int64_t generation) {
     if (offset < 0 || offset > INT64_MAX - header - object_header_reach) return -1;
     int64_t pos = header + offset;
     if (pos >= static_cast<int64_t>(image.size())) return -1;
@@ -31,8 +32,16 @@ static int64_t header_start(std::string_view image, int64_t header, int64_t offs
     if (n.kind != token_kind::integer || n.value != number || g.kind != token_kind::integer ||
         g.value != generation || !token_is(text, obj, "obj"))
         return -1;
-    // Inside a longer number, the header is another object's.
-    int64_t start = n.start == pos ? number_start(image, pos) : n.start;
+    return n.start;
+}
+
+// Where the header read from `offset` starts, as an offset: its first byte,
+// or -1 inside a longer number, where the header is another object's.
+static int64_t header_start(std::string_view image, int64_t header, int64_t offset, int64_t number,
+                            int64_t generation) {
+    int64_t pos = header_read_at(image, header, offset, number, generation);
+    if (pos < 0) return -1;
+    int64_t start = pos == header + offset ? number_start(image, pos) : pos;
     return start < 0 ? -1 : start - header;
 }
 
@@ -81,7 +90,7 @@ bool entries_land(general_document* document, std::string_view image, int64_t he
     for (const auto& [id, entry] : document->pdf.getXRefTable()) {
         *highest = std::max(*highest, static_cast<int64_t>(id.getObj()));
         if (entry.getType() == 1) {
-            if (header_start(image, header, entry.getOffset(), id.getObj(), id.getGen()) < 0 &&
+            if (header_read_at(image, header, entry.getOffset(), id.getObj(), id.getGen()) < 0 &&
                 !offset_zero(entry))
                 return false;
         } else if (entry.getType() == 2) {

@@ -22,8 +22,9 @@ struct object_place {
 
 // True when every entry of the library's table leads a reader to its object
 // as it stands: a plain object's offset to its "N G obj" (white space or a
-// comment before it aside), an object stream's header naming the object at
-// its entry's index. Where one does not, a reader that repairs what it meets
+// comment before it aside, and digits before it too: readers seek to the
+// offset and read from there), an object stream's header naming the object
+// at its entry's index. Where one does not, a reader that repairs what it meets
 // reads the file otherwise than its sections say. `*highest` is raised to
 // the highest number the table lists.
 bool entries_land(general_document* document, std::string_view image, int64_t header,
