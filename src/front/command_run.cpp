@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/shown_text.h"
 #include "front/file_run.h"
 #include "front/handler_state.h"
 #include "front/output_name.h"
@@ -122,13 +123,15 @@ static std::string replaced_file(const std::string& name) {
     return ::realpath(name.c_str(), resolved) ? std::string(resolved) : name;
 }
 
-// Numbers (or lists) one file; true when it was.
-static bool run_one(const command_options& options, const std::string& name) {
+// Numbers (or lists) one file; true when it was. Its name, and the
+// output's, are shown as shown_text shows them.
+static bool run_one(const command_options& options, const std::string& path) {
+    const std::string name = shown_text(path);
     std::string oom = "number-bookmarks: " + name + ": out of memory\n";
     set_out_of_memory_message(oom.c_str(), STDERR_FILENO);
     input_image image;
     message_log log;
-    run_status loaded = load_image(name, &image, &log);
+    run_status loaded = load_image(path, &image, &log);
     if (loaded != run_status::ok) {
         file_result failed;
         failed.outcome.status = loaded;
@@ -138,9 +141,9 @@ static bool run_one(const command_options& options, const std::string& name) {
     }
     file_request request;
     request.rules = rules_for(options);
-    request.target = options.output.empty() ? output_name_for(name) : options.output;
+    request.target = options.output.empty() ? output_name_for(path) : options.output;
     request.replace_input = options.in_place;
-    if (options.in_place) request.target = replaced_file(name);
+    if (options.in_place) request.target = replaced_file(path);
     request.password = options.password;
     request.append = options.append;
     request.list = options.list;
@@ -148,7 +151,7 @@ static bool run_one(const command_options& options, const std::string& name) {
         !options.force && !options.renumber && !options.list && !options.strip;
     request.as_printed = options.as_printed;
     file_result r;
-    number_file(name, image, request, &r);
+    number_file(path, image, request, &r);
     release_image(&image);
     // --list shows why the lean reader declined; -v says which path ran at all.
     if (r.path_ran && (options.verbose || (options.list && r.outcome.lean_declined)))
@@ -162,7 +165,7 @@ static bool run_one(const command_options& options, const std::string& name) {
     for (const std::string& warning : r.outcome.warnings)
         if (warning != "found a Unicode string") say_error(name, "warning: " + warning);
     if (r.outcome.status != run_status::ok) {
-        say_error(name, failure_reason(r, request.target));
+        say_error(name, failure_reason(r, shown_text(request.target)));
         return false;
     }
     if (options.list) {
@@ -189,7 +192,7 @@ static bool run_one(const command_options& options, const std::string& name) {
                                             ? std::to_string(-r.size_change) + " bytes smaller"
                                             : std::to_string(r.size_change) + " bytes larger");
     }
-    std::string target = options.in_place ? name : request.target;
+    std::string target = options.in_place ? name : shown_text(request.target);
     std::string done = options.strip
                            ? "numbers taken from " + bookmarks_text(r.outcome.numbered) + " into "
                            : bookmarks_text(r.outcome.numbered) + " numbered into ";
@@ -199,7 +202,7 @@ static bool run_one(const command_options& options, const std::string& name) {
 }
 
 static void say_usage_error(const std::string& error) {
-    say(stderr, "number-bookmarks: " + error + "\n" +
+    say(stderr, "number-bookmarks: " + shown_text(error) + "\n" +
                     "Try 'number-bookmarks --help' for more information.\n");
 }
 
@@ -215,7 +218,7 @@ static bool take_password_file(command_options* options) {
     }
     std::string error;
     if (!read_password(options->password_file, &options->password.text, &error)) {
-        say(stderr, "number-bookmarks: " + error + "\n");
+        say(stderr, "number-bookmarks: " + shown_text(error) + "\n");
         return false;
     }
     options->password.given = true;
@@ -226,9 +229,13 @@ static bool take_password_file(command_options* options) {
 enum check_status { check_agrees = 0, check_disagrees = 1, check_failed = 3 };
 
 static std::string quoted(const std::string& text) {
+    std::string flat = text;
+    for (char& c : flat)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     std::string out = "\"";
-    for (char c : text) out += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
-    return out + "\"";
+    out += shown_text(flat);
+    out += '"';
+    return out;
 }
 
 // The line of a bookmark whose title disagrees with its heading; empty when it agrees.
@@ -244,10 +251,11 @@ static std::string disagreement(const std::string& name, const printed_bookmark&
 }
 
 // Checks one file's titles against their headings.
-static check_status check_one(const command_options& options, const std::string& name) {
+static check_status check_one(const command_options& options, const std::string& path) {
+    const std::string name = shown_text(path);
     input_image image;
     message_log log;
-    if (load_image(name, &image, &log) != run_status::ok) {
+    if (load_image(path, &image, &log) != run_status::ok) {
         file_result failed;
         failed.outcome.status = run_status::input_error;
         failed.error_number = image.error_number;
@@ -255,7 +263,7 @@ static check_status check_one(const command_options& options, const std::string&
         return check_failed;
     }
     as_printed_request ask;
-    ask.input_path = name;
+    ask.input_path = path;
     ask.image = image_view(image);
     ask.password = options.password;
     as_printed_result found = find_printed_numbers(ask);
