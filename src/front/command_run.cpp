@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,9 @@ static void say_error(const std::string& name, const std::string& text) {
     say(stderr, "number-bookmarks: " + name + ": " + text + "\n");
 }
 
+static const char* const cut_short_reason =
+    "the file was cut short while it was being read; nothing was written";
+
 static std::string bookmarks_text(int64_t count) {
     return std::to_string(count) + (count == 1 ? " bookmark" : " bookmarks");
 }
@@ -56,6 +60,9 @@ static std::string output_failure(const file_result& r, const std::string& targe
             return target + " changed while it was being numbered; it is left as it is";
         case output_step::create: return "cannot create " + target + ": " + error;
         case output_step::write:
+            // Written from the input's mapping: the pages past its new end are gone.
+            if (r.error_number == EFAULT) return cut_short_reason;
+            break;
         case output_step::none: break;
     }
     return "cannot write " + target + ": " + error;
@@ -123,12 +130,20 @@ static std::string replaced_file(const std::string& name) {
     return ::realpath(name.c_str(), resolved) ? std::string(resolved) : name;
 }
 
+// The last line of a run whose input another process cut short while it
+// was read: the run cannot go on, as the pages past the file's new end are
+// gone from under every stage that reads them.
+static std::string cut_short_line(const std::string& name) {
+    return "number-bookmarks: " + name + ": " + cut_short_reason + "\n";
+}
+
 // Numbers (or lists) one file; true when it was. Its name, and the
 // output's, are shown as shown_text shows them.
 static bool run_one(const command_options& options, const std::string& path) {
     const std::string name = shown_text(path);
     std::string oom = "number-bookmarks: " + name + ": out of memory\n";
     set_out_of_memory_message(oom.c_str(), STDERR_FILENO);
+    set_cut_short_message(cut_short_line(name).c_str(), STDERR_FILENO, 1);
     input_image image;
     message_log log;
     run_status loaded = load_image(path, &image, &log);
@@ -253,6 +268,7 @@ static std::string disagreement(const std::string& name, const printed_bookmark&
 // Checks one file's titles against their headings.
 static check_status check_one(const command_options& options, const std::string& path) {
     const std::string name = shown_text(path);
+    set_cut_short_message(cut_short_line(name).c_str(), STDERR_FILENO, check_failed);
     input_image image;
     message_log log;
     if (load_image(path, &image, &log) != run_status::ok) {
