@@ -445,6 +445,9 @@ TEST_F(printed, failing_helper) {
         << out;
     status = run_command("cd " + shell_quoted(*dir) + " && " + tool + " --check layout.pdf", &out);
     EXPECT_EQ(status, 3) << out;
+    EXPECT_EQ(out,
+              "number-bookmarks: layout.pdf: page text unavailable: page-text helper failed: "
+              "exit status 3\n");
     run_command("rm -rf " + shell_quoted(scratch), &ignored);
 }
 

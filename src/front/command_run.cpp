@@ -284,10 +284,14 @@ static check_status check_one(const command_options& options, const std::string&
     ask.password = options.password;
     as_printed_result found = find_printed_numbers(ask);
     release_image(&image);
-    if (found.status != run_status::ok || !found.text_available) {
+    if (found.status == run_status::ok && !found.text_available) {
+        say_error(name, "page text unavailable: " + found.text_reason);
+        return check_failed;
+    }
+    if (found.status != run_status::ok) {
         file_result failed;
         failed.outcome.status = found.status;
-        failed.outcome.reason = found.status == run_status::ok ? found.text_reason : found.reason;
+        failed.outcome.reason = found.reason;
         say_error(name, failure_reason(failed, ""));
         return check_failed;
     }
