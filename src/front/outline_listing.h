@@ -17,7 +17,7 @@
 // written. `notes`, when given, adds to an item's line two spaces and the
 // text kept for it by printed_key of its object. Titles are shown as
 // base/shown_text.h shows them. False when the indents alone would take
-// more than max_number_bytes (an outline nested some ten thousand levels
+// more than max_number_bytes (an outline nested past some 11,500 levels
 // deep): they grow with the square of the depth.
 bool list_outline(const outline_model& model, std::string_view image, const numbering& numbers,
                   const std::vector<int64_t>& counts,
