@@ -349,6 +349,51 @@ TEST_F(printed, in_place_path) {
     expect_outline(path("old.num.pdf"), {"|Chapter 4 Scope"});
 }
 
+// A page that takes the helper minutes: the tool ended by a signal while it
+// waits takes the helper with it, which would otherwise run on alone.
+TEST_F(printed, the_helper_ends_with_the_tool) {
+    std::string form;
+    for (int i = 0; i < 100000; ++i) form += "BT /F1 1 Tf 10 10 Td (x) Tj ET\n";
+    std::string content = "BT /F1 18 Tf 72 700 Td (3 Scope) Tj ET\n";
+    for (int i = 0; i < 2000; ++i) content += "/X0 Do\n";
+    auto stream = [](const std::string& dictionary, const std::string& data) {
+        return lines({"<<", dictionary, "/Length " + std::to_string(data.size()), ">>", "stream"}) +
+               "\n" + data + "\rendstream";
+    };
+    std::vector<fixture_object> objects = {
+        {1, 0, lines({"<<", "/Type /Catalog", "/Pages 2 0 R", "/Outlines 4 0 R", ">>"})},
+        {2, 0, lines({"<<", "/Type /Pages", "/Kids [3 0 R]", "/Count 1", ">>"})},
+        {3, 0,
+         lines({"<<", "/Type /Page", "/Parent 2 0 R", "/MediaBox [0 0 612 792]", "/Contents 6 0 R",
+                "/Resources << /Font << /F1 7 0 R >> /XObject << /X0 8 0 R >> >>", ">>"})},
+        {4, 0, lines({"<<", "/Type /Outlines", "/First 5 0 R", "/Last 5 0 R", "/Count 1", ">>"})},
+        {5, 0,
+         lines({"<<", "/Title (Scope)", "/Parent 4 0 R", "/Dest [3 0 R /XYZ 72 720 null]", ">>"})},
+        {6, 0, stream("/Filter []", content)},
+        {7, 0, lines({"<<", "/Type /Font", "/Subtype /Type1", "/BaseFont /Helvetica", ">>"})},
+        {8, 0,
+         stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 7 0 "
+                "R >> >>",
+                form)},
+    };
+    write_file(path("slow.pdf"), build_pdf(objects));
+    // The helper is the tool's child: its ppid is the fourth field of
+    // /proc/PID/stat, its state the third; a helper that ended stays a zombie
+    // (Z) until reaped.
+    std::string script =
+        "cd " + shell_quoted(*dir) + " && { " + shell_quoted(NB_BINARY) +
+        " --check slow.pdf & tool=$!; helper=; for i in $(seq 200); do "
+        "for s in /proc/[0-9]*/stat; do read -r p c x pp rest < $s 2>/dev/null; "
+        "[ \"$pp\" = $tool ] && helper=$p; done; [ -n \"$helper\" ] && break; "
+        "sleep 0.05; done; kill -TERM $tool; wait $tool; sleep 0.5; echo \"helper $helper\"; "
+        "read -r p c state rest < /proc/$helper/stat 2>/dev/null; "
+        "if [ -n \"$state\" ] && [ \"$state\" != Z ]; then echo left; kill -KILL $helper; fi; }";
+    std::string output;
+    run_command(script, &output);
+    EXPECT_EQ(output.find("helper \n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("left"), std::string::npos) << output;
+}
+
 TEST_F(printed, usage_errors) {
     const std::vector<std::vector<std::string>> clashes = {
         {"--as-printed", "-s", "1"},
@@ -400,6 +445,9 @@ TEST_F(printed, failing_helper) {
         << out;
     status = run_command("cd " + shell_quoted(*dir) + " && " + tool + " --check layout.pdf", &out);
     EXPECT_EQ(status, 3) << out;
+    EXPECT_EQ(out,
+              "number-bookmarks: layout.pdf: page text unavailable: page-text helper failed: "
+              "exit status 3\n");
     run_command("rm -rf " + shell_quoted(scratch), &ignored);
 }
 

@@ -92,6 +92,13 @@ TEST(update_text, library_words_as_one_printable_line) {
         {"two\nlines\r", "two\\x0Alines\\x0D"},
         {"nul \0 and del \x7F"s, "nul \\x00 and del \\x7F"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
+        // C1 controls and the bidirectional formatting marks as code points.
+        {"csi \xC2\x9B"
+         "31m, override \xE2\x80\xAE, isolate \xE2\x81\xA6",
+         "csi \\u{009B}31m, override \\u{202E}, isolate \\u{2066}"},
+        // Bytes that are not UTF-8: a lone continuation, a cut sequence, an overlong form.
+        {"a\x9B b\xE2\x80 c\xC0\xAF", "a\\x9B b\\xE2\\x80 c\\xC0\\xAF"},
+        {"\xF0\x9F\x93\x96 book", "\xF0\x9F\x93\x96 book"},
     };
     for (const row& r : rows) EXPECT_EQ(printable(r.text), r.expected) << r.expected;
     message_log messages;

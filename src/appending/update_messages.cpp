@@ -1,22 +1,8 @@
 #include "appending/update_messages.h"
 
-#include <cstdio>
+#include "base/shown_text.h"
 
-std::string printable(std::string_view text) {
-    std::string line;
-    line.reserve(text.size());
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b != 0x7F) {
-            line += c;
-            continue;
-        }
-        char escape[5];
-        std::snprintf(escape, sizeof escape, "\\x%02X", b);
-        line += escape;
-    }
-    return line;
-}
+std::string printable(std::string_view text) { return shown_text(text); }
 
 run_status refuse(const std::string& reason, message_log* messages) {
     log_refusal(messages, printable(reason));

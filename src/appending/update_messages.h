@@ -27,9 +27,9 @@ inline constexpr const char* signed_note =
     "the file is signed: each signature still verifies for the revision it signed, "
     "and viewers will show that the bookmarks changed after signing";
 
-// `text` as one printable line: control bytes (line breaks among them) and
-// DEL written as \xNN, so that a file's bytes quoted by the library cannot
-// act on the terminal.
+// `text` as one printable line (base/shown_text.h): control bytes, line
+// breaks among them, written as escapes, so that a file's bytes quoted by
+// the library cannot act on the terminal.
 std::string printable(std::string_view text);
 
 // Appends "Error - REASON" as one line and returns refused.

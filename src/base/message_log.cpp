@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "base/shown_text.h"
+
 // The text of a message after `head`, without its line end.
 static std::string body_after(std::string_view message, std::string_view head) {
     std::string_view body = message.substr(head.size());
@@ -120,5 +122,5 @@ void log_step(message_log* log, run_step step, int64_t number) {
 void log_unicode_title(message_log* log, const std::string& utf8) {
     if (log->warnings.empty() || log->warnings.back() != unicode_warning)
         log->warnings.emplace_back(unicode_warning);
-    add_event(log, event_kind::unicode_title, utf8);
+    add_event(log, event_kind::unicode_title, shown_text(utf8));
 }

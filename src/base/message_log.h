@@ -28,7 +28,7 @@ enum class event_kind {
     step,
     warning,        // text: the warning, one line, without its head and line end
     refusal,        // text: the reason, likewise
-    unicode_title,  // text: a title read as UTF-16, in UTF-8; a warning of its own
+    unicode_title,  // text: a title read as UTF-16, in UTF-8, shown; a warning of its own
     line,           // text: a line as the stage wrote it, line end included
 };
 

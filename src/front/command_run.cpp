@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/shown_text.h"
 #include "front/file_run.h"
 #include "front/handler_state.h"
 #include "front/output_name.h"
@@ -43,6 +45,9 @@ static void say_error(const std::string& name, const std::string& text) {
     say(stderr, "number-bookmarks: " + name + ": " + text + "\n");
 }
 
+static const char* const cut_short_reason =
+    "the file was cut short while it was being read; nothing was written";
+
 static std::string bookmarks_text(int64_t count) {
     return std::to_string(count) + (count == 1 ? " bookmark" : " bookmarks");
 }
@@ -55,6 +60,9 @@ static std::string output_failure(const file_result& r, const std::string& targe
             return target + " changed while it was being numbered; it is left as it is";
         case output_step::create: return "cannot create " + target + ": " + error;
         case output_step::write:
+            // Written from the input's mapping: the pages past its new end are gone.
+            if (r.error_number == EFAULT) return cut_short_reason;
+            break;
         case output_step::none: break;
     }
     return "cannot write " + target + ": " + error;
@@ -122,13 +130,23 @@ static std::string replaced_file(const std::string& name) {
     return ::realpath(name.c_str(), resolved) ? std::string(resolved) : name;
 }
 
-// Numbers (or lists) one file; true when it was.
-static bool run_one(const command_options& options, const std::string& name) {
+// The last line of a run whose input another process cut short while it
+// was read: the run cannot go on, as the pages past the file's new end are
+// gone from under every stage that reads them.
+static std::string cut_short_line(const std::string& name) {
+    return "number-bookmarks: " + name + ": " + cut_short_reason + "\n";
+}
+
+// Numbers (or lists) one file; true when it was. Its name, and the
+// output's, are shown as shown_text shows them.
+static bool run_one(const command_options& options, const std::string& path) {
+    const std::string name = shown_text(path);
     std::string oom = "number-bookmarks: " + name + ": out of memory\n";
     set_out_of_memory_message(oom.c_str(), STDERR_FILENO);
+    set_cut_short_message(cut_short_line(name).c_str(), STDERR_FILENO, 1);
     input_image image;
     message_log log;
-    run_status loaded = load_image(name, &image, &log);
+    run_status loaded = load_image(path, &image, &log);
     if (loaded != run_status::ok) {
         file_result failed;
         failed.outcome.status = loaded;
@@ -138,9 +156,9 @@ static bool run_one(const command_options& options, const std::string& name) {
     }
     file_request request;
     request.rules = rules_for(options);
-    request.target = options.output.empty() ? output_name_for(name) : options.output;
+    request.target = options.output.empty() ? output_name_for(path) : options.output;
     request.replace_input = options.in_place;
-    if (options.in_place) request.target = replaced_file(name);
+    if (options.in_place) request.target = replaced_file(path);
     request.password = options.password;
     request.append = options.append;
     request.list = options.list;
@@ -148,7 +166,7 @@ static bool run_one(const command_options& options, const std::string& name) {
         !options.force && !options.renumber && !options.list && !options.strip;
     request.as_printed = options.as_printed;
     file_result r;
-    number_file(name, image, request, &r);
+    number_file(path, image, request, &r);
     release_image(&image);
     // --list shows why the lean reader declined; -v says which path ran at all.
     if (r.path_ran && (options.verbose || (options.list && r.outcome.lean_declined)))
@@ -162,7 +180,7 @@ static bool run_one(const command_options& options, const std::string& name) {
     for (const std::string& warning : r.outcome.warnings)
         if (warning != "found a Unicode string") say_error(name, "warning: " + warning);
     if (r.outcome.status != run_status::ok) {
-        say_error(name, failure_reason(r, request.target));
+        say_error(name, failure_reason(r, shown_text(request.target)));
         return false;
     }
     if (options.list) {
@@ -189,7 +207,7 @@ static bool run_one(const command_options& options, const std::string& name) {
                                             ? std::to_string(-r.size_change) + " bytes smaller"
                                             : std::to_string(r.size_change) + " bytes larger");
     }
-    std::string target = options.in_place ? name : request.target;
+    std::string target = options.in_place ? name : shown_text(request.target);
     std::string done = options.strip
                            ? "numbers taken from " + bookmarks_text(r.outcome.numbered) + " into "
                            : bookmarks_text(r.outcome.numbered) + " numbered into ";
@@ -199,7 +217,7 @@ static bool run_one(const command_options& options, const std::string& name) {
 }
 
 static void say_usage_error(const std::string& error) {
-    say(stderr, "number-bookmarks: " + error + "\n" +
+    say(stderr, "number-bookmarks: " + shown_text(error) + "\n" +
                     "Try 'number-bookmarks --help' for more information.\n");
 }
 
@@ -215,7 +233,7 @@ static bool take_password_file(command_options* options) {
     }
     std::string error;
     if (!read_password(options->password_file, &options->password.text, &error)) {
-        say(stderr, "number-bookmarks: " + error + "\n");
+        say(stderr, "number-bookmarks: " + shown_text(error) + "\n");
         return false;
     }
     options->password.given = true;
@@ -226,9 +244,13 @@ static bool take_password_file(command_options* options) {
 enum check_status { check_agrees = 0, check_disagrees = 1, check_failed = 3 };
 
 static std::string quoted(const std::string& text) {
+    std::string flat = text;
+    for (char& c : flat)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     std::string out = "\"";
-    for (char c : text) out += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
-    return out + "\"";
+    out += shown_text(flat);
+    out += '"';
+    return out;
 }
 
 // The line of a bookmark whose title disagrees with its heading; empty when it agrees.
@@ -244,10 +266,12 @@ static std::string disagreement(const std::string& name, const printed_bookmark&
 }
 
 // Checks one file's titles against their headings.
-static check_status check_one(const command_options& options, const std::string& name) {
+static check_status check_one(const command_options& options, const std::string& path) {
+    const std::string name = shown_text(path);
+    set_cut_short_message(cut_short_line(name).c_str(), STDERR_FILENO, check_failed);
     input_image image;
     message_log log;
-    if (load_image(name, &image, &log) != run_status::ok) {
+    if (load_image(path, &image, &log) != run_status::ok) {
         file_result failed;
         failed.outcome.status = run_status::input_error;
         failed.error_number = image.error_number;
@@ -255,15 +279,19 @@ static check_status check_one(const command_options& options, const std::string&
         return check_failed;
     }
     as_printed_request ask;
-    ask.input_path = name;
+    ask.input_path = path;
     ask.image = image_view(image);
     ask.password = options.password;
     as_printed_result found = find_printed_numbers(ask);
     release_image(&image);
-    if (found.status != run_status::ok || !found.text_available) {
+    if (found.status == run_status::ok && !found.text_available) {
+        say_error(name, "page text unavailable: " + found.text_reason);
+        return check_failed;
+    }
+    if (found.status != run_status::ok) {
         file_result failed;
         failed.outcome.status = found.status;
-        failed.outcome.reason = found.status == run_status::ok ? found.text_reason : found.reason;
+        failed.outcome.reason = found.reason;
         say_error(name, failure_reason(failed, ""));
         return check_failed;
     }

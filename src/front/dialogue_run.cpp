@@ -94,6 +94,9 @@ run_status run_dialogue(std::FILE* in, std::FILE* out) {
     if (status != run_status::ok) return status;
     request.rules = dialogue_rules(ask_settings(in, out));
     set_out_of_memory_message("Error allocating a pdf_object\n", STDOUT_FILENO);
+    // Status 255 (-1): the input could not be read.
+    set_cut_short_message("Error reading entire PDF file: it was cut short while being read\n",
+                          STDOUT_FILENO, 255);
     file_result result;
     hold_lines_for_handlers(&result.in_place_log);
     number_file(name, image, request, &result);

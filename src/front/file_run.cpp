@@ -127,8 +127,13 @@ static std::vector<int64_t> written_counts(const outline_model& model, const num
 }
 
 static void list_numbered(file_job* j, const outline_model& model, const numbering& numbers) {
-    j->result->listing =
-        list_outline(model, j->image, numbers, written_counts(model, numbers), j->notes);
+    file_result* r = j->result;
+    if (list_outline(model, j->image, numbers, written_counts(model, numbers), j->notes,
+                     &r->listing))
+        return;
+    r->listing.clear();
+    r->outcome.status = run_status::refused;
+    r->outcome.reason = "the outline is nested too deep to list";
 }
 
 static void run_update_path(file_job* j) {

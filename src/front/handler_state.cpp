@@ -9,6 +9,7 @@
 #include <new>
 
 #include "front/dialogue_lines.h"
+#include "reading/input_image.h"
 
 namespace {
 // Handlers can only read plain storage: the message and the path are copied
@@ -18,6 +19,9 @@ struct handler_state {
     int oom_fd = STDOUT_FILENO;
     const message_log* held = nullptr;
     char temporary_path[4096] = "";
+    char cut_short_message[4200] = "";
+    int cut_short_fd = STDERR_FILENO;
+    int cut_short_status = 1;
 };
 handler_state state;
 }  // namespace
@@ -25,6 +29,12 @@ handler_state state;
 void set_out_of_memory_message(const char* message, int fd) {
     std::snprintf(state.oom_message, sizeof state.oom_message, "%s", message);
     state.oom_fd = fd;
+}
+
+void set_cut_short_message(const char* message, int fd, int status) {
+    std::snprintf(state.cut_short_message, sizeof state.cut_short_message, "%s", message);
+    state.cut_short_fd = fd;
+    state.cut_short_status = status;
 }
 
 void hold_lines_for_handlers(const message_log* log) { state.held = log; }
@@ -42,20 +52,33 @@ static void write_all(int fd, const char* text, size_t size) {
     (void)ignored;
 }
 
-static void on_out_of_memory() {
-    // Threads that run out together tell it once: the first one tells it
-    // and ends the process, the others wait for that.
+// Ends the process after the lines held back and `message`. Threads that
+// end together tell it once: the first one tells it and ends the process,
+// the others wait for that.
+static void end_with(int fd, const char* message, int status) {
     static std::atomic_flag telling = ATOMIC_FLAG_INIT;
     while (telling.test_and_set()) ::pause();
     std::fflush(stdout);
-    // A list being appended to when memory ran out still holds its old events.
+    // A list being appended to when the run ended still holds its old events.
     if (state.held) {
         print_in_place_lines(*state.held, stdout);
         std::fflush(stdout);
     }
-    write_all(state.oom_fd, state.oom_message, std::strlen(state.oom_message));
+    write_all(fd, message, std::strlen(message));
     drop_temporary();
-    ::_exit(1);
+    ::_exit(status);
+}
+
+static void on_out_of_memory() { end_with(state.oom_fd, state.oom_message, 1); }
+
+// A fault outside the input's mapping is no cut-short file: it takes its
+// default action once the handler returns.
+static void on_bus_error(int number, siginfo_t* info, void*) {
+    if (!inside_mapped_image(info->si_addr)) {
+        ::signal(number, SIG_DFL);
+        return;
+    }
+    end_with(state.cut_short_fd, state.cut_short_message, state.cut_short_status);
 }
 
 static void on_signal(int number) {
@@ -68,4 +91,9 @@ void install_handlers() {
     std::set_new_handler(on_out_of_memory);
     ::signal(SIGPIPE, SIG_IGN);
     for (int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, on_signal);
+    struct sigaction bus {};
+    bus.sa_sigaction = on_bus_error;
+    bus.sa_flags = SA_SIGINFO;
+    sigemptyset(&bus.sa_mask);
+    sigaction(SIGBUS, &bus, nullptr);
 }

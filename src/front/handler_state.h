@@ -10,6 +10,11 @@
 // The message and the descriptor the out-of-memory handler writes to.
 void set_out_of_memory_message(const char* message, int fd);
 
+// The message and the descriptor of the handler of a fault in the mapped
+// input, and the status it ends the process with: another process cut the
+// file short while it was being read, so its pages past the new end are gone.
+void set_cut_short_message(const char* message, int fd, int status);
+
 // What the in-place stages reported that the dialogue has not printed yet;
 // the out-of-memory handler prints its lines first. `log` must outlive the
 // run, or be unset with nullptr.
@@ -19,5 +24,7 @@ void hold_lines_for_handlers(const message_log* log);
 void note_temporary_output(const std::string& path);
 
 // Installs the handlers: out of memory ends the process with status 1 after
-// its message; SIGINT, SIGTERM and SIGHUP remove the temporary output first.
+// its message, and a fault in the mapped input with the cut-short message and
+// its status, each removing the temporary output; SIGINT, SIGTERM and SIGHUP
+// remove it first.
 void install_handlers();

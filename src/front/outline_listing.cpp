@@ -1,5 +1,6 @@
 #include "front/outline_listing.h"
 
+#include "base/shown_text.h"
 #include "reading/title_text.h"
 
 std::string numbered_title(const outline_model& model, std::string_view image,
@@ -12,7 +13,7 @@ std::string numbered_title(const outline_model& model, std::string_view image,
         title = std::string(number_of(numbers, item)) + " " + title;
     for (char& c : title)
         if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    return title;
+    return shown_text(title);
 }
 
 static void list_line(std::string* out, size_t level, int64_t count, bool has_children,
@@ -32,16 +33,20 @@ static const std::string* note_of(const std::unordered_map<int64_t, std::string>
     return found == notes->end() ? nullptr : &found->second;
 }
 
-std::string list_outline(const outline_model& model, std::string_view image,
-                         const numbering& numbers, const std::vector<int64_t>& counts,
-                         const std::unordered_map<int64_t, std::string>* notes) {
-    std::string out;
+bool list_outline(const outline_model& model, std::string_view image, const numbering& numbers,
+                  const std::vector<int64_t>& counts,
+                  const std::unordered_map<int64_t, std::string>* notes, std::string* listing) {
+    std::string& out = *listing;
+    out.clear();
+    int64_t indents = 0;
     for (const tree_place& place : tree_order(model)) {
+        indents += 2 * (static_cast<int64_t>(place.depth) - 1);
+        if (indents > max_number_bytes) return false;
         auto index = static_cast<size_t>(place.index);
         const outline_item& item = model.items[index];
         bool has_children = item.first_child >= 0;
         list_line(&out, static_cast<size_t>(place.depth), counts[index], has_children,
                   numbered_title(model, image, numbers, index), note_of(notes, model, item));
     }
-    return out;
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cinttypes>
 #include <cstdint>
 
 #include "numbering/numbered_titles.h"
@@ -124,8 +125,9 @@ static void advance_first_part(prefix* p, int64_t visit_count, const numbering_r
 
 // The walk that gives the numbers; `left_out` by item index. The prefix has
 // a part for each level from the first numbered one down to the walk's;
-// its first part is kept while the walk passes the levels above.
-static void number_tree(const outline_model& model, std::string_view image,
+// its first part is kept while the walk passes the levels above. False
+// when the numbers would take more than max_number_bytes.
+static bool number_tree(const outline_model& model, std::string_view image,
                         const numbering_rules& rules, const std::vector<bool>& left_out,
                         numbering* result) {
     // The depth (0 at the top) of the first numbered level.
@@ -151,6 +153,8 @@ static void number_tree(const outline_model& model, std::string_view image,
             add_printed(model, image, static_cast<size_t>(current), rules, result);
         } else if (counted) {
             if (visit_count >= rules.skip_count && !is_z(p, rules)) {
+                if (static_cast<int64_t>(result->number_text.size()) > max_number_bytes)
+                    return false;
                 add_number(result, static_cast<size_t>(current), p, rules);
                 ++result->numbered;
             }
@@ -177,7 +181,7 @@ static void number_tree(const outline_model& model, std::string_view image,
                 current = sibling;
                 break;
             }
-            if (parents.empty()) return;
+            if (parents.empty()) return true;
             current = parents.back();
             parents.pop_back();
             if (depth > first) p.parts.pop_back();
@@ -247,7 +251,12 @@ run_status number_outline(const outline_model& model, const numbering_rules& ask
         log_refusal(log, "a pattern of titles to leave unnumbered does not compile");
         return run_status::refused;
     }
-    number_tree(model, image, rules, left_out, result);
+    if (!number_tree(model, image, rules, left_out, result)) {
+        log_refusal(log, printf_text("the numbers would take more than %" PRId64
+                                     " MiB: the outline is nested too deep to number",
+                                     max_number_bytes >> 20));
+        return run_status::refused;
+    }
     choose_counts(model, rules, result);
     if (rules.printed) return run_status::ok;
     if (!rules.renumber && !rules.count_old_numbers && !rules.strip) return run_status::ok;

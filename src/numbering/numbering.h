@@ -11,6 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+// The most bytes the numbers of one outline may take. Each number is as
+// long as its bookmark is deep, so a chain nested a hundred thousand levels
+// deep would take some 10 GB of numbers, and as much again in its output:
+// such an outline is refused. A chain ten thousand deep takes about 95 MiB.
+inline constexpr int64_t max_number_bytes = int64_t{128} << 20;
+
 // The last decimal top-level number when no annexes are asked for: past
 // any real outline's top level, so letters never begin.
 inline constexpr int32_t no_annexes_last_decimal = 9999;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -102,7 +103,12 @@ child_limits limits_for(int64_t memory_bytes) {
 }
 
 // Only async-signal-safe calls between fork and exec: the tool may run threads.
-[[noreturn]] void exec_helper(int socket, const char* path, const child_limits& limits) {
+[[noreturn]] void exec_helper(int socket, const char* path, const child_limits& limits,
+                              pid_t tool) {
+    // Ends with the tool, however the tool ends (a signal, SIGKILL among them):
+    // a helper stuck on a page would otherwise run on alone, past its wall limit,
+    // which only the tool keeps. Where the tool is gone already, so is the run.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != tool) _exit(127);
     const int null = open("/dev/null", O_WRONLY);
     if (dup2(socket, STDIN_FILENO) < 0 || dup2(socket, STDOUT_FILENO) < 0 || null < 0 ||
         dup2(null, STDERR_FILENO) < 0) {
@@ -129,13 +135,14 @@ bool start_child(const std::string& path, int64_t memory_bytes, child* c) {
     const child_limits limits = limits_for(memory_bytes);
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return false;
+    const pid_t tool = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(sockets[0]);
         close(sockets[1]);
         return false;
     }
-    if (pid == 0) exec_helper(sockets[1], path.c_str(), limits);
+    if (pid == 0) exec_helper(sockets[1], path.c_str(), limits, tool);
     close(sockets[1]);
     fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
     c->pid = pid;

@@ -96,6 +96,13 @@ void release_image(input_image* image) {
     image->owned.reset();
 }
 
+bool inside_mapped_image(const void* address) {
+    const mapped_range& m = current_mapping;
+    auto at = reinterpret_cast<uintptr_t>(address);
+    auto start = reinterpret_cast<uintptr_t>(m.data);
+    return m.data != nullptr && at >= start && at - start < static_cast<uintptr_t>(m.size);
+}
+
 void release_read_pages(std::string_view image, int64_t from, int64_t to) {
     // Only the file's own pages: given back, anonymous memory would read as zeros.
     const mapped_range& m = current_mapping;

@@ -29,6 +29,11 @@ run_status load_image(const std::string& name, input_image* image, message_log* 
 // Releases what load_image obtained.
 void release_image(input_image* image);
 
+// True when `address` lies inside the image load_image mapped, where a file
+// cut short by another process after it was mapped faults (SIGBUS). Safe in
+// a signal handler.
+bool inside_mapped_image(const void* address);
+
 // Gives back the pages of a mapped image inside [from, to) that the run has
 // read: they stay in the page cache and are mapped again if read again. As
 // long as they are mapped they count as the process's memory, so a pass over
