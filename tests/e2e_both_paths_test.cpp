@@ -12,14 +12,6 @@
 
 namespace {
 
-// `pdf` rewritten by qpdf with `args`; empty when qpdf fails.
-std::string converted(const std::string& pdf, const std::string& args) {
-    std::string dir = make_temp_dir(), output;
-    write_file(dir + "/in.pdf", pdf);
-    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
-    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
-}
-
 // The titles MuPDF reads from `path`, in tree order; qpdf must read the same
 // outline, and find no problem in it that it does not find in `input`.
 std::vector<std::string> read_titles(const std::string& input, const std::string& path) {

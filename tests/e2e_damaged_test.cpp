@@ -28,14 +28,6 @@ std::vector<fixture_bookmark> tree() {
 const std::vector<std::string> numbered = {"Contents", "1 Introduction", "1.1 Purpose", "1.2 Scope",
                                            "2 Method", "2.1 Data",       "3 Results"};
 
-// `pdf` rewritten by qpdf with `args`.
-std::string converted(const std::string& pdf, const std::string& args) {
-    std::string dir = make_temp_dir(), output;
-    write_file(dir + "/in.pdf", pdf);
-    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
-    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
-}
-
 // Today's plain layout: line feeds, one-line dictionaries, a table.
 std::string plain() {
     return converted(build_outline_pdf(tree()),
@@ -117,6 +109,38 @@ void expect_readers_read(const std::string& path, const std::vector<std::string>
     EXPECT_EQ(output, "") << "pdftotext";
 }
 
+// What a run on a damaged input that it numbers shows.
+struct damaged_run {
+    std::string dir;     // the run's directory, in.pdf the input
+    std::string output;  // in.num.pdf's path
+    std::string update;  // what the run appended to the input
+};
+
+const std::string listed_anew =
+    "in.pdf: 6 bookmarks numbered into in.num.pdf (update appended, listing the damaged "
+    "input's objects anew)\n";
+
+// Numbers `pdf`, as in.pdf in a new directory, with the first bookmark left
+// out (-s 1): the run succeeds, prints `said`, writes on stderr only its own
+// lines and keeps `pdf` whole at the start of its output. False when it does
+// not keep it.
+bool number_damaged(const std::string& pdf, const std::string& said, damaged_run* result) {
+    result->dir = make_temp_dir();
+    write_file(result->dir + "/in.pdf", pdf);
+    command_run run = run_with_args(result->dir, {"-s", "1", "in.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, said);
+    expect_tool_lines(run.err);
+    result->output = result->dir + "/in.num.pdf";
+    std::string out = read_file(result->output);
+    if (out.compare(0, pdf.size(), pdf) != 0) {
+        ADD_FAILURE() << "the output does not begin with the input";
+        return false;
+    }
+    result->update = out.substr(pdf.size());
+    return true;
+}
+
 }  // namespace
 
 TEST(e2e_damaged, repaired_inputs_are_numbered_with_every_object_listed_anew) {
@@ -139,22 +163,14 @@ TEST(e2e_damaged, repaired_inputs_are_numbered_with_every_object_listed_anew) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_FALSE(r.pdf.empty());
-        std::string dir = make_temp_dir();
-        write_file(dir + "/in.pdf", r.pdf);
-        command_run run = run_with_args(dir, {"-s", "1", "in.pdf"});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out,
-                  "in.pdf: 6 bookmarks numbered into in.num.pdf (update appended, listing the "
-                  "damaged input's objects anew)\n");
-        expect_tool_lines(run.err);
-        std::string out = read_file(dir + "/in.num.pdf");
-        ASSERT_EQ(out.substr(0, r.pdf.size()), r.pdf);
-        std::string update = out.substr(r.pdf.size());
+        damaged_run run;
+        ASSERT_TRUE(number_damaged(r.pdf, listed_anew, &run));
+        const std::string& update = run.update;
         EXPECT_EQ(update.substr(update.rfind("trailer")).find("/Prev"), std::string::npos)
             << update;
         EXPECT_EQ(update.find("/Size 2147483647"), std::string::npos) << update;
         EXPECT_EQ(update.find("/XRef"), std::string::npos) << "a stream after tables";
-        expect_readers_read(dir + "/in.num.pdf", r.titles);
+        expect_readers_read(run.output, r.titles);
     }
 }
 
@@ -377,19 +393,11 @@ std::string stream_header_on_another_number() {
 TEST(e2e_damaged, revisions_whose_offsets_are_one_byte_too_large_are_listed_anew) {
     std::string pdf = off_by_one_revisions();
     ASSERT_FALSE(pdf.empty());
-    std::string dir = make_temp_dir();
-    write_file(dir + "/in.pdf", pdf);
-    command_run run = run_with_args(dir, {"-s", "1", "in.pdf"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "in.pdf: 6 bookmarks numbered into in.num.pdf (update appended, listing the "
-              "damaged input's objects anew)\n");
-    expect_tool_lines(run.err);
-    std::string out = read_file(dir + "/in.num.pdf");
-    ASSERT_EQ(out.substr(0, pdf.size()), pdf);
-    EXPECT_EQ(check_update_section(pdf, out.substr(pdf.size())), "");
-    expect_readers_read(dir + "/in.num.pdf", {"Preface", "1 Introduction", "1.1 Aim", "1.2 Scope",
-                                              "2 Method", "2.1 Data", "3 Findings"});
+    damaged_run run;
+    ASSERT_TRUE(number_damaged(pdf, listed_anew, &run));
+    EXPECT_EQ(check_update_section(pdf, run.update), "");
+    expect_readers_read(run.output, {"Preface", "1 Introduction", "1.1 Aim", "1.2 Scope",
+                                     "2 Method", "2.1 Data", "3 Findings"});
 }
 
 TEST(e2e_damaged, every_offset_of_a_full_section_is_its_objects_first_byte) {
@@ -410,14 +418,10 @@ TEST(e2e_damaged, every_offset_of_a_full_section_is_its_objects_first_byte) {
     }
     fixed += table.substr(last);
     fixed = absurd_size(fixed);
-    std::string dir = make_temp_dir();
-    write_file(dir + "/in.pdf", fixed);
-    command_run run = run_with_args(dir, {"-s", "1", "in.pdf"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("listing the damaged input's objects anew"), std::string::npos);
-    std::string out = read_file(dir + "/in.num.pdf");
-    EXPECT_EQ(check_update_section(fixed, out.substr(fixed.size())), "");
-    expect_readers_read(dir + "/in.num.pdf", numbered);
+    damaged_run run;
+    ASSERT_TRUE(number_damaged(fixed, listed_anew, &run));
+    EXPECT_EQ(check_update_section(fixed, run.update), "");
+    expect_readers_read(run.output, numbered);
 }
 
 TEST(e2e_damaged, an_entry_that_leads_elsewhere_makes_the_section_full) {
@@ -438,19 +442,11 @@ TEST(e2e_damaged, an_entry_that_leads_elsewhere_makes_the_section_full) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_FALSE(r.pdf.empty());
-        std::string dir = make_temp_dir();
-        write_file(dir + "/in.pdf", r.pdf);
-        command_run run = run_with_args(dir, {"-s", "1", "in.pdf"});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out,
-                  "in.pdf: 6 bookmarks numbered into in.num.pdf (update appended, listing the "
-                  "damaged input's objects anew)\n");
-        expect_tool_lines(run.err);
-        std::string path = dir + "/in.num.pdf";
-        std::string out = read_file(path);
-        ASSERT_EQ(out.substr(0, r.pdf.size()), r.pdf);
-        EXPECT_EQ(check_update_section(r.pdf, out.substr(r.pdf.size())), "");
-        EXPECT_EQ(new_qpdf_problems(dir + "/in.pdf", path), std::vector<std::string>{});
+        damaged_run run;
+        ASSERT_TRUE(number_damaged(r.pdf, listed_anew, &run));
+        const std::string& path = run.output;
+        EXPECT_EQ(check_update_section(r.pdf, run.update), "");
+        EXPECT_EQ(new_qpdf_problems(run.dir + "/in.pdf", path), std::vector<std::string>{});
         std::vector<std::string> mutool = mutool_outline(path);
         EXPECT_EQ(titles_of(mutool), r.titles);
         EXPECT_EQ(qpdf_outline(path), mutool);
@@ -467,15 +463,11 @@ TEST(e2e_damaged, an_entry_in_use_at_offset_zero_is_an_unused_number) {
     std::string entry = table_entry(pdf, info_number(pdf));
     pdf = replaced(pdf, entry, "0000000000" + entry.substr(10));
     ASSERT_FALSE(pdf.empty());
-    std::string dir = make_temp_dir();
-    write_file(dir + "/in.pdf", pdf);
-    command_run run = run_with_args(dir, {"-s", "1", "in.pdf"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "in.pdf: 6 bookmarks numbered into in.num.pdf (update appended)\n");
-    std::string path = dir + "/in.num.pdf";
-    std::string update = read_file(path).substr(pdf.size());
-    EXPECT_NE(update.find("/Prev"), std::string::npos) << update;
-    EXPECT_EQ(check_update_section(pdf, update), "");
-    EXPECT_EQ(new_qpdf_problems(dir + "/in.pdf", path), std::vector<std::string>{});
-    EXPECT_EQ(titles_of(mutool_outline(path)), numbered);
+    damaged_run run;
+    ASSERT_TRUE(number_damaged(
+        pdf, "in.pdf: 6 bookmarks numbered into in.num.pdf (update appended)\n", &run));
+    EXPECT_NE(run.update.find("/Prev"), std::string::npos) << run.update;
+    EXPECT_EQ(check_update_section(pdf, run.update), "");
+    EXPECT_EQ(new_qpdf_problems(run.dir + "/in.pdf", run.output), std::vector<std::string>{});
+    EXPECT_EQ(titles_of(mutool_outline(run.output)), numbered);
 }

@@ -51,16 +51,6 @@ const path_case paths[] = {
     {"object streams", "--object-streams=generate", "(update appended)"},
 };
 
-void convert(const std::string& path, const std::string& args) {
-    std::string output;
-    std::string temporary = path + ".converted";
-    int status =
-        run_command("qpdf " + args + " " + shell_quoted(path) + " " + shell_quoted(temporary) +
-                        " && mv " + shell_quoted(temporary) + " " + shell_quoted(path),
-                    &output);
-    ASSERT_EQ(status, 0) << output;
-}
-
 // The outline's titles as qpdf reads them, states left out: [ ] for every
 // bookmark with children.
 std::string titles_only(const std::string& path) {
@@ -125,7 +115,9 @@ TEST(e2e_from_level, numbered_from_a_lower_level_on_both_paths_and_stripped_back
             std::string dir = make_temp_dir();
             std::string input = dir + "/in.pdf";
             write_file(input, build_outline_pdf(*r.outline));
-            if (*path.qpdf_args) convert(input, path.qpdf_args);
+            if (*path.qpdf_args) {
+                ASSERT_TRUE(convert_file(input, path.qpdf_args));
+            }
             std::string before = read_file(input);
 
             command_run listed = run_with_args(dir, joined(r.options, {"--list", "in.pdf"}));

@@ -74,14 +74,6 @@ std::string encrypted_file(const handler_without_id& handler, const std::string&
     return pdf;
 }
 
-// `pdf` through qpdf with `args`; empty when qpdf fails.
-std::string converted(const std::string& pdf, const std::string& args) {
-    std::string dir = make_temp_dir(), output;
-    write_file(dir + "/in.pdf", pdf);
-    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
-    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
-}
-
 // `pdf` with its trailer's /ID entry blanked out, byte for byte.
 std::string without_id(std::string pdf) {
     size_t at = pdf.rfind("/ID [");

@@ -17,14 +17,6 @@ const std::string owner_password = "o-Secret-42";
 
 std::string sample() { return read_file(NB_SOURCE_DIR "/examples/sample.pdf"); }
 
-// `pdf` rewritten by qpdf with `args`; empty when qpdf fails.
-std::string converted(const std::string& pdf, const std::string& args) {
-    std::string dir = make_temp_dir(), output;
-    write_file(dir + "/in.pdf", pdf);
-    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
-    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
-}
-
 std::string encrypted(const std::string& user, const std::string& rest) {
     return converted(sample(), "--allow-weak-crypto --encrypt " + shell_quoted(user) + " " +
                                    shell_quoted(owner_password) + " " + rest + " --");

@@ -185,6 +185,63 @@ TEST(e2e_schemes, open_levels_set_every_count) {
     }
 }
 
+// The /Count of object `number` of `path`, as qpdf reads it; "none" when absent.
+std::string count_of_object(const std::string& path, int number) {
+    std::string shown;
+    run_command("qpdf --show-object=" + std::to_string(number) + " " + shell_quoted(path), &shown);
+    size_t at = shown.find("/Count ");
+    if (at == std::string::npos) return "none";
+    return shown.substr(at + 7, shown.find_first_of(" >", at + 7) - at - 7);
+}
+
+// Beta is both the next item after Alpha and Alpha's first child: the
+// numbers, the listing and the counts all take it once, under Alpha, on
+// both paths (the counts once made Beta Alpha's sibling).
+TEST(e2e_schemes, open_levels_count_the_tree_a_looping_outline_numbers) {
+    const std::vector<fixture_object> objects = {
+        {1, 0, lines({"<< ", "/Type /Catalog ", "/Pages 2 0 R ", "/Outlines 3 0 R ", ">> "})},
+        {2, 0, lines({"<< ", "/Type /Pages ", "/Kids [ 6 0 R ] ", "/Count 1 ", ">> "})},
+        {3, 0,
+         lines({"<< ", "/Type /Outlines ", "/First 4 0 R ", "/Last 5 0 R ", "/Count 2 ", ">> "})},
+        {4, 0,
+         lines({"<< ", "/Title (Alpha) ", "/Parent 3 0 R ", "/Next 5 0 R ", "/First 5 0 R ",
+                "/Last 5 0 R ", "/Count 1 ", "/Dest [ 6 0 R /Fit ] ", ">> "})},
+        {5, 0,
+         lines({"<< ", "/Title (Beta) ", "/Parent 4 0 R ", "/Prev 4 0 R ", "/Dest [ 6 0 R /Fit ] ",
+                ">> "})},
+        {6, 0,
+         lines({"<< ", "/Type /Page ", "/Parent 2 0 R ", "/MediaBox [ 0 0 612 792 ] ", ">> "})},
+    };
+    struct row {
+        const char* level;
+        std::string listing, root, alpha;
+    };
+    const row rows[] = {
+        {"0", "+ 1 Alpha\n    1.1 Beta\n", "1", "-1"},
+        {"1", "- 1 Alpha\n    1.1 Beta\n", "2", "1"},
+    };
+    std::string dir = make_temp_dir();
+    write_file(dir + "/loop.pdf", build_pdf(objects));
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.level);
+        std::string level = std::string("--open-level=") + r.level;
+        command_run listed = run_with_args(dir, {level, "-l", "loop.pdf"});
+        EXPECT_EQ(listed.out, r.listing);
+        for (const char* path : {"in place", "--append"}) {
+            SCOPED_TRACE(path);
+            std::vector<std::string> args = {level, "-o", "out.pdf", "loop.pdf"};
+            if (std::string(path) == "--append") args.insert(args.begin(), path);
+            command_run run = run_with_args(dir, args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(count_of_object(dir + "/out.pdf", 3), r.root);
+            EXPECT_EQ(count_of_object(dir + "/out.pdf", 4), r.alpha);
+            EXPECT_EQ(count_of_object(dir + "/out.pdf", 5), "none");
+            EXPECT_EQ(qpdf_problems(dir + "/out.pdf", true),
+                      qpdf_problems(dir + "/loop.pdf", true));
+        }
+    }
+}
+
 TEST(e2e_schemes, usage_errors) {
     struct row {
         std::vector<std::string> args;

@@ -72,16 +72,6 @@ const path_case paths[] = {
     {"object streams", {}, "--object-streams=generate", "(update appended)"},
 };
 
-void convert(const std::string& path, const std::string& args) {
-    std::string output;
-    std::string temporary = path + ".converted";
-    int status =
-        run_command("qpdf " + args + " " + shell_quoted(path) + " " + shell_quoted(temporary) +
-                        " && mv " + shell_quoted(temporary) + " " + shell_quoted(path),
-                    &output);
-    ASSERT_EQ(status, 0) << output;
-}
-
 TEST(e2e_strip, numbers_of_each_scheme_taken_away_on_both_paths) {
     struct row {
         const char* name;
@@ -131,7 +121,9 @@ TEST(e2e_strip, numbers_of_each_scheme_taken_away_on_both_paths) {
             ASSERT_EQ(run.status, 0) << run.err;
             std::string numbered = dir + "/thesis.num.pdf";
             std::string first_numbering = summary_of_file(numbered);
-            if (*path.qpdf_args) convert(numbered, path.qpdf_args);
+            if (*path.qpdf_args) {
+                ASSERT_TRUE(convert_file(numbered, path.qpdf_args));
+            }
             std::string before = read_file(numbered);
 
             std::vector<std::string> strip = joined(path.options, r.stripped_with);
@@ -195,8 +187,8 @@ TEST(e2e_strip, titles_without_a_number_of_their_depth_stay) {
         write_file(dir + "/plain.pdf", build_outline_pdf(thesis));
         write_file(dir + "/mixed.pdf", build_outline_pdf(mixed));
         if (*path.qpdf_args) {
-            convert(dir + "/plain.pdf", path.qpdf_args);
-            convert(dir + "/mixed.pdf", path.qpdf_args);
+            ASSERT_TRUE(convert_file(dir + "/plain.pdf", path.qpdf_args));
+            ASSERT_TRUE(convert_file(dir + "/mixed.pdf", path.qpdf_args));
         }
         std::string plain = read_file(dir + "/plain.pdf");
         command_run run =

@@ -18,13 +18,6 @@
 #include "update/signature_check.h"
 #include "update_readers.h"
 
-static std::string converted(const std::string& pdf, const std::string& args) {
-    std::string dir = make_temp_dir(), output;
-    write_file(dir + "/in.pdf", pdf);
-    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
-    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
-}
-
 static std::vector<fixture_bookmark> sample_tree() {
     return {
         {lit("Contents"), {}},

@@ -267,6 +267,25 @@ TEST(number_outline, cycles_shared_children_and_deep_chains) {
     EXPECT_EQ(result.numbered, 1);
     EXPECT_EQ(number_of(result, 2), "1");
 
+    // A link back to the root ends the walk there, for the numbers, the
+    // counts and the listing's order alike.
+    outline_model to_root;
+    to_root.items.resize(3);
+    to_root.items[0].first_child = 1;
+    to_root.items[1].first_child = 0;
+    to_root.items[1].next_sibling = 2;
+    numbering_rules open_one;
+    open_one.open_level = 1;
+    ASSERT_EQ(number_outline(to_root, open_one, &result, &log), run_status::ok);
+    EXPECT_EQ(number_of(result, 1), "1");
+    EXPECT_EQ(number_of(result, 2), "2");
+    EXPECT_EQ(result.counts, (std::vector<int64_t>{2, 0, 0}));
+    std::vector<tree_place> order = tree_order(to_root);
+    ASSERT_EQ(order.size(), 2U);
+    EXPECT_EQ(order[0].index, 1);
+    EXPECT_EQ(order[1].index, 2);
+    EXPECT_EQ(order[1].depth, 1);
+
     outline_model chain;
     const int depth = 200000;
     chain.items.resize(depth + 1);

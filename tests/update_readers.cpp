@@ -97,3 +97,18 @@ std::vector<long long> update_objects(const std::string& path, size_t input_size
     }
     return numbers;
 }
+
+std::string converted(const std::string& pdf, const std::string& args) {
+    std::string dir = make_temp_dir(), output;
+    write_file(dir + "/in.pdf", pdf);
+    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
+    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
+}
+
+bool convert_file(const std::string& path, const std::string& args) {
+    std::string output;
+    std::string temporary = path + ".converted";
+    return run_command("qpdf " + args + " " + shell_quoted(path) + " " + shell_quoted(temporary) +
+                           " && mv " + shell_quoted(temporary) + " " + shell_quoted(path),
+                       &output) == 0;
+}

@@ -24,3 +24,12 @@ std::string object_without_title_and_count(const std::string& path, long long nu
 // its own object streams), but its object streams and section; the input
 // was `input_size` bytes.
 std::vector<long long> update_objects(const std::string& path, size_t input_size);
+
+// The files the update path's tests number, made by qpdf from a fixture.
+// `pdf` rewritten by qpdf with `args`; empty when qpdf fails (its warnings
+// are taken: a damaged fixture is meant).
+std::string converted(const std::string& pdf, const std::string& args);
+
+// The file at `path` rewritten in place by qpdf with `args`; false when qpdf
+// fails or warns.
+bool convert_file(const std::string& path, const std::string& args);

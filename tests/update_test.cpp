@@ -49,14 +49,6 @@ static const std::vector<std::string> sample_titles = {
 
 static std::string sample_pdf() { return build_outline_pdf(sample_tree()); }
 
-// `pdf` rewritten by qpdf with `args`; empty when qpdf fails.
-static std::string converted(const std::string& pdf, const std::string& args) {
-    std::string dir = make_temp_dir(), output;
-    write_file(dir + "/in.pdf", pdf);
-    int status = run_command("qpdf " + args + " " + dir + "/in.pdf " + dir + "/out.pdf", &output);
-    return status == 0 || status == 3 ? read_file(dir + "/out.pdf") : std::string();
-}
-
 // The device and inode of `path`; zeros when it cannot be read.
 static void identity_of(const std::string& path, uint64_t* device, uint64_t* inode) {
     struct stat info {};

@@ -157,18 +157,24 @@ static void aes_blocks(bool encrypt, const std::string& key, unsigned char* chai
     crypto->rijndael_finalize();
 }
 
+// No cipher and RC4 read as they write: true when `method` is one of them,
+// `*out` then holding `bytes` through it; else `*out` is left empty.
+static bool same_both_ways(crypt_method method, const std::string& key, std::string_view bytes,
+                           std::string* out) {
+    out->clear();
+    if (method == crypt_method::none) {
+        out->assign(bytes);
+        return true;
+    }
+    if (method != crypt_method::rc4) return false;
+    rc4(key, bytes, out);
+    return true;
+}
+
 bool decrypt_bytes(crypt_method method, const std::string& key, std::string_view bytes,
                    std::string* out) {
     try {
-        out->clear();
-        if (method == crypt_method::none) {
-            out->assign(bytes);
-            return true;
-        }
-        if (method == crypt_method::rc4) {
-            rc4(key, bytes, out);
-            return true;
-        }
+        if (same_both_ways(method, key, bytes, out)) return true;
         const size_t block = QPDFCryptoImpl::rijndael_buf_size;
         // A vector alone is an empty string, as the library reads it.
         if (bytes.size() == block) return true;
@@ -195,15 +201,7 @@ bool decrypt_bytes(crypt_method method, const std::string& key, std::string_view
 bool encrypt_bytes(crypt_method method, const std::string& key, std::string_view bytes,
                    std::string* out) {
     try {
-        out->clear();
-        if (method == crypt_method::none) {
-            out->assign(bytes);
-            return true;
-        }
-        if (method == crypt_method::rc4) {
-            rc4(key, bytes, out);
-            return true;
-        }
+        if (same_both_ways(method, key, bytes, out)) return true;
         const size_t block = QPDFCryptoImpl::rijndael_buf_size;
         unsigned char chain[block];
         QPDFCryptoProvider::getImpl()->provideRandomData(chain, block);

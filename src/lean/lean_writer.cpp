@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "appending/flate.h"
+#include "appending/number_runs.h"
 #include "appending/numbered_title.h"
 #include "lean/lean_decline.h"
 #include "lean/lean_item.h"
@@ -268,18 +269,6 @@ static bool trailer_keys(const lean_file& file, std::string* out) {
     return true;
 }
 
-static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<row>& rows) {
-    std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const row& r : rows) {
-        if (!runs.empty() && runs.back().first + runs.back().second == r.number) {
-            ++runs.back().second;
-        } else {
-            runs.push_back({r.number, 1});
-        }
-    }
-    return runs;
-}
-
 // Calls `take` with every row of the new section in number order: the rows
 // kept, and those of the items in the new object streams, made as they come.
 template <typename row_taker>
@@ -313,10 +302,10 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     // Each row less the one above, as the library writes its sections: the
     // offsets rise by little, so the rows deflate to almost nothing.
     size_t columns = 3 + static_cast<size_t>(width);
-    std::string data, index;
+    std::string data;
+    std::vector<number_run> runs;
     data.reserve((w->rows.size() + w->streamed_numbers.size()) * (columns + 1));
     unsigned char above[11] = {}, here_row[11] = {};
-    int64_t run_first = -1, run_count = 0;
     for_each_row(*w, [&](const row& r) {
         here_row[0] = r.type;
         for (int i = 0; i < width; ++i)
@@ -330,16 +319,8 @@ static bool append_stream_section(writer* w, const std::string& keys) {
             above[i] = here_row[i];
         }
         data.append(line, columns + 1);
-        if (run_first >= 0 && run_first + run_count == r.number) {
-            ++run_count;
-            return;
-        }
-        if (run_first >= 0)
-            index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
-        run_first = r.number;
-        run_count = 1;
+        add_to_runs(r.number, &runs);
     });
-    index += std::to_string(run_first) + " " + std::to_string(run_count) + " ";
     std::string compressed;
     if (!deflate_bytes(data, &compressed, 1))
         return decline_because("the update's section does not deflate");
@@ -347,7 +328,7 @@ static bool append_stream_section(writer* w, const std::string& keys) {
     std::string& out = w->update->appended;
     out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
            std::to_string(number + 1) + "\n/Prev " + std::to_string(w->file->last_offset) +
-           "\n/W [ 1 " + std::to_string(width) + " 2 ]\n/Index [ " + index +
+           "\n/W [ 1 " + std::to_string(width) + " 2 ]\n/Index [ " + index_text(runs) +
            "]\n/Filter /FlateDecode\n/DecodeParms << /Columns " + std::to_string(columns) +
            " /Predictor 12 >>\n/Length " + std::to_string(compressed.size()) + "\n>>\nstream\n";
     out += compressed;
@@ -360,7 +341,7 @@ static void append_table(writer* w, const std::string& keys, int64_t size) {
     int64_t offset = here(*w);
     out += "xref\n";
     size_t at = 0;
-    for (auto [first, count] : subsections(w->rows)) {
+    for (auto [first, count] : number_runs(w->rows)) {
         out += std::to_string(first) + " " + std::to_string(count) + "\n";
         for (int64_t i = 0; i < count; ++i, ++at) {
             char entry[40];

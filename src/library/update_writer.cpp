@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 
+#include "appending/number_runs.h"
 #include "appending/numbered_title.h"
 #include "appending/update_messages.h"
 #include "library/object_places.h"
@@ -152,19 +153,6 @@ static int64_t object_limit(general_document* document, const outline_model& mod
     return size;
 }
 
-// Runs of consecutive object numbers, as subsections: first, count.
-static std::vector<std::pair<int64_t, int64_t>> subsections(const std::vector<object_place>& rows) {
-    std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const object_place& row : rows) {
-        if (!runs.empty() && runs.back().first + runs.back().second == row.number) {
-            ++runs.back().second;
-        } else {
-            runs.push_back({row.number, 1});
-        }
-    }
-    return runs;
-}
-
 static std::string prev_text(int64_t prev) {
     return prev < 0 ? std::string() : "/Prev " + std::to_string(prev) + "\n";
 }
@@ -174,7 +162,7 @@ static run_status append_table(general_document* document, const std::vector<obj
                                message_log* messages) {
     *out += "xref\n";
     size_t at = 0;
-    for (auto [first, count] : subsections(rows)) {
+    for (auto [first, count] : number_runs(rows)) {
         *out += std::to_string(first) + " " + std::to_string(count) + "\n";
         for (int64_t i = 0; i < count; ++i, ++at) {
             const object_place& row = rows[at];
@@ -211,18 +199,16 @@ static run_status append_stream(general_document* document, std::vector<object_p
     for (const object_place& row : rows) widest = std::max(widest, row.field2);
     int width = 1;
     while (width < 8 && (widest >> (width * 8)) != 0) ++width;
-    std::string data, index;
+    std::string data;
     for (const object_place& row : rows) {
         put_field(row.type, 1, &data);
         put_field(row.field2, width, &data);
         put_field(row.field3, 2, &data);
     }
-    for (auto [first, count] : subsections(rows))
-        index += std::to_string(first) + " " + std::to_string(count) + " ";
     *out += std::to_string(number) + " 0 obj\n<< /Type /XRef\n" + keys + "/Size " +
             std::to_string(number + 1) + "\n" + prev_text(prev) + "/W [ 1 " +
-            std::to_string(width) + " 2 ]\n/Index [ " + index + "]\n/Length " +
-            std::to_string(data.size()) + "\n>>\nstream\n" + data +
+            std::to_string(width) + " 2 ]\n/Index [ " + index_text(number_runs(rows)) +
+            "]\n/Length " + std::to_string(data.size()) + "\n>>\nstream\n" + data +
             "\nendstream\nendobj\nstartxref\n" + std::to_string(section_offset) + "\n%%EOF\n";
     return run_status::ok;
 }

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "base/file_password.h"
-
-inline constexpr std::string_view page_text_magic = "number-bookmarks-page-text 1";
+#include "printed/helper_lines.h"
 
 struct helper_request {
     std::string path;

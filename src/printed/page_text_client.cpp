@@ -18,10 +18,11 @@
 #include <new>
 #include <string_view>
 
+#include "printed/helper_lines.h"
+
 namespace {
 
 constexpr std::string_view helper_name = "number-bookmarks-page-text";
-constexpr std::string_view magic = "number-bookmarks-page-text 1";
 
 // A reply beyond these is a fault of the helper, not a document: no page holds a
 // million words, no word a megabyte.
@@ -48,7 +49,7 @@ void put_string(std::string& out, std::string_view key, std::string_view bytes) 
 }
 
 std::string request_bytes(const page_text_request& request) {
-    std::string out(magic);
+    std::string out(page_text_magic);
     out += '\n';
     put_string(out, "path", request.input_path);
     if (request.password.given) put_string(out, "password", request.password.text);
@@ -207,37 +208,6 @@ void kill_child(pid_t pid) {
     }
 }
 
-// The reply's reader: each take_ fails for good once anything is out of bounds.
-struct reply_cursor {
-    std::string_view rest;
-    bool ok = true;
-};
-
-std::string_view take_line(reply_cursor& c) {
-    const size_t end = c.rest.find('\n');
-    if (!c.ok || end == std::string_view::npos) {
-        c.ok = false;
-        return {};
-    }
-    const std::string_view line = c.rest.substr(0, end);
-    c.rest.remove_prefix(end + 1);
-    return line;
-}
-
-// The next field of `line`, up to a space.
-std::string_view take_field(std::string_view& line) {
-    const size_t end = std::min(line.find(' '), line.size());
-    const std::string_view field = line.substr(0, end);
-    line.remove_prefix(std::min(end + 1, line.size()));
-    return field;
-}
-
-bool parse_integer(std::string_view text, int64_t low, int64_t high, int64_t* value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-    return !text.empty() && ec == std::errc{} && ptr == end && *value >= low && *value <= high;
-}
-
 bool parse_real(std::string_view text, double* value) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
@@ -245,25 +215,7 @@ bool parse_real(std::string_view text, double* value) {
            std::fabs(*value) <= max_coordinate;
 }
 
-int64_t take_keyed(reply_cursor& c, std::string_view key, int64_t high) {
-    std::string_view line = take_line(c);
-    int64_t value = 0;
-    if (!c.ok || take_field(line) != key || !parse_integer(line, 0, high, &value)) c.ok = false;
-    return value;
-}
-
-// The next `size` bytes and the line end after them, as a view into the reply.
-std::string_view take_bytes(reply_cursor& c, size_t size) {
-    if (!c.ok || c.rest.size() <= size || c.rest[size] != '\n') {
-        c.ok = false;
-        return {};
-    }
-    const std::string_view bytes = c.rest.substr(0, size);
-    c.rest.remove_prefix(size + 1);
-    return bytes;
-}
-
-bool parse_word(reply_cursor& c, text_word* w) {
+bool parse_word(line_cursor& c, text_word* w) {
     std::string_view line = take_line(c);
     double* const reals[] = {&w->x0, &w->y0, &w->x1, &w->y1, &w->font_size};
     for (double* real : reals) {
@@ -283,7 +235,7 @@ bool parse_word(reply_cursor& c, text_word* w) {
     return c.ok;
 }
 
-bool parse_page(reply_cursor& c, int32_t asked, page_words* page) {
+bool parse_page(line_cursor& c, int32_t asked, page_words* page) {
     std::string_view line = take_line(c);
     int64_t index = 0, rotate = 0, words = 0;
     page_geometry& g = page->geometry;
@@ -329,7 +281,7 @@ bool is_failure(std::string_view rest, std::string* reason) {
 // `said_failed` tells a failure the helper reported from a reply cut short.
 bool parse_reply(std::string_view bytes, const page_text_request& request, page_text_reply* reply,
                  bool* said_failed) {
-    reply_cursor c{bytes};
+    line_cursor c{bytes};
     std::string failure;
     const auto fail = [&](const std::string& why) {
         reply->reason = "page-text helper failed: " + why;
@@ -339,9 +291,11 @@ bool parse_reply(std::string_view bytes, const page_text_request& request, page_
         *said_failed = true;
         return fail(failure);
     };
-    if (take_line(c) != magic) return fail("no reply");
+    if (take_line(c) != page_text_magic) return fail("no reply");
     if (is_failure(c.rest, &failure)) return helper_failed();
-    reply->page_count = static_cast<int32_t>(take_keyed(c, "pages", INT32_MAX));
+    int64_t page_count = 0;
+    take_keyed(c, "pages", INT32_MAX, &page_count);
+    reply->page_count = static_cast<int32_t>(page_count);
     for (const int32_t asked : request.pages) {
         if (is_failure(c.rest, &failure)) return helper_failed();
         page_words page;
@@ -349,9 +303,11 @@ bool parse_reply(std::string_view bytes, const page_text_request& request, page_
         reply->pages.push_back(std::move(page));
     }
     if (is_failure(c.rest, &failure)) return helper_failed();
-    const auto titles = static_cast<size_t>(take_keyed(c, "titles", INT32_MAX));
-    if (!c.ok || titles != request.titles.size()) return fail("a reply out of bounds");
-    for (size_t i = 0; i < titles && c.ok; ++i) {
+    int64_t titles = 0;
+    if (!take_keyed(c, "titles", INT32_MAX, &titles) ||
+        static_cast<size_t>(titles) != request.titles.size())
+        return fail("a reply out of bounds");
+    for (int64_t i = 0; i < titles && c.ok; ++i) {
         int64_t size = 0;
         if (!parse_integer(take_line(c), 0, max_string, &size)) c.ok = false;
         reply->folded_titles.emplace_back(take_bytes(c, static_cast<size_t>(size)));

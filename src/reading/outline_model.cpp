@@ -65,6 +65,7 @@ std::string title_bytes(const outline_model& model, std::string_view image,
 std::vector<tree_place> tree_order(const outline_model& model) {
     std::vector<tree_place> order;
     std::vector<bool> seen(model.items.size(), false);
+    seen[0] = true;  // the root is never an item, whatever links to it
     // The path from the top: each entry the next item at that level, and
     // its parent's place in the order.
     std::vector<std::pair<int32_t, int32_t>> path = {{model.items[0].first_child, -1}};

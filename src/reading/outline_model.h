@@ -67,7 +67,8 @@ struct tree_place {
 };
 
 // The items the tree reaches, in tree order, each once: a loop in the links
-// ends where it meets an item already reached.
+// ends where it meets an item already reached or the root. The numbering,
+// the counts, the listing and the printed targets all follow this walk.
 std::vector<tree_place> tree_order(const outline_model& model);
 
 inline int64_t item_number(const outline_model& model, const outline_item& item) {
