@@ -74,6 +74,10 @@ TEST(e2e_verbose, each_path_says_its_name_and_a_numbered_file_reads_back) {
     std::string dir = make_temp_dir();
     write_streamed(dir);
     write_file(dir + "/hex.pdf", hex_section(dir));
+    // Object streams and cross-reference stream with no filter, as qpdf's
+    // debugging form writes them: the fast reader takes them as they stand.
+    sh("qpdf --qdf --object-streams=generate " + shell_quoted(dir + "/plain.pdf") + " " +
+       shell_quoted(dir + "/unfiltered.pdf"));
     struct case_row {
         std::string file, line;
     };
@@ -81,6 +85,7 @@ TEST(e2e_verbose, each_path_says_its_name_and_a_numbered_file_reads_back) {
         {"plain.pdf", line("plain.pdf", "in place")},
         {"streamed.pdf", line("streamed.pdf", "lean update")},
         {"hex.pdf", declined("hex.pdf", "a filter other than Flate")},
+        {"unfiltered.pdf", line("unfiltered.pdf", "lean update")},
     };
     for (const case_row& row : rows) {
         std::string out = dir + "/out-" + row.file;

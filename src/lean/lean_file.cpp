@@ -562,7 +562,8 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     section_keys keys;
     int64_t count = -1, first = -1, start = 0, end = 0;
     if (!read_keys(object.text, 0, &keys)) return nullptr;
-    if (!keys.layout.flate) {
+    // Streams without a filter hold their objects as they stand (as qpdf's --qdf writes them).
+    if (keys.layout.filtered && !keys.layout.flate) {
         note_decline("a filter other than Flate");
         return nullptr;
     }
@@ -596,11 +597,14 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     stream.first = first;
     stream.left = count;
     // Inflated into a buffer that keeps its size, then copied at the size it came to.
-    if (!inflate_bytes(raw, &file->inflated, inflate_limit)) {
+    if (!keys.layout.filtered) {
+        stream.data = raw;
+    } else if (!inflate_bytes(raw, &file->inflated, inflate_limit)) {
         note_decline("an object stream does not inflate");
         return nullptr;
+    } else {
+        stream.data = file->inflated;
     }
-    stream.data = file->inflated;
     if (first > static_cast<int64_t>(stream.data.size())) {
         note_decline("an object stream's /First past its data");
         return nullptr;
