@@ -610,6 +610,18 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
         return nullptr;
     }
     if (!read_stream_header(&stream, count)) return nullptr;
+    // qpdf gives each number the header names an entry of generation 0 as it
+    // reads the stream; one the sections list free, not at all, or under
+    // another generation then reads as damage, no longer as null.
+    for (int64_t listed : stream.numbers) {
+        const lean_entry* named = listed > 0 && static_cast<size_t>(listed) < entries.size()
+                                      ? &entries[static_cast<size_t>(listed)]
+                                      : nullptr;
+        if (!named || !(named->type == 2 || (named->type == 1 && named->field3 == 0))) {
+            note_decline("an object stream that holds an object listed free or not at all");
+            return nullptr;
+        }
+    }
     ++file->inflations;
     file->stream_bytes += stream.data.size();
     return &file->streams.emplace(number, std::move(stream)).first->second;
