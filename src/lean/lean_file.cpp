@@ -413,6 +413,11 @@ static bool take_older_sections(lean_file* older, lean_file* file) {
     return true;
 }
 
+// The white space qpdf and MuPDF both skip where a section's offset points.
+static bool is_skipped_before_section(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* older) {
     file->bytes = bytes;
     file->last_offset = startxref_value(bytes);
@@ -432,9 +437,17 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         if (pos < 0) return decline_because("a section's offset past the file");
         section_keys keys;
         bool stream = false;
-        // The offset must name the section's first byte: readers repair others.
-        if (next_token(text, pos).start != pos)
+        // The offset must name the section's first byte, or white space before
+        // a cross-reference stream's object, which qpdf and MuPDF skip without
+        // a word (before a table qpdf calls it damage); readers repair others.
+        int64_t head = pos;
+        while (head < static_cast<int64_t>(text.size()) && is_skipped_before_section(text[head]))
+            ++head;
+        if (next_token(text, head).start != head ||
+            (head != pos && token_is(text, next_token(text, head), "xref")))
             return decline_because("a section's offset that is not its first byte");
+        int64_t section_start = offset + (head - pos);
+        pos = head;
         if (token_is(text, next_token(text, pos), "xref")) {
             if (!xref_line(text, pos))
                 return decline_because("an xref keyword that does not end its line");
@@ -442,7 +455,7 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         } else {
             stream = true;
             if (!read_stream_section(text, pos, file, &keys, &dict_start)) return false;
-            streams.emplace_back(keys.number, offset);
+            streams.emplace_back(keys.number, section_start);
         }
         // Every section's dictionary plain, as readers take it without repair.
         std::vector<dict_pair> pairs;
