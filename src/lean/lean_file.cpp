@@ -1,5 +1,6 @@
 #include "lean/lean_file.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -547,7 +548,22 @@ static bool read_stream_header(object_stream* stream, int64_t count) {
         stream->offsets.push_back(offset.value);
         pos = offset.end;
     }
-    return pos <= stream->first || decline_because("an object stream's header past /First");
+    if (pos > stream->first) return decline_because("an object stream's header past /First");
+    // qpdf reads every object of a stream it opens, and any that is not one
+    // plain value, or a number named twice, makes the file a damaged one for it.
+    std::vector<int64_t> sorted = stream->numbers;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return decline_because("an object stream that names an object twice");
+    for (size_t i = 0; i < stream->offsets.size(); ++i) {
+        int64_t start = stream->first + stream->offsets[i];
+        int64_t end = i + 1 < stream->offsets.size() ? stream->first + stream->offsets[i + 1]
+                                                     : static_cast<int64_t>(data.size());
+        if (end < start || !one_plain_value(data.substr(static_cast<size_t>(start),
+                                                        static_cast<size_t>(end - start))))
+            return decline_because("an object stream holding an object that is no plain value");
+    }
+    return true;
 }
 
 // Inflates object stream `number`, once.
