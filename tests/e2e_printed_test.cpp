@@ -294,8 +294,9 @@ TEST_F(printed, titles_with_other_numbers) {
 }
 
 // A heading in small capitals comes from poppler as a word for each size
-// ("W" "HERE"): its first letter is no annex letter before the title.
-TEST_F(printed, small_capitals_give_no_letter) {
+// ("W" "HERE"): its first letter is no annex letter before the title. A
+// title with spaces before its own printed number has it already.
+TEST_F(printed, small_capitals_give_no_letter_and_spaces_hide_no_number) {
     const char* program = R"(
 [ /Title (Intro) /Page 1 /View [/XYZ 72 720 null] /OUT pdfmark
 [ /Title (Where I Lived, Now) /Page 2 /View [/XYZ 72 720 null] /OUT pdfmark
@@ -303,12 +304,14 @@ TEST_F(printed, small_capitals_give_no_letter) {
 24 /Helvetica-Bold F (W) 72 700 T 18 /Helvetica-Bold F (HERE ) show 24 /Helvetica-Bold F (I ) show
 (L) show 18 /Helvetica-Bold F (IVED) show 24 /Helvetica-Bold F (, N) show
 18 /Helvetica-Bold F (OW) show showpage
+[ /Title ( 2 Gamma) /Page 3 /View [/XYZ 72 720 null] /OUT pdfmark
+24 /Helvetica-Bold F (2 Gamma) 72 700 T showpage
 )";
     std::string error;
     ASSERT_TRUE(make_ps_pdf(*dir, "caps.pdf", program, &error)) << error;
     command_run r = run({"--as-printed", "-o", "caps.num.pdf", "caps.pdf"});
     EXPECT_EQ(r.status, 0) << r.err;
-    expect_outline(path("caps.num.pdf"), {"|1 Intro", "|Where I Lived, Now"});
+    expect_outline(path("caps.num.pdf"), {"|1 Intro", "|Where I Lived, Now", "| 2 Gamma"});
 }
 
 // A title that begins with its printed number in another form ("II" under

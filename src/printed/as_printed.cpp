@@ -88,6 +88,8 @@ int64_t leading_printed_number(std::string_view title, number_kind kind) {
 // True when `title` begins with `number`, then perhaps '.' or ':', then white
 // space or its end.
 static bool begins_with_number(std::string_view title, std::string_view number) {
+    // Writers leave spaces before a title's own number (" IV. Standards").
+    while (!title.empty() && is_space(title.front())) title.remove_prefix(1);
     if (number.empty() || !title.starts_with(number)) return false;
     size_t i = number.size();
     if (i < title.size() && (title[i] == '.' || title[i] == ':')) ++i;
