@@ -442,7 +442,8 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         // a cross-reference stream's object, which qpdf and MuPDF skip without
         // a word (before a table qpdf calls it damage); readers repair others.
         int64_t head = pos;
-        while (head < static_cast<int64_t>(text.size()) && is_skipped_before_section(text[head]))
+        while (head < static_cast<int64_t>(text.size()) &&
+               is_skipped_before_section(text[static_cast<size_t>(head)]))
             ++head;
         if (next_token(text, head).start != head ||
             (head != pos && token_is(text, next_token(text, head), "xref")))
