@@ -314,6 +314,24 @@ TEST_F(printed, small_capitals_give_no_letter_and_spaces_hide_no_number) {
     expect_outline(path("caps.num.pdf"), {"|1 Intro", "|Where I Lived, Now", "| 2 Gamma"});
 }
 
+// A title that begins with a number of its own is looked for without it
+// too; the words left are the title's, so its "A" is no printed letter.
+TEST_F(printed, a_title_without_its_number_keeps_its_first_word) {
+    const char* program = R"(
+[ /Title (1 Intro) /Page 1 /View [/XYZ 72 720 null] /OUT pdfmark
+[ /Title (2 A Theory of Mind) /Page 2 /View [/XYZ 72 720 null] /OUT pdfmark
+24 /Helvetica-Bold F (1 Intro) 72 700 T showpage
+24 /Helvetica-Bold F (A Theory of Mind) 72 700 T showpage
+)";
+    std::string error;
+    ASSERT_TRUE(make_ps_pdf(*dir, "theory.pdf", program, &error)) << error;
+    command_run list = run({"--list", "--as-printed", "theory.pdf"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "  1 Intro  [page 1: \"1\" on the same line, in the title already]\n"
+              "  2 A Theory of Mind  [page 2: no number printed]\n");
+}
+
 // A title that begins with its printed number in another form ("II" under
 // "Part II") takes the printed form in its place, without --renumber.
 TEST_F(printed, the_same_number_in_another_form) {

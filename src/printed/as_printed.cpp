@@ -195,10 +195,14 @@ static std::vector<printed_match> match_both(const printed_targets& targets,
         any_stripped = any_stripped || at >= 0;
         bool usable = at >= 0 && static_cast<size_t>(at) < reply.folded_titles.size();
         asked[i].folded_title = reply.folded_titles[usable ? static_cast<size_t>(at) : i];
+        asked[i].number_stripped = usable;
     }
     std::vector<printed_match> matches = match_printed(asked, reply.pages);
     if (!any_stripped) return matches;
-    for (size_t i = 0; i < count; ++i) asked[i].folded_title = reply.folded_titles[i];
+    for (size_t i = 0; i < count; ++i) {
+        asked[i].folded_title = reply.folded_titles[i];
+        asked[i].number_stripped = false;
+    }
     std::vector<printed_match> whole = match_printed(asked, reply.pages);
     for (size_t i = 0; i < matches.size() && i < whole.size(); ++i) {
         if (stripped_at[i] >= 0 && matches[i].why != printed_why::numbered &&

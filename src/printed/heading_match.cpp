@@ -377,7 +377,7 @@ heading_find find_heading(const page_index& index, const bookmark_target& target
     const std::vector<std::string_view> tokens = tokens_of(target.folded_title);
     if (tokens.empty()) return {};
     const std::string title = joined(tokens, 0);
-    std::vector<occurrence> found = occurrences_of(index, title, true);
+    std::vector<occurrence> found = occurrences_of(index, title, !target.number_stripped);
     if (found.empty()) {
         // A title that begins with a number of its own: its heading may print
         // another, or none, before the rest.
