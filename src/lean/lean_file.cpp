@@ -485,6 +485,16 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         return decline_because("a /Size readers do not take");
     if (!streams_numbered_apart(*file, streams))
         return decline_because("a cross-reference stream's number given to another object");
+    // qpdf reads every object it walks to (the page tree's among them), so an
+    // entry into a stream that no plain entry lists is damage to it.
+    for (const lean_entry& entry : file->entries) {
+        if (entry.type != 2) continue;
+        const bool listed = entry.field2 > 0 &&
+                            static_cast<size_t>(entry.field2) < file->entries.size() &&
+                            file->entries[static_cast<size_t>(entry.field2)].type == 1 &&
+                            file->entries[static_cast<size_t>(entry.field2)].field3 == 0;
+        if (!listed) return decline_because("an entry into an object stream no entry lists");
+    }
     // A number past /Size is one no reader is sure of; a /Size past the
     // highest number one a reader warns of.
     return file->entries.size() == static_cast<size_t>(file->size) ||
