@@ -13,6 +13,7 @@ variants=(
   "plain:"
   "objstm:--object-streams=generate"
   "qdf:--qdf"
+  "qdfobjstm:--qdf --object-streams=generate"
   "linear:--linearize"
   "aes256:--encrypt '' owner 256 --"
   "aes128:--encrypt '' owner 128 --use-aes=y --"

@@ -293,6 +293,45 @@ TEST_F(printed, titles_with_other_numbers) {
     expect_outline(path("forced.pdf"), {"|1 7 Alpha", "|2 8 Beta", "|Gamma"});
 }
 
+// A heading in small capitals comes from poppler as a word for each size
+// ("W" "HERE"): its first letter is no annex letter before the title. A
+// title with spaces before its own printed number has it already.
+TEST_F(printed, small_capitals_give_no_letter_and_spaces_hide_no_number) {
+    const char* program = R"(
+[ /Title (Intro) /Page 1 /View [/XYZ 72 720 null] /OUT pdfmark
+[ /Title (Where I Lived, Now) /Page 2 /View [/XYZ 72 720 null] /OUT pdfmark
+24 /Helvetica-Bold F (1 Intro) 72 700 T showpage
+24 /Helvetica-Bold F (W) 72 700 T 18 /Helvetica-Bold F (HERE ) show 24 /Helvetica-Bold F (I ) show
+(L) show 18 /Helvetica-Bold F (IVED) show 24 /Helvetica-Bold F (, N) show
+18 /Helvetica-Bold F (OW) show showpage
+[ /Title ( 2 Gamma) /Page 3 /View [/XYZ 72 720 null] /OUT pdfmark
+24 /Helvetica-Bold F (2 Gamma) 72 700 T showpage
+)";
+    std::string error;
+    ASSERT_TRUE(make_ps_pdf(*dir, "caps.pdf", program, &error)) << error;
+    command_run r = run({"--as-printed", "-o", "caps.num.pdf", "caps.pdf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_outline(path("caps.num.pdf"), {"|1 Intro", "|Where I Lived, Now", "| 2 Gamma"});
+}
+
+// A title that begins with a number of its own is looked for without it
+// too; the words left are the title's, so its "A" is no printed letter.
+TEST_F(printed, a_title_without_its_number_keeps_its_first_word) {
+    const char* program = R"(
+[ /Title (1 Intro) /Page 1 /View [/XYZ 72 720 null] /OUT pdfmark
+[ /Title (2 A Theory of Mind) /Page 2 /View [/XYZ 72 720 null] /OUT pdfmark
+24 /Helvetica-Bold F (1 Intro) 72 700 T showpage
+24 /Helvetica-Bold F (A Theory of Mind) 72 700 T showpage
+)";
+    std::string error;
+    ASSERT_TRUE(make_ps_pdf(*dir, "theory.pdf", program, &error)) << error;
+    command_run list = run({"--list", "--as-printed", "theory.pdf"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "  1 Intro  [page 1: \"1\" on the same line, in the title already]\n"
+              "  2 A Theory of Mind  [page 2: no number printed]\n");
+}
+
 // A title that begins with its printed number in another form ("II" under
 // "Part II") takes the printed form in its place, without --renumber.
 TEST_F(printed, the_same_number_in_another_form) {

@@ -74,6 +74,10 @@ TEST(e2e_verbose, each_path_says_its_name_and_a_numbered_file_reads_back) {
     std::string dir = make_temp_dir();
     write_streamed(dir);
     write_file(dir + "/hex.pdf", hex_section(dir));
+    // Object streams and cross-reference stream with no filter, as qpdf's
+    // debugging form writes them: the fast reader takes them as they stand.
+    sh("qpdf --qdf --object-streams=generate " + shell_quoted(dir + "/plain.pdf") + " " +
+       shell_quoted(dir + "/unfiltered.pdf"));
     struct case_row {
         std::string file, line;
     };
@@ -81,6 +85,7 @@ TEST(e2e_verbose, each_path_says_its_name_and_a_numbered_file_reads_back) {
         {"plain.pdf", line("plain.pdf", "in place")},
         {"streamed.pdf", line("streamed.pdf", "lean update")},
         {"hex.pdf", declined("hex.pdf", "a filter other than Flate")},
+        {"unfiltered.pdf", line("unfiltered.pdf", "lean update")},
     };
     for (const case_row& row : rows) {
         std::string out = dir + "/out-" + row.file;
@@ -199,6 +204,40 @@ TEST(e2e_verbose, list_names_the_decline_and_quiet_refuses_verbose) {
                   "Try 'number-bookmarks --help' for more information.\n");
     }
     EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"hex.pdf", "plain.pdf", "streamed.pdf"}));
+}
+
+// `name` with its last startxref one byte early, on the line end before the
+// section it names.
+std::string startxref_one_early(const std::string& pdf) {
+    size_t keyword = pdf.rfind("startxref");
+    size_t offset = std::stoul(pdf.substr(keyword + 9));
+    EXPECT_TRUE(pdf[offset - 1] == '\n' || pdf[offset - 1] == '\r');
+    return pdf.substr(0, keyword) + "startxref\n" + std::to_string(offset - 1) + "\n%%EOF\n";
+}
+
+// qpdf and MuPDF skip white space where an offset points before a
+// cross-reference stream's object without a word, so the fast reader takes
+// it; before a table qpdf calls it damage, and the library numbers it.
+TEST(e2e_verbose, white_space_before_a_stream_section_is_the_fast_readers) {
+    std::string dir = make_temp_dir();
+    write_streamed(dir);
+    write_file(dir + "/early-stream.pdf", startxref_one_early(read_file(dir + "/streamed.pdf")));
+    write_file(dir + "/early-table.pdf", startxref_one_early(read_file(dir + "/plain.pdf")));
+    command_run stream = run_with_args(dir, {"-v", "-o", "out-stream.pdf", "early-stream.pdf"});
+    EXPECT_EQ(stream.status, 0) << stream.err;
+    EXPECT_EQ(stream.err, line("early-stream.pdf", "lean update"));
+    command_run table =
+        run_with_args(dir, {"-v", "--append", "-o", "out-table.pdf", "early-table.pdf"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err.substr(0, table.err.find('\n') + 1),
+              declined("early-table.pdf", "a section's offset that is not its first byte"));
+    for (const char* out : {"out-stream.pdf", "out-table.pdf"}) {
+        EXPECT_EQ(summary_of_file(dir + "/" + out), numbered) << out;
+        std::string mutool = sh("mutool show " + shell_quoted(dir + "/" + out) + " outline");
+        for (const char* title : {"1 Intro", "2 Methods", "2.1 Setup"})
+            EXPECT_NE(mutool.find(title), std::string::npos) << out << "\n" << mutool;
+    }
+    EXPECT_TRUE(qpdf_problems(dir + "/out-stream.pdf", true).empty());
 }
 
 }  // namespace

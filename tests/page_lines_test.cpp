@@ -55,3 +55,64 @@ TEST(page_lines, new_line_where_the_reading_goes_back_or_off_the_line) {
 }
 
 }  // namespace
+
+namespace {
+
+struct run_on_box {
+    const char16_t* text;
+    double x0, x1;
+    bool space_after;
+    double y0 = 90, y1 = 111;
+};
+
+// The words' texts after joining, "|" between words.
+std::string joined_of(const std::vector<run_on_box>& boxes) {
+    std::vector<text_word> words;
+    std::vector<std::u16string> texts;
+    std::vector<bool> space_after;
+    for (const run_on_box& b : boxes) {
+        text_word w;
+        for (const char16_t* c = b.text; *c; ++c) w.text += static_cast<char>(*c < 0x80 ? *c : '~');
+        w.x0 = b.x0;
+        w.x1 = b.x1;
+        w.y0 = b.y0;
+        w.y1 = b.y1;
+        words.push_back(w);
+        texts.emplace_back(b.text);
+        space_after.push_back(b.space_after);
+    }
+    std::vector<int> rotations(words.size(), 0);
+    number_lines(words, rotations);
+    join_run_on_words(words, texts, space_after, rotations);
+    EXPECT_EQ(words.size(), texts.size());
+    std::string out;
+    for (const text_word& w : words) out += (out.empty() ? "" : "|") + w.text;
+    return out;
+}
+
+}  // namespace
+
+TEST(page_lines, small_capitals_run_on_into_one_word_where_they_touch) {
+    struct row {
+        const char* what;
+        std::vector<run_on_box> boxes;
+        const char* words;
+    };
+    // clang-format off
+    const std::vector<row> rows = {
+        {"a capital and the small ones after it, then punctuation",
+         {{u"W", 72, 92.79, false}, {u"HERE", 92.76, 141.4, true}, {u"L", 157.3, 170.7, false},
+          {u"IVED", 170.7, 211.5, false}, {u",", 211.56, 217.7, true}},
+         "WHERE|LIVED,"},
+        {"no space after, but set apart: a number and its title stay two words",
+         {{u"1.2", 72, 90, false}, {u"Scope", 102, 140, true}}, "1.2|Scope"},
+        {"a dash between stays a word of its own, as the title's dashes fold away",
+         {{u"Music", 250.8, 280.88, false}, {u"\u2014", 280.88, 289.4, false},
+          {u"Again", 289.41, 319.5, true}},
+         "Music|~|Again"},
+        {"the last word of a line and the first of the next",
+         {{u"59", 293, 302, false}, {u"WHERE", 72, 141, true, 140, 160}}, "59|WHERE"},
+    };
+    // clang-format on
+    for (const row& r : rows) EXPECT_EQ(joined_of(r.boxes), r.words) << r.what;
+}

@@ -268,3 +268,31 @@ TEST(heading_match, many_numbers_beside_their_titles) {
 }
 
 }  // namespace
+
+// In two columns poppler may read a heading's number after the other
+// column's line on its baseline ("... graph. 3.2"), and the title later:
+// the number is still the one beside the title, not the title's "A".
+TEST(heading_match, a_number_ending_the_other_columns_line) {
+    page_words page = make_page(0, {{"of that serialization graph. 3.2", 9, 490, 72},
+                                    {"Direct write", 9, 508, 72},
+                                    {"A Theory of Mind", 11, 490, 343}});
+    const text_word* title = nullptr;
+    for (const text_word& w : page.words)
+        if (w.text == "A") title = &w;
+    ASSERT_NE(title, nullptr);
+    for (text_word& w : page.words) {
+        if (w.text != "3.2") continue;
+        w.x0 = 318;
+        w.x1 = 332;
+        w.y0 = title->y0;
+        w.y1 = title->y1;
+        w.font_size = title->font_size;
+    }
+    bookmark_target t;
+    t.page = 0;
+    t.folded_title = "a theory of mind";
+    const printed_match got = match_printed({t}, {page}).front();
+    EXPECT_EQ(got.why, printed_why::numbered);
+    EXPECT_EQ(got.number.text, "3.2");
+    EXPECT_TRUE(got.number.same_line);
+}

@@ -181,8 +181,19 @@ TEST(update, the_new_stream_takes_a_number_no_object_holds) {
         update_run run = lean ? run_update(pdf, {}) : run_general_update(pdf, {});
         ASSERT_EQ(run.outcome.status, run_status::ok) << run.messages;
         EXPECT_EQ(check_update_section(pdf, run.appended), "");
-        // Numbered /Size + 1, with /Size one more.
-        EXPECT_NE(run.appended.find("/Size " + std::to_string(size + 2) + "\n"), std::string::npos)
+        // The numbers past the input's, from /Size + 1 (the lean path adds an
+        // object stream for the items, before the stream), /Size one more
+        // than the highest.
+        std::vector<long long> numbers;
+        std::regex header("(^|\n)([0-9]+) 0 obj\n");
+        for (std::sregex_iterator it(run.appended.begin(), run.appended.end(), header), end;
+             it != end; ++it)
+            if (long long n = std::stoll((*it)[2].str()); n >= size) numbers.push_back(n);
+        ASSERT_FALSE(numbers.empty()) << run.appended;
+        EXPECT_EQ(*std::min_element(numbers.begin(), numbers.end()), size + 1) << run.appended;
+        long long highest = *std::max_element(numbers.begin(), numbers.end());
+        EXPECT_NE(run.appended.find("/Size " + std::to_string(highest + 1) + "\n"),
+                  std::string::npos)
             << run.appended;
         std::string dir = make_temp_dir();
         write_file(dir + "/out.pdf", pdf + run.appended);

@@ -1,5 +1,6 @@
 #include "lean/lean_file.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -413,6 +414,11 @@ static bool take_older_sections(lean_file* older, lean_file* file) {
     return true;
 }
 
+// The white space qpdf and MuPDF both skip where a section's offset points.
+static bool is_skipped_before_section(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* older) {
     file->bytes = bytes;
     file->last_offset = startxref_value(bytes);
@@ -432,9 +438,18 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         if (pos < 0) return decline_because("a section's offset past the file");
         section_keys keys;
         bool stream = false;
-        // The offset must name the section's first byte: readers repair others.
-        if (next_token(text, pos).start != pos)
+        // The offset must name the section's first byte, or white space before
+        // a cross-reference stream's object, which qpdf and MuPDF skip without
+        // a word (before a table qpdf calls it damage); readers repair others.
+        int64_t head = pos;
+        while (head < static_cast<int64_t>(text.size()) &&
+               is_skipped_before_section(text[static_cast<size_t>(head)]))
+            ++head;
+        if (next_token(text, head).start != head ||
+            (head != pos && token_is(text, next_token(text, head), "xref")))
             return decline_because("a section's offset that is not its first byte");
+        int64_t section_start = offset + (head - pos);
+        pos = head;
         if (token_is(text, next_token(text, pos), "xref")) {
             if (!xref_line(text, pos))
                 return decline_because("an xref keyword that does not end its line");
@@ -442,7 +457,7 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         } else {
             stream = true;
             if (!read_stream_section(text, pos, file, &keys, &dict_start)) return false;
-            streams.emplace_back(keys.number, offset);
+            streams.emplace_back(keys.number, section_start);
         }
         // Every section's dictionary plain, as readers take it without repair.
         std::vector<dict_pair> pairs;
@@ -470,6 +485,16 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
         return decline_because("a /Size readers do not take");
     if (!streams_numbered_apart(*file, streams))
         return decline_because("a cross-reference stream's number given to another object");
+    // qpdf reads every object it walks to (the page tree's among them), so an
+    // entry into a stream that no plain entry lists is damage to it.
+    for (const lean_entry& entry : file->entries) {
+        if (entry.type != 2) continue;
+        const bool listed = entry.field2 > 0 &&
+                            static_cast<size_t>(entry.field2) < file->entries.size() &&
+                            file->entries[static_cast<size_t>(entry.field2)].type == 1 &&
+                            file->entries[static_cast<size_t>(entry.field2)].field3 == 0;
+        if (!listed) return decline_because("an entry into an object stream no entry lists");
+    }
     // A number past /Size is one no reader is sure of; a /Size past the
     // highest number one a reader warns of.
     return file->entries.size() == static_cast<size_t>(file->size) ||
@@ -534,7 +559,22 @@ static bool read_stream_header(object_stream* stream, int64_t count) {
         stream->offsets.push_back(offset.value);
         pos = offset.end;
     }
-    return pos <= stream->first || decline_because("an object stream's header past /First");
+    if (pos > stream->first) return decline_because("an object stream's header past /First");
+    // qpdf reads every object of a stream it opens, and any that is not one
+    // plain value, or a number named twice, makes the file a damaged one for it.
+    std::vector<int64_t> sorted = stream->numbers;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return decline_because("an object stream that names an object twice");
+    for (size_t i = 0; i < stream->offsets.size(); ++i) {
+        int64_t start = stream->first + stream->offsets[i];
+        int64_t end = i + 1 < stream->offsets.size() ? stream->first + stream->offsets[i + 1]
+                                                     : static_cast<int64_t>(data.size());
+        if (end < start || !one_plain_value(data.substr(static_cast<size_t>(start),
+                                                        static_cast<size_t>(end - start))))
+            return decline_because("an object stream holding an object that is no plain value");
+    }
+    return true;
 }
 
 // Inflates object stream `number`, once.
@@ -562,7 +602,8 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     section_keys keys;
     int64_t count = -1, first = -1, start = 0, end = 0;
     if (!read_keys(object.text, 0, &keys)) return nullptr;
-    if (!keys.layout.flate) {
+    // Streams without a filter hold their objects as they stand (as qpdf's --qdf writes them).
+    if (keys.layout.filtered && !keys.layout.flate) {
         note_decline("a filter other than Flate");
         return nullptr;
     }
@@ -596,16 +637,31 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
     stream.first = first;
     stream.left = count;
     // Inflated into a buffer that keeps its size, then copied at the size it came to.
-    if (!inflate_bytes(raw, &file->inflated, inflate_limit)) {
+    if (!keys.layout.filtered) {
+        stream.data = raw;
+    } else if (!inflate_bytes(raw, &file->inflated, inflate_limit)) {
         note_decline("an object stream does not inflate");
         return nullptr;
+    } else {
+        stream.data = file->inflated;
     }
-    stream.data = file->inflated;
     if (first > static_cast<int64_t>(stream.data.size())) {
         note_decline("an object stream's /First past its data");
         return nullptr;
     }
     if (!read_stream_header(&stream, count)) return nullptr;
+    // qpdf gives each number the header names an entry of generation 0 as it
+    // reads the stream; one the sections list free, not at all, or under
+    // another generation then reads as damage, no longer as null.
+    for (int64_t listed : stream.numbers) {
+        const lean_entry* named = listed > 0 && static_cast<size_t>(listed) < entries.size()
+                                      ? &entries[static_cast<size_t>(listed)]
+                                      : nullptr;
+        if (!named || !(named->type == 2 || (named->type == 1 && named->field3 == 0))) {
+            note_decline("an object stream that holds an object listed free or not at all");
+            return nullptr;
+        }
+    }
     ++file->inflations;
     file->stream_bytes += stream.data.size();
     return &file->streams.emplace(number, std::move(stream)).first->second;

@@ -452,8 +452,10 @@ static bool read_catalog(lean_file* file, lean_outline* outline, reference* root
     pdf_value ref = read_value(trailer_value(*file, "/Root"), 0);
     if (!ref.reference) return decline_because("no /Root reference in the trailer");
     lean_object catalog;
-    if (find_object(file, ref.number, ref.generation, &catalog) != lookup::found ||
-        catalog.is_stream)
+    lookup found = find_object(file, ref.number, ref.generation, &catalog);
+    // Where the reader below declined (its object stream, say), its reason stands.
+    if (found == lookup::declined && noted_decline()) return false;
+    if (found != lookup::found || catalog.is_stream)
         return decline_because("the catalog does not read");
     outline->catalog_number = ref.number;
     outline->catalog_generation = ref.generation;

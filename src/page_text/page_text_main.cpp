@@ -116,24 +116,23 @@ void put_page(reply_out& out, const poppler::document& document, int32_t index) 
     if (page) {
         const poppler::rectf crop = page->page_rect(poppler::crop_box);
         geometry = {crop.left(), crop.top(), crop.right(), crop.bottom(), rotation_of(*page)};
+        std::vector<std::u16string> texts;
+        std::vector<bool> space_after;
         for (const poppler::text_box& box :
              page->text_list(poppler::page::text_list_include_font)) {
             const poppler::ustring text = box.text();
             if (text.empty()) continue;
             const poppler::rectf b = box.bbox();
-            text_word word{utf8_of(text),
-                           fold_text(utf16_of(text)),
-                           b.left(),
-                           b.top(),
-                           b.right(),
-                           b.bottom(),
-                           0,
-                           0};
+            text_word word{utf8_of(text), "", b.left(), b.top(), b.right(), b.bottom(), 0, 0};
             word.font_size = box.has_font_info() ? box.get_font_size() : b.height();
             words.push_back(std::move(word));
             rotations.push_back(box.rotation());
+            texts.push_back(utf16_of(text));
+            space_after.push_back(box.has_space_after());
         }
         number_lines(words, rotations);
+        join_run_on_words(words, texts, space_after, rotations);
+        for (size_t i = 0; i < words.size(); ++i) words[i].folded = fold_text(texts[i]);
     }
     out.buffer += "page ";
     put_integer(out, index);

@@ -88,6 +88,8 @@ int64_t leading_printed_number(std::string_view title, number_kind kind) {
 // True when `title` begins with `number`, then perhaps '.' or ':', then white
 // space or its end.
 static bool begins_with_number(std::string_view title, std::string_view number) {
+    // Writers leave spaces before a title's own number (" IV. Standards").
+    while (!title.empty() && is_space(title.front())) title.remove_prefix(1);
     if (number.empty() || !title.starts_with(number)) return false;
     size_t i = number.size();
     if (i < title.size() && (title[i] == '.' || title[i] == ':')) ++i;
@@ -193,10 +195,14 @@ static std::vector<printed_match> match_both(const printed_targets& targets,
         any_stripped = any_stripped || at >= 0;
         bool usable = at >= 0 && static_cast<size_t>(at) < reply.folded_titles.size();
         asked[i].folded_title = reply.folded_titles[usable ? static_cast<size_t>(at) : i];
+        asked[i].number_stripped = usable;
     }
     std::vector<printed_match> matches = match_printed(asked, reply.pages);
     if (!any_stripped) return matches;
-    for (size_t i = 0; i < count; ++i) asked[i].folded_title = reply.folded_titles[i];
+    for (size_t i = 0; i < count; ++i) {
+        asked[i].folded_title = reply.folded_titles[i];
+        asked[i].number_stripped = false;
+    }
     std::vector<printed_match> whole = match_printed(asked, reply.pages);
     for (size_t i = 0; i < matches.size() && i < whole.size(); ++i) {
         if (stripped_at[i] >= 0 && matches[i].why != printed_why::numbered &&

@@ -129,6 +129,29 @@ number_reading number_above(const page_index& index, size_t first) {
     return r;
 }
 
+// One word just left of the title on its baseline that ends a line far from
+// the word before it: in two columns poppler may read a heading's number
+// after the other column's line ("... graph. 3.2", then "A Theory" later).
+number_reading number_ending_a_line_beside(const page_index& index, size_t first, double h) {
+    const std::vector<text_word>& words = index.page->words;
+    const text_word& title = words[first];
+    const size_t own = index.line_of_word[first];
+    size_t best = SIZE_MAX;
+    for (size_t line = 0; line + 1 < index.line_begin.size(); ++line) {
+        const size_t begin = index.line_begin[line], end = index.line_begin[line + 1];
+        if (line == own || end - begin < 2) continue;
+        const text_word& w = words[end - 1];
+        const bool beside = std::abs(w.y1 - title.y1) <= h / 4 && w.x1 <= title.x0 + h / 8 &&
+                            title.x0 - w.x1 <= 3 * h && w.font_size >= 0.8 * title.font_size &&
+                            w.x0 - words[end - 2].x1 > 3 * h;
+        if (beside && (best == SIZE_MAX || w.x1 > words[best].x1)) best = end - 1;
+    }
+    if (best == SIZE_MAX) return {};
+    number_reading r = read_words(words, best, best + 1);
+    r.number.same_line = true;
+    return r;
+}
+
 // The title's own leading number, where it begins with one ("3 Results").
 // A number on the title's own baseline just left of it that poppler's reading
 // order put on a line of its own, elsewhere in the order (pdfTeX's headings
@@ -166,7 +189,7 @@ number_reading number_beside(const page_index& index, size_t first) {
         best = line;
         best_x = right;
     }
-    if (best == SIZE_MAX) return {};
+    if (best == SIZE_MAX) return number_ending_a_line_beside(index, first, h);
     number_reading r = read_words(words, index.line_begin[best], index.line_begin[best + 1]);
     r.number.same_line = true;
     return r;
@@ -377,7 +400,7 @@ heading_find find_heading(const page_index& index, const bookmark_target& target
     const std::vector<std::string_view> tokens = tokens_of(target.folded_title);
     if (tokens.empty()) return {};
     const std::string title = joined(tokens, 0);
-    std::vector<occurrence> found = occurrences_of(index, title, true);
+    std::vector<occurrence> found = occurrences_of(index, title, !target.number_stripped);
     if (found.empty()) {
         // A title that begins with a number of its own: its heading may print
         // another, or none, before the rest.

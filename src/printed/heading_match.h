@@ -28,6 +28,9 @@ struct bookmark_target {  // one bookmark, the outline in tree order (pre-order)
     bool has_top = false;
     double top = 0;            // already in the words' space (to_text_space_top)
     std::string folded_title;  // as the helper folded it
+    // The title without the number it begins with: its first words are the
+    // title's own, never a printed number ("A Theory" after "3.2").
+    bool number_stripped = false;
 };
 
 struct printed_match {
