@@ -229,6 +229,50 @@ TEST(e2e_safety, file_system_failures) {
     }
 }
 
+// An outline so deep that its numbers, each its parent's and one part more,
+// would take more memory than the machine has (100,000 levels: some 10 GB of
+// numbers) is refused in one line by the dialogue and the command line, in
+// place and by an update, before the numbers are made; nothing is written.
+TEST(e2e_safety, an_outline_too_deep_to_number_is_refused) {
+    const int64_t depth = 100000;
+    std::vector<fixture_object> objects = {
+        {1, 0, lines({"<< ", "/Type /Catalog ", "/Pages 2 0 R ", "/Outlines 3 0 R ", ">> "})},
+        {2, 0, lines({"<< ", "/Type /Pages ", "/Kids [ ] ", "/Count 0 ", ">> "})},
+        {3, 0, lines({"<< ", "/First 4 0 R ", "/Last 4 0 R ", "/Count 1 ", ">> "})},
+    };
+    for (int64_t n = 4; n < 4 + depth; ++n) {
+        std::vector<std::string> body = {"<< ", "/Title (c)",
+                                         "/Parent " + std::to_string(n - 1) + " 0 R "};
+        if (n + 1 < 4 + depth) {
+            body.push_back("/First " + std::to_string(n + 1) + " 0 R ");
+            body.push_back("/Last " + std::to_string(n + 1) + " 0 R ");
+        }
+        body.push_back(">> ");
+        objects.push_back({n, 0, lines(body)});
+    }
+    std::string dir = make_temp_dir();
+    write_file(dir + "/deep.pdf", build_pdf(objects));
+    const std::string reason =
+        "the section numbers of an outline this deep would take more than 256 MiB";
+    tool_run dialogue = run_tool(dir, "deep.pdf\nn\n0\n0\n");
+    EXPECT_EQ(dialogue.status, 254);
+    EXPECT_EQ(last_line(dialogue.stdout_text), "Error - " + reason + "\n");
+    for (std::string path : {"", "--append"}) {
+        std::vector<std::string> args = {"deep.pdf"};
+        if (!path.empty()) args.insert(args.begin(), path);
+        command_run run = run_with_args(dir, args);
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_EQ(run.err, "number-bookmarks: deep.pdf: " + reason + "\n") << path;
+    }
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"deep.pdf"});
+    // Numbered to a depth of two, the same file is read and written whole.
+    command_run shallow = run_with_args(dir, {"--depth=2", "deep.pdf"});
+    EXPECT_EQ(shallow.status, 0) << shallow.err;
+    std::string output;
+    EXPECT_EQ(run_command("qpdf --check " + shell_quoted(dir + "/deep.num.pdf"), &output), 0)
+        << output;
+}
+
 #ifndef NB_SANITIZE
 // Memory that cannot be had ends the run with the message and status 1.
 TEST(e2e_safety, memory_exhaustion_ends_with_status_1) {

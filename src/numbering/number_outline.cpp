@@ -4,6 +4,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 #include "numbering/numbered_titles.h"
 #include "numbering/open_states.h"
@@ -124,8 +125,9 @@ static void advance_first_part(prefix* p, int64_t visit_count, const numbering_r
 
 // The walk that gives the numbers; `left_out` by item index. The prefix has
 // a part for each level from the first numbered one down to the walk's;
-// its first part is kept while the walk passes the levels above.
-static void number_tree(const outline_model& model, std::string_view image,
+// its first part is kept while the walk passes the levels above. False,
+// the walk stopped, once the numbers take more than max_number_text.
+static bool number_tree(const outline_model& model, std::string_view image,
                         const numbering_rules& rules, const std::vector<bool>& left_out,
                         numbering* result) {
     // The depth (0 at the top) of the first numbered level.
@@ -153,6 +155,7 @@ static void number_tree(const outline_model& model, std::string_view image,
             if (visit_count >= rules.skip_count && !is_z(p, rules)) {
                 add_number(result, static_cast<size_t>(current), p, rules);
                 ++result->numbered;
+                if (std::ssize(result->number_text) > max_number_text) return false;
             }
             ++visit_count;
         }
@@ -177,7 +180,7 @@ static void number_tree(const outline_model& model, std::string_view image,
                 current = sibling;
                 break;
             }
-            if (parents.empty()) return;
+            if (parents.empty()) return true;
             current = parents.back();
             parents.pop_back();
             if (depth > first) p.parts.pop_back();
@@ -247,7 +250,12 @@ run_status number_outline(const outline_model& model, const numbering_rules& ask
         log_refusal(log, "a pattern of titles to leave unnumbered does not compile");
         return run_status::refused;
     }
-    number_tree(model, image, rules, left_out, result);
+    if (!number_tree(model, image, rules, left_out, result)) {
+        log_refusal(log, printf_text("the section numbers of an outline this deep would take "
+                                     "more than %lld MiB",
+                                     static_cast<long long>(max_number_text >> 20)));
+        return run_status::refused;
+    }
     choose_counts(model, rules, result);
     if (rules.printed) return run_status::ok;
     if (!rules.renumber && !rules.count_old_numbers && !rules.strip) return run_status::ok;

@@ -102,6 +102,12 @@ struct numbering {
     bool negate_read_counts = false;
 };
 
+// The most bytes the numbers may take in all. A number repeats its parent's
+// and adds a part, so an outline's numbers grow as the square of its depth:
+// past this (an outline some 16,000 levels deep) it is refused before the
+// numbers, and the titles and output they make, take the machine's memory.
+inline constexpr int64_t max_number_text = int64_t{256} << 20;
+
 // number_start holds a number's start shifted left by this many bits and
 // its length below them, or `number_length_unknown` for a longer one (a
 // deep hostile outline's), whose length is found by its NUL.
