@@ -233,6 +233,7 @@ TEST(e2e_safety, file_system_failures) {
 // would take more memory than the machine has (100,000 levels: some 10 GB of
 // numbers) is refused in one line by the dialogue and the command line, in
 // place and by an update, before the numbers are made; nothing is written.
+// Its listing is refused likewise.
 TEST(e2e_safety, an_outline_too_deep_to_number_is_refused) {
     const int64_t depth = 100000;
     std::vector<fixture_object> objects = {
@@ -264,6 +265,13 @@ TEST(e2e_safety, an_outline_too_deep_to_number_is_refused) {
         EXPECT_EQ(run.status, 1) << path;
         EXPECT_EQ(run.err, "number-bookmarks: deep.pdf: " + reason + "\n") << path;
     }
+    // Its listing, held whole before it is printed, would take as much in indent.
+    command_run listing = run_with_args(dir, {"--list", "--depth=1", "deep.pdf"});
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_EQ(listing.out, "");
+    EXPECT_EQ(listing.err,
+              "number-bookmarks: deep.pdf: the listing of an outline this deep would take more "
+              "than 256 MiB of indent\n");
     EXPECT_EQ(list_dir(dir), std::vector<std::string>{"deep.pdf"});
     // Numbered to a depth of two, the same file is read and written whole.
     command_run shallow = run_with_args(dir, {"--depth=2", "deep.pdf"});

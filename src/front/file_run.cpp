@@ -127,8 +127,15 @@ static std::vector<int64_t> written_counts(const outline_model& model, const num
 }
 
 static void list_numbered(file_job* j, const outline_model& model, const numbering& numbers) {
-    j->result->listing =
-        list_outline(model, j->image, numbers, written_counts(model, numbers), j->notes);
+    file_result* r = j->result;
+    bool listed = list_outline(model, j->image, numbers, written_counts(model, numbers),
+                               &r->listing, j->notes);
+    if (listed) return;
+    r->outcome.status = run_status::refused;
+    r->outcome.reason = printf_text(
+        "the listing of an outline this deep would take more than "
+        "%lld MiB of indent",
+        static_cast<long long>(max_listing_indent >> 20));
 }
 
 static void run_update_path(file_job* j) {

@@ -32,16 +32,22 @@ static const std::string* note_of(const std::unordered_map<int64_t, std::string>
     return found == notes->end() ? nullptr : &found->second;
 }
 
-std::string list_outline(const outline_model& model, std::string_view image,
-                         const numbering& numbers, const std::vector<int64_t>& counts,
-                         const std::unordered_map<int64_t, std::string>* notes) {
-    std::string out;
-    for (const tree_place& place : tree_order(model)) {
+bool list_outline(const outline_model& model, std::string_view image, const numbering& numbers,
+                  const std::vector<int64_t>& counts, std::string* out,
+                  const std::unordered_map<int64_t, std::string>* notes) {
+    out->clear();
+    std::vector<tree_place> order = tree_order(model);
+    int64_t indent = 0;
+    for (const tree_place& place : order) {
+        indent += 2 * (int64_t{place.depth} - 1);
+        if (indent > max_listing_indent) return false;
+    }
+    for (const tree_place& place : order) {
         auto index = static_cast<size_t>(place.index);
         const outline_item& item = model.items[index];
         bool has_children = item.first_child >= 0;
-        list_line(&out, static_cast<size_t>(place.depth), counts[index], has_children,
+        list_line(out, static_cast<size_t>(place.depth), counts[index], has_children,
                   numbered_title(model, image, numbers, index), note_of(notes, model, item));
     }
-    return out;
+    return true;
 }
