@@ -127,6 +127,7 @@ TEST(e2e_hostile, outlines_nested_too_deep_are_refused) {
     };
     const row rows[] = {
         {{"deep.pdf"}, numbers},
+        {{"--append", "deep.pdf"}, numbers},
         {{"--list", "deep.pdf"}, numbers},
         {{"--list", "--depth=1", "deep.pdf"}, listing},
     };
@@ -138,9 +139,22 @@ TEST(e2e_hostile, outlines_nested_too_deep_are_refused) {
         EXPECT_EQ(run.err, r.err);
         EXPECT_EQ(list_dir(dir), std::vector<std::string>{"deep.pdf"});
     }
-    // Left unnumbered, the same chain is written as it is.
+    // The dialogue refuses it in its own words.
+    tool_run dialogue = run_tool(dir, "deep.pdf\nn\n0\n0\n");
+    EXPECT_EQ(dialogue.status, 254);
+    EXPECT_EQ(last_line(dialogue.stdout_text),
+              "Error - the numbers would take more than 128 MiB: the outline is nested too deep "
+              "to number\n");
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"deep.pdf"});
+    // Left unnumbered, or numbered two levels deep, the same chain is written whole.
     command_run skipped = run_with_args(dir, {"-s", "100000", "-o", "out.pdf", "deep.pdf"});
     EXPECT_EQ(skipped.status, 0) << skipped.err;
+    command_run shallow = run_with_args(dir, {"--depth=2", "deep.pdf"});
+    EXPECT_EQ(shallow.status, 0) << shallow.err;
+    std::string input_check, output_check;
+    EXPECT_EQ(run_command("qpdf --check " + shell_quoted(dir + "/deep.num.pdf"), &output_check),
+              run_command("qpdf --check " + shell_quoted(dir + "/deep.pdf"), &input_check))
+        << output_check;
 }
 
 // The dialogue maps the file before it asks its questions; cut short while
