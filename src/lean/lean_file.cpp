@@ -172,6 +172,10 @@ static bool other_generation(const lean_entry& newer, int type, int64_t three) {
 
 // Records one entry of a section; the newest section's entry stands.
 static bool add_entry(lean_file* file, int64_t number, int type, int64_t two, int64_t three) {
+    // Object 0 heads the free list. Listed in use elsewhere than at offset 0
+    // its entry leads nowhere, and readers that check every entry repair.
+    if (number == 0 && (type == 2 || (type == 1 && two != 0)))
+        return decline_because("an object 0 listed in use");
     if (number <= 0) return true;
     if (number > max_object_number || three < 0 || three > UINT32_MAX)
         return decline_because("an entry past the objects readers take");
