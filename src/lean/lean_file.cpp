@@ -501,8 +501,10 @@ bool read_lean_sections(const lean_bytes& bytes, lean_file* file, lean_file* old
     }
     // A number past /Size is one no reader is sure of; a /Size past the
     // highest number one a reader warns of.
-    return file->entries.size() == static_cast<size_t>(file->size) ||
-           decline_because("a /Size other than the highest number listed and one");
+    if (file->entries.size() != static_cast<size_t>(file->size))
+        return decline_because("a /Size other than the highest number listed and one");
+    file->streams_checked = std::make_shared<std::vector<std::atomic<bool>>>(file->entries.size());
+    return true;
 }
 
 // Reads "N G obj" and the value after it at `pos`.
@@ -564,12 +566,18 @@ static bool read_stream_header(object_stream* stream, int64_t count) {
         pos = offset.end;
     }
     if (pos > stream->first) return decline_because("an object stream's header past /First");
-    // qpdf reads every object of a stream it opens, and any that is not one
-    // plain value, or a number named twice, makes the file a damaged one for it.
+    // qpdf reads every object of a stream it opens, and a number named twice
+    // makes the file a damaged one for it.
     std::vector<int64_t> sorted = stream->numbers;
     std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        return decline_because("an object stream that names an object twice");
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() ||
+           decline_because("an object stream that names an object twice");
+}
+
+// As qpdf reads every object of a stream it opens, any that is not one
+// plain value makes the file a damaged one for it.
+static bool stream_objects_plain(const object_stream* stream) {
+    std::string_view data = stream->data;
     for (size_t i = 0; i < stream->offsets.size(); ++i) {
         int64_t start = stream->first + stream->offsets[i];
         int64_t end = i + 1 < stream->offsets.size() ? stream->first + stream->offsets[i + 1]
@@ -654,6 +662,14 @@ static object_stream* open_stream(lean_file* file, int64_t number) {
         return nullptr;
     }
     if (!read_stream_header(&stream, count)) return nullptr;
+    std::atomic<bool>* checked =
+        file->streams_checked && static_cast<size_t>(number) < file->streams_checked->size()
+            ? &(*file->streams_checked)[static_cast<size_t>(number)]
+            : nullptr;
+    if (!checked || !checked->load(std::memory_order_relaxed)) {
+        if (!stream_objects_plain(&stream)) return nullptr;
+        if (checked) checked->store(true, std::memory_order_relaxed);
+    }
     // qpdf gives each number the header names an entry of generation 0 as it
     // reads the stream; one the sections list free, not at all, or under
     // another generation then reads as damage, no longer as null.
@@ -739,6 +755,7 @@ void share_file(const lean_file& file, lean_file* reader) {
     reader->bytes = file.bytes;
     reader->crypt = file.crypt;
     reader->shared = &file.entries;
+    reader->streams_checked = file.streams_checked;
 }
 
 lookup find_object(lean_file* file, int64_t number, int64_t generation, lean_object* object) {

@@ -6,7 +6,9 @@
 // (appending/xref_stream), the check keeping its own reading of the rest.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +57,10 @@ struct lean_file {
     std::vector<std::pair<int64_t, int64_t>> section_streams;
     lean_crypt crypt;
     std::unordered_map<int64_t, object_stream> streams;
+    // By object number, set once an object stream's objects have been found
+    // to be plain values: shared by every reader of the file, so that the
+    // threads that open one stream check its objects once between them.
+    std::shared_ptr<std::vector<std::atomic<bool>>> streams_checked;
     size_t stream_bytes = 0;            // held in `streams`
     std::vector<int64_t> read_through;  // streams whose every object has been read
     int64_t inflations = 0;
