@@ -2,6 +2,8 @@
 // independent reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "numbered_run.h"
 #include "pdf_builder.h"
 #include "pdf_reader_check.h"
@@ -196,6 +198,41 @@ TEST(e2e_output, incremental_update_with_several_subsections) {
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010lld 00000 n", static_cast<long long>(new_page));
     EXPECT_NE(out.find(entry), std::string::npos);
+}
+
+// Files passed through a later tool keep the layout but end the xref keyword
+// in a line feed ("xref\n0 1969\r\n"): the subsection header then shares the
+// keyword's carriage-return line, and the file is still rewritten in place.
+TEST(e2e_output, an_xref_keyword_ended_by_a_line_feed) {
+    outline_fixture_options plain;
+    outline_fixture_options linearized;
+    linearized.file.linearized = true;
+    linearized.file.padded_xref = true;
+    for (const outline_fixture_options& options : {plain, linearized}) {
+        SCOPED_TRACE(options.file.linearized ? "linearized" : "plain");
+        std::string pdf = build_outline_pdf(report_outline, options);
+        size_t changed = 0;
+        for (size_t at = pdf.find("xref\r"); at != std::string::npos;
+             at = pdf.find("xref\r", at + 1)) {
+            if (at >= 5 && pdf.compare(at - 5, 5, "start") == 0) continue;
+            pdf[at + 4] = '\n';
+            ++changed;
+        }
+        ASSERT_EQ(changed, options.file.linearized ? 2U : 1U);
+        // Such a tool writes the last trailer in line feeds too.
+        size_t tail = pdf.rfind("trailer\r");
+        std::replace(pdf.begin() + static_cast<std::ptrdiff_t>(tail), pdf.end(), '\r', '\n');
+        numbered_run result = number_file(pdf, "n\n0\n0\n");
+        ASSERT_EQ(result.run.status, 0) << result.run.stdout_text;
+        EXPECT_EQ(result.run.stdout_text, success_text("doc.num.pdf", delta_of(result)));
+        EXPECT_EQ(reader_view(result),
+                  "1 Contents; 2 Introduction [2.1 Purpose; 2.2 Scope]; 3 Method [3.1 Data "
+                  "{3.1.1 Sources}; 3.2 Analysis]; 4 Results; 5 Glossary [5.1 Terms]");
+        std::string mupdf;
+        ASSERT_EQ(run_command("mutool show " + result.output_path + " outline", &mupdf), 0);
+        for (const char* title : {"\"1 Contents\"", "\"3.1.1 Sources\"", "\"5.1 Terms\""})
+            EXPECT_NE(mupdf.find(title), std::string::npos) << title << "\n" << mupdf;
+    }
 }
 
 // Every linearized layout the builder writes reads clean in qpdf, its hint

@@ -73,12 +73,24 @@ static int64_t read_trailer(std::string_view text, int64_t pos, xref_section* se
         });
 }
 
+// Where the first subsection header of the xref line at `pos` is looked
+// for: the next line, unless the keyword ends in a line feed, as post-processed
+// files write it ("xref\n0 1969\r\n"), which runs on to the header in the same
+// carriage-return line.
+static int64_t first_subsection_line(std::string_view text, int64_t pos) {
+    int64_t end = line_end(text, pos);
+    pdf_token keyword = next_token(text, pos);
+    std::string_view rest =
+        text.substr(static_cast<size_t>(keyword.end), static_cast<size_t>(end - keyword.end));
+    return rest.find('\n') != std::string_view::npos ? keyword.end : next_line(text, pos);
+}
+
 // Reads the subsections after an xref line. Returns where the line walk goes
 // on: the trailer keyword's line, or the line that did not read.
 static int64_t read_xref_section(std::string_view text, int64_t pos, document_map* map) {
     xref_section& section = map->xref_sections.emplace_back();
     section.keyword_pos = pos;
-    section.entries_start = next_line(text, pos);
+    section.entries_start = first_subsection_line(text, pos);
     pos = section.entries_start;
     for (;;) {
         pdf_token first = next_token(text, pos);
